@@ -1,0 +1,60 @@
+#include "GHelper/Dialogs.h"
+
+#include <cstdio>
+
+namespace {
+
+// Without a window layer (command-line tools, early start) nothing may block on a box.
+class StderrDialogs final : public IDialogs
+{
+public:
+    void ShowMessage(const QString &text) override { print("", text); }
+    void ShowInfo(const QString &text) override { print("完成: ", text); }
+    void ShowError(const QString &text) override { print("错误: ", text); }
+    bool AskYesNo(const QString &text) override
+    {
+        print("确认: ", text);
+        return false;
+    }
+
+private:
+    static void print(const char *title, const QString &text)
+    {
+        std::fprintf(stderr, "%s%s\n", title, text.toUtf8().constData());
+    }
+};
+
+StderrDialogs fallback;
+IDialogs *current = &fallback;
+
+} // namespace
+
+void SetDialogs(IDialogs *dialogs)
+{
+    current = dialogs ? dialogs : &fallback;
+}
+
+IDialogs &Dialogs()
+{
+    return *current;
+}
+
+void ShowMessage(const QString &text)
+{
+    current->ShowMessage(text);
+}
+
+void ShowInfo(const QString &text)
+{
+    current->ShowInfo(text);
+}
+
+void ShowError(const QString &text)
+{
+    current->ShowError(text);
+}
+
+bool AskYesNo(const QString &text)
+{
+    return current->AskYesNo(text);
+}

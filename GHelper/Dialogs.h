@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The one seam through which the program shows message boxes and asks questions.
+// The window layer installs the real boxes; tests install a scripted fake.
+class IDialogs
+{
+public:
+    virtual ~IDialogs() = default;
+    // A plain box: the text and one OK button, no icon, no title of its own.
+    virtual void ShowMessage(const QString &text) = 0;
+    // "完成", information icon, OK.
+    virtual void ShowInfo(const QString &text) = 0;
+    // "错误", error icon, OK.
+    virtual void ShowError(const QString &text) = 0;
+    // "确认", question icon, Yes (default) and No; true on Yes.
+    virtual bool AskYesNo(const QString &text) = 0;
+};
+
+// nullptr restores the fallback, which writes to stderr and answers No.
+void SetDialogs(IDialogs *dialogs);
+IDialogs &Dialogs();
+
+void ShowMessage(const QString &text);
+void ShowInfo(const QString &text);
+void ShowError(const QString &text);
+bool AskYesNo(const QString &text);

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+
+// The stored vocabularies. Kinds and statuses are kept and compared as these exact texts.
+enum class PlanKind { Once, Daily, Weekly, Monthly };
+
+enum class PlanStatus {
+    Enabled,
+    Disabled,
+    Waiting,
+    Playing,
+    Completed,
+    StoppedByUser,
+    PlayFailed, // a queue item whose music could not be played
+};
+
+QString PlanKindText(PlanKind kind);
+QString PlanStatusText(PlanStatus status);
+// False when the text is none of the four kind texts.
+bool PlanKindFromText(const QString &text, PlanKind *kind);
+
+// The fixed texts that the stored values use besides kinds and statuses.
+namespace PlanText {
+inline const QString NoLimit = QStringLiteral("不限制");
+inline const QString EveryDay = QStringLiteral("每天");
+inline const QString DateFormat = QStringLiteral("yyyy-MM-dd");
+inline const QString TimeFormat = QStringLiteral("HH:mm:ss");
+inline const QString StampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+} // namespace PlanText
+
+// Cell indices of a PlanRow (four plan lists and the play queue).
+namespace PlanCol {
+enum : int {
+    No = 0,
+    ID = 1,
+    PlanType = 2,
+    Status = 3,
+    PlanName = 4,
+    PlayDate = 5,
+    BeginTime = 6,
+    EndTime = 7,
+    MusicUrl = 8,
+    LimitBeginDate = 9,
+    LimitEndDate = 10,
+    Count = 11
+};
+}
+
+// Cell indices of a HolidayRow.
+namespace HolidayCol {
+enum : int { No = 0, ID = 1, Status = 2, HolidayName = 3, BeginDate = 4, EndDate = 5, Count = 6 };
+}
+
+// Cell indices of a LogRow: the plan fields sit one cell further right than in a PlanRow.
+namespace LogCol {
+enum : int {
+    No = 0,
+    ID = 1,
+    CreateTime = 2,
+    PlanType = 3,
+    Status = 4,
+    PlanName = 5,
+    PlayDate = 6,
+    BeginTime = 7,
+    EndTime = 8,
+    MusicUrl = 9,
+    LimitBeginDate = 10,
+    LimitEndDate = 11,
+    Count = 12
+};
+}
+
+// Cells 1 to 10 of one PlanRow: the scratch copy of the plan at hand (CurrentRow),
+// and what the log insert takes its values from.
+struct PlanFields
+{
+    QString ID;
+    QString PlanType;
+    QString Status;
+    QString PlanName;
+    QString PlayDate;
+    QString BeginTime;
+    QString EndTime;
+    QString MusicUrl;
+    QString LimitBeginDate;
+    QString LimitEndDate;
+
+    // Field by PlanCol index 1..10; an empty text for any other index.
+    QString Cell(int col) const;
+    void SetCell(int col, const QString &value);
+    bool operator==(const PlanFields &) const = default;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "GHelper/Sqlite/ResultTable.h"
+
+#include <QString>
+
+// Every call opens the database file afresh, runs one statement and closes the file again.
+namespace SqliteHelper {
+
+inline const QString DbFile = QStringLiteral("plan.dll");
+
+// The executable's folder with its trailing separator, followed by fileName.
+QString AppFilePath(const QString &fileName);
+// Tests (and tools) point the program at another folder; an empty text restores the executable's.
+void SetAppFolder(const QString &folder);
+QString AppFolder();
+
+// Runs a query and materialises every row. Throws DatabaseError on open or query failure.
+ResultTable QueryTable(const QString &sql, const QString &dbFile = DbFile);
+// True when the query gives at least one row. Throws like QueryTable.
+bool RecordExists(const QString &sql);
+// Executes one statement. A failing statement shows its message in a plain box and gives false;
+// a failure to open the file throws DatabaseError.
+bool ExecSql(const QString &sql, const QString &dbFile = DbFile);
+bool InsertSql(const QString &sql, const QString &dbFile = DbFile);
+bool UpdateSql(const QString &sql, const QString &dbFile = DbFile);
+bool DeleteSql(const QString &sql, const QString &dbFile = DbFile);
+
+// The text of an SQLite result code as the operator sees it in messages.
+QString SqliteErrorText(int code);
+
+// Creates the three tables when the file does not exist yet. Returns false (and leaves
+// whatever is there alone) when the file exists already or cannot be created.
+bool CreateDatabaseIfMissing(const QString &path);
+
+// A statement's lines joined, each followed by CR LF.
+QString JoinLines(const QStringList &lines);
+// A value as an SQL string literal: quotes doubled, the whole in single quotes.
+QString Quoted(const QString &value);
+
+} // namespace SqliteHelper

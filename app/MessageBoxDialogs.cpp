@@ -1,0 +1,40 @@
+#include "app/MessageBoxDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title,
+                                    const QString &text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(defaultButton);
+    box.setWindowModality(Qt::ApplicationModal);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+} // namespace
+
+void TMessageBoxDialogs::ShowMessage(const QString &text)
+{
+    showBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+            QMessageBox::Ok);
+}
+
+void TMessageBoxDialogs::ShowInfo(const QString &text)
+{
+    showBox(QMessageBox::Information, QStringLiteral("完成"), text, QMessageBox::Ok,
+            QMessageBox::Ok);
+}
+
+void TMessageBoxDialogs::ShowError(const QString &text)
+{
+    showBox(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool TMessageBoxDialogs::AskYesNo(const QString &text)
+{
+    return showBox(QMessageBox::Question, QStringLiteral("确认"), text,
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "GHelper/Dialogs.h"
+
+// The real, application-modal message boxes.
+class TMessageBoxDialogs final : public IDialogs
+{
+public:
+    void ShowMessage(const QString &text) override;
+    void ShowInfo(const QString &text) override;
+    void ShowError(const QString &text) override;
+    bool AskYesNo(const QString &text) override;
+};

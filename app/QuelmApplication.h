@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: the guard that keeps any error of a handler from ending the
+// program, and the start-up sequence.
+class TQuelmApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    TQuelmApplication(int &argc, char **argv);
+    // Creates the windows, runs the message loop, returns the exit code.
+    int Run();
+
+    bool notify(QObject *receiver, QEvent *event) override;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+
+// Every "now", "today", weekday and day of month of the program comes from here,
+// so tests can run any second of any day.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime Now() const = 0;
+
+    // The clock in force: the system clock unless a test installed another.
+    static const Clock &Instance();
+    // nullptr restores the system clock. The caller keeps ownership.
+    static void SetInstance(const Clock *clock);
+
+    static QDateTime CurrentDateTime() { return Instance().Now(); }
+    static QDate Today() { return Instance().Now().date(); }
+};
+
+// Reads the PC's local time.
+class SystemClock final : public Clock
+{
+public:
+    QDateTime Now() const override;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "GHelper/Dialogs.h"
+
+#include <QStringList>
+
+#include <deque>
+
+// Records every box and answers questions from a script (No when the script is empty).
+// Installed for the lifetime of the object.
+class FakeDialogs final : public IDialogs
+{
+public:
+    FakeDialogs() { SetDialogs(this); }
+    ~FakeDialogs() override { SetDialogs(nullptr); }
+    FakeDialogs(const FakeDialogs &) = delete;
+    FakeDialogs &operator=(const FakeDialogs &) = delete;
+
+    void ShowMessage(const QString &text) override { Messages << text; }
+    void ShowInfo(const QString &text) override { Infos << text; }
+    void ShowError(const QString &text) override { Errors << text; }
+    bool AskYesNo(const QString &text) override
+    {
+        Questions << text;
+        if (Answers.empty())
+            return false;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+
+    void Clear()
+    {
+        Messages.clear();
+        Infos.clear();
+        Errors.clear();
+        Questions.clear();
+        Answers.clear();
+    }
+
+    QStringList Messages, Infos, Errors, Questions;
+    std::deque<bool> Answers;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A temporary program folder holding a fresh plan.dll with the three tables; the database
+// layer points at it for the lifetime of the object.
+class TestDatabase
+{
+public:
+    // withTables false leaves the folder without plan.dll.
+    explicit TestDatabase(bool withTables = true);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    QString Folder() const { return FDir.path(); }
+    QString DbPath() const;
+    // Runs SQL directly on plan.dll (setup and inspection, bypassing the program's layer).
+    // Fails the test on error.
+    void Exec(const QString &sql) const;
+    // The first column of every row of a query, as text.
+    QStringList Column(const QString &sql) const;
+    // Inserts a plan row directly and returns its ID.
+    qint64 AddPlan(const QString &kind, const QString &status, const QString &name,
+                   const QString &playDate, const QString &begin, const QString &end,
+                   const QString &music = QStringLiteral("/tmp/none.mp3"),
+                   const QString &limitBegin = QStringLiteral("不限制"),
+                   const QString &limitEnd = QStringLiteral("不限制")) const;
+    qint64 AddHoliday(const QString &name, const QString &status, const QString &begin,
+                      const QString &end) const;
+
+private:
+    QTemporaryDir FDir;
+};
