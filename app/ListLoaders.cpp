@@ -1,0 +1,61 @@
+#include "app/ListLoaders.h"
+
+#include "GHelper/Sqlite/PlanStore.h"
+#include "grid/TVirtualTreeAdapter.h"
+
+#include <QStringList>
+
+namespace {
+
+const QStringList kPlanFields = {
+    QStringLiteral("ID"),       QStringLiteral("PlanType"),       QStringLiteral("Status"),
+    QStringLiteral("PlanName"), QStringLiteral("PlayDate"),       QStringLiteral("BeginTime"),
+    QStringLiteral("EndTime"),  QStringLiteral("MusicUrl"),       QStringLiteral("LimitBeginDate"),
+    QStringLiteral("LimitEndDate"),
+};
+const QStringList kHolidayFields = {
+    QStringLiteral("ID"),        QStringLiteral("Status"),  QStringLiteral("HolidayName"),
+    QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
+};
+const QStringList kLogFields = QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")}
+                               + kPlanFields.mid(1);
+
+// Fills the list from the result: cell 0 the 1-based position, cells 1.. the fields in order.
+void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &fields)
+{
+    adapter.BeginUpdate();
+    adapter.Clear();
+    adapter.AddRows(result.RowCount());
+    for (int row = 0; !result.Eof(); ++row, result.Next()) {
+        adapter.SetCell(0, row, QString::number(row + 1));
+        for (int i = 0; i < fields.size(); ++i)
+            adapter.SetCell(i + 1, row, result.FieldAsText(fields[i]));
+    }
+    adapter.EndUpdate();
+}
+
+} // namespace
+
+void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
+{
+    ResultTable result = PlanStore::SelectPlansOfKind(kind);
+    fill(adapter, result, kPlanFields);
+}
+
+void LoadHolidayList(TVirtualTreeAdapter &adapter)
+{
+    ResultTable result = PlanStore::SelectHolidays();
+    fill(adapter, result, kHolidayFields);
+}
+
+void LoadPlayQueue(TVirtualTreeAdapter &adapter)
+{
+    ResultTable result = PlanStore::SelectOnceQueue();
+    fill(adapter, result, kPlanFields);
+}
+
+void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)
+{
+    ResultTable result = PlanStore::SelectLog(todayOnly);
+    fill(adapter, result, kLogFields);
+}

@@ -1,0 +1,86 @@
+#include "app/MainLists.h"
+
+TMainLists::TMainLists(QObject *parent)
+    : QObject(parent)
+{
+    for (auto *plans : {&vstOnce, &vstDay, &vstWeek, &vstMonth, &vstHoliday})
+        plans->SetStatusColours(TStatusColours::PlanStatus);
+    vstPlaying.SetStatusColours(TStatusColours::QueueStatus);
+    vstLog.SetStatusColours(TStatusColours::QueueStatus);
+}
+
+TVirtualTreeAdapter *TMainLists::PlanList(const QString &kind)
+{
+    PlanKind k;
+    if (!PlanKindFromText(kind, &k))
+        return nullptr;
+    switch (k) {
+    case PlanKind::Once:
+        return &vstOnce;
+    case PlanKind::Daily:
+        return &vstDay;
+    case PlanKind::Weekly:
+        return &vstWeek;
+    case PlanKind::Monthly:
+        return &vstMonth;
+    }
+    return nullptr;
+}
+
+namespace {
+struct ColumnSpec
+{
+    const char16_t *Caption;
+    int Width;
+    bool Visible;
+};
+
+template <std::size_t N>
+void declare(TVirtualTreeAdapter &adapter, const ColumnSpec (&columns)[N])
+{
+    adapter.BeginUpdate();
+    adapter.ClearColumns();
+    for (const ColumnSpec &c : columns)
+        adapter.AddColumn(QString::fromUtf16(c.Caption), c.Width, c.Visible);
+    adapter.EndUpdate();
+}
+} // namespace
+
+void TMainLists::SetupPlanColumns(TVirtualTreeAdapter &adapter)
+{
+    static const ColumnSpec columns[] = {
+        {u"序号", 70, true},          {u"ID", 80, false},          {u"计划类型", 120, false},
+        {u"计划状态", 80, true},      {u"计划名称", 150, true},    {u"播放日期", 100, true},
+        {u"开始时间", 100, true},     {u"结束时间", 100, true},    {u"播放内容", 270, true},
+        {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+    };
+    declare(adapter, columns);
+}
+
+void TMainLists::SetupHolidayColumns(TVirtualTreeAdapter &adapter)
+{
+    static const ColumnSpec columns[] = {
+        {u"序号", 70, true},       {u"ID", 70, false},        {u"状态", 70, true},
+        {u"节假日名称", 150, true}, {u"开始日期", 160, true}, {u"结束日期", 160, true},
+    };
+    declare(adapter, columns);
+}
+
+void TMainLists::SetupLogColumns(TVirtualTreeAdapter &adapter)
+{
+    static const ColumnSpec columns[] = {
+        {u"序号", 70, true},          {u"ID", 80, false},           {u"消息生成时间", 135, true},
+        {u"计划类型", 120, false},    {u"计划状态", 110, true},     {u"计划名称", 150, true},
+        {u"播放日期", 100, true},     {u"开始时间", 100, true},     {u"结束时间", 100, true},
+        {u"播放内容", 100, true},     {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+    };
+    declare(adapter, columns);
+}
+
+void TMainLists::SetupColumns()
+{
+    for (auto *plans : {&vstOnce, &vstDay, &vstWeek, &vstMonth, &vstPlaying})
+        SetupPlanColumns(*plans);
+    SetupHolidayColumns(vstHoliday);
+    SetupLogColumns(vstLog);
+}
