@@ -346,7 +346,7 @@ bool CreateDatabaseIfMissing(const QString &path, QString *error)
         QFile::remove(path);
     if (!QFile::rename(temporary, path)) {
         removeWithJournal(temporary);
-        return fail(QStringLiteral("Cannot create \"%1\": the name is taken").arg(path));
+        return fail(QStringLiteral("Cannot move the new database into place as \"%1\"").arg(path));
     }
     return true;
 }
