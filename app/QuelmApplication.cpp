@@ -42,7 +42,8 @@ int TQuelmApplication::Run()
         return 0;
 
     // A missing database is created with its tables, so the lists open empty, not broken.
-    SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile));
+    QString dbError;
+    SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile), &dbError);
 
     TfrmMain frmMain;
     frmMain.CreateOtherWindows();
@@ -53,5 +54,7 @@ int TQuelmApplication::Run()
         frmMain.activateWindow();
     });
     frmMain.showMaximized();
+    if (!dbError.isEmpty())
+        ShowError(dbError);
     return exec();
 }
