@@ -172,6 +172,7 @@ QWidget *TfrmMain::BuildRight()
 
     gbTime = new QGroupBox(QStringLiteral("北京时间"), gbRight);
     auto *timeLayout = new QVBoxLayout(gbTime);
+    timeLayout->setContentsMargins(0, 2, 0, 2);
     pnlTime = new QLabel(gbTime);
     QFont clockFont(QStringLiteral("Times New Roman"));
     clockFont.setPixelSize(21);
@@ -179,6 +180,12 @@ QWidget *TfrmMain::BuildRight()
     pnlTime->setFont(clockFont);
     pnlTime->setAlignment(Qt::AlignCenter);
     pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+    // The date must fit the narrow column whatever serif font stands in for Times New Roman.
+    while (pnlTime->fontMetrics().horizontalAdvance(QStringLiteral("2000年00月00日")) > 175
+           && clockFont.pixelSize() > 12) {
+        clockFont.setPixelSize(clockFont.pixelSize() - 1);
+        pnlTime->setFont(clockFont);
+    }
     timeLayout->addWidget(pnlTime);
     layout->addWidget(gbTime);
 
@@ -408,6 +415,12 @@ QString TfrmMain::CloseQuestion()
 void TfrmMain::tmrDateTimeTimer()
 {
     pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+    // The date must fit the narrow column whatever serif font stands in for Times New Roman.
+    while (pnlTime->fontMetrics().horizontalAdvance(QStringLiteral("2000年00月00日")) > 175
+           && clockFont.pixelSize() > 12) {
+        clockFont.setPixelSize(clockFont.pixelSize() - 1);
+        pnlTime->setFont(clockFont);
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
