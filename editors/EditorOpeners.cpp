@@ -14,8 +14,11 @@ void present(QDialog &editor, QPushButton *ok, const QString &caption, const QSt
 {
     editor.setWindowTitle(caption);
     ok->setText(okCaption);
+    // A second opening while the editor is open brings it to the front; a hidden one comes up
+    // on top anyway.
+    if (editor.isVisible())
+        editor.raise();
     editor.show();
-    editor.raise();
     editor.activateWindow();
 }
 

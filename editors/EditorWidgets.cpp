@@ -5,7 +5,10 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace EditorWidgets {
@@ -61,3 +64,44 @@ void PassDropsToWindow(QWidget *window)
 }
 
 } // namespace EditorWidgets
+
+TGapLabel::TGapLabel(const QString &text, QWidget *parent, QVector<int> wordPositions)
+    : QLabel(text, parent)
+    , FWordPositions(std::move(wordPositions))
+{}
+
+QVector<TGapLabel::Word> TGapLabel::Words() const
+{
+    QVector<Word> words;
+    const QFontMetrics metrics(font());
+    static const QRegularExpression nonBlank(QStringLiteral("\\S+"));
+    auto it = nonBlank.globalMatch(text());
+    for (int i = 0; it.hasNext(); ++i) {
+        const auto match = it.next();
+        const int pinned = i < FWordPositions.size() ? FWordPositions[i] : -1;
+        const int x =
+            pinned >= 0 ? pinned : metrics.horizontalAdvance(text().left(match.capturedStart()));
+        words.append({match.captured(), x});
+    }
+    return words;
+}
+
+QSize TGapLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int right = 0;
+    for (const Word &word : Words())
+        right = qMax(right, word.X + metrics.horizontalAdvance(word.Text));
+    return {right, metrics.height()};
+}
+
+void TGapLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QFontMetrics metrics(font());
+    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    for (const Word &word : Words())
+        painter.drawText(word.X, baseline, word.Text);
+}

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QLabel>
 #include <QString>
+#include <QVector>
 
 class QDate;
 class QDateEdit;
-class QLabel;
 class QWidget;
 
 // The look shared by the editor windows.
@@ -26,3 +27,27 @@ bool ParseDateText(const QString &text, QDate *date);
 void PassDropsToWindow(QWidget *window);
 
 } // namespace EditorWidgets
+
+// A caption whose runs of blanks leave gaps for controls ("开始时间:    时 ..."). The blanks were
+// measured in Tahoma; with any other font the words would slide under the controls, so each
+// word can be pinned to an x position (pixels from the label's left edge; -1: where it falls).
+// The text itself stays as given.
+class TGapLabel : public QLabel
+{
+public:
+    TGapLabel(const QString &text, QWidget *parent, QVector<int> wordPositions);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Word
+    {
+        QString Text;
+        int X;
+    };
+    QVector<Word> Words() const;
+    QVector<int> FWordPositions;
+};

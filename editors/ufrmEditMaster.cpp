@@ -111,10 +111,12 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     lbl6 = new QLabel(QStringLiteral("温馨提示: 音乐播放结束或到了结束时间则该计划成功完成"),
                       gbPlayType);
     lbl6->move(20, 29);
-    lbl2 = new QLabel(QStringLiteral("开始时间:             时           分           秒    "
-                                     "结束时间:            时           分           秒"),
-                      gbPlayType);
+    // Each unit sits just right of its drop-down (x within the group box less the label's 20).
+    lbl2 = new TGapLabel(QStringLiteral("开始时间:             时           分           秒    "
+                                        "结束时间:            时           分           秒"),
+                         gbPlayType, {-1, 117, 177, 237, -1, 381, 441, 501});
     lbl2->move(20, 55);
+    lbl2->adjustSize();
     cbbBeginHour = newTimeCombo(gbPlayType, 90, 51);
     cbbBeginMinute = newTimeCombo(gbPlayType, 150, 51);
     cbbBeginSecond = newTimeCombo(gbPlayType, 210, 51);
@@ -338,7 +340,8 @@ void TfrmEditMaster::WMDropFiles(const QStringList &paths)
     }
 }
 
-void TfrmEditMaster::CreateNameControls(int nameWidth, const QString &playDateCaption)
+void TfrmEditMaster::CreateNameControls(int nameWidth, const QString &playDateCaption,
+                                        const QVector<int> &captionWordPositions)
 {
     lbl3 = new QLabel(QStringLiteral("计划名称:"), gbTime);
     lbl3->move(20, 30);
@@ -346,9 +349,10 @@ void TfrmEditMaster::CreateNameControls(int nameWidth, const QString &playDateCa
     edtPlanName->setObjectName(QStringLiteral("edtPlanName"));
     edtPlanName->setGeometry(90, 26, nameWidth, 24);
     edtPlanName->setMaxLength(std::numeric_limits<int>::max());
-    lbl4 = new QLabel(playDateCaption, gbTime);
+    lbl4 = new TGapLabel(playDateCaption, gbTime, captionWordPositions);
     lbl4->setObjectName(QStringLiteral("lbl4"));
     lbl4->move(20, 61);
+    lbl4->adjustSize();
 }
 
 bool TfrmEditMaster::CheckPlanName()

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -107,8 +108,10 @@ protected:
     // After a successful change; the window is closed afterwards.
     virtual void AfterChange() {}
 
-    // The kind editor's name row in gbTime: name field of the given width, play-date caption.
-    void CreateNameControls(int nameWidth, const QString &playDateCaption);
+    // The kind editor's name row in gbTime: name field of the given width, play-date caption
+    // (its words pinned as TGapLabel does, where a control sits in its gap).
+    void CreateNameControls(int nameWidth, const QString &playDateCaption,
+                            const QVector<int> &captionWordPositions = {});
     // The name check that every kind runs first; fills FPlanName.
     bool CheckPlanName();
     // The name part of LoadRow: FPlanName, FPlayDate and the name field.

@@ -2,11 +2,13 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "app/TextHelpers.h"
+#include "editors/EditorWidgets.h"
 #include "grid/TGridData.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QSignalBlocker>
 
 TfrmEditMonth::TfrmEditMonth(TVirtualTreeAdapter *list, QWidget *parent)
@@ -14,7 +16,9 @@ TfrmEditMonth::TfrmEditMonth(TVirtualTreeAdapter *list, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmEditMonth"));
     setWindowTitle(QStringLiteral("编辑：每月定期播放"));
-    CreateNameControls(404, QStringLiteral("播放日期:   每月                     号"));
+    // "号" just right of cbbDay (133 + 76 within the group box, less the label's 20).
+    CreateNameControls(404, QStringLiteral("播放日期:   每月                     号"),
+                       {-1, -1, 191});
     cbbDay = new QComboBox(gbTime);
     cbbDay->setObjectName(QStringLiteral("cbbDay"));
     cbbDay->setEditable(false);

@@ -56,7 +56,8 @@ inline bool Pick(QComboBox *combo, const QString &text)
 
 inline bool PickTimes(TfrmEditMaster &editor, const QString &begin, const QString &end)
 {
-    return Pick(editor.cbbBeginHour, begin.mid(0, 2)) && Pick(editor.cbbBeginMinute, begin.mid(3, 2))
+    return Pick(editor.cbbBeginHour, begin.mid(0, 2))
+           && Pick(editor.cbbBeginMinute, begin.mid(3, 2))
            && Pick(editor.cbbBeginSecond, begin.mid(6, 2)) && Pick(editor.cbbEndHour, end.mid(0, 2))
            && Pick(editor.cbbEndMinute, end.mid(3, 2)) && Pick(editor.cbbEndSecond, end.mid(6, 2));
 }

@@ -75,11 +75,13 @@ private slots:
         QTest::addColumn<int>("endOffset");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("blank name before dates")
-            << "" << -1 << "提示: 请填写节假日名称！" << "edtHolidayName";
-        QTest::newRow("spaces only") << "   " << 0 << "提示: 请填写节假日名称！" << "edtHolidayName";
+        QTest::newRow("blank name before dates") << "" << -1 << "提示: 请填写节假日名称！"
+                                                 << "edtHolidayName";
+        QTest::newRow("spaces only") << "   " << 0 << "提示: 请填写节假日名称！"
+                                     << "edtHolidayName";
         QTest::newRow("end a day before begin")
-            << "国庆" << -1 << "提示: 【结束日期】不能小于【开始日期】！" << "btnOk";
+            << "国庆" << -1 << "提示: 【结束日期】不能小于【开始日期】！"
+            << "btnOk";
     }
     void refusals()
     {
@@ -140,10 +142,10 @@ private slots:
 
     void changeRenamesToAnotherName()
     {
-        db->AddHoliday(QStringLiteral("劳动节"), QStringLiteral("已启用"), QStringLiteral("2015-05-01"),
-                       QStringLiteral("2015-05-03"));
-        db->AddHoliday(QStringLiteral("国庆"), QStringLiteral("已禁用"), QStringLiteral("2015-10-01"),
-                       QStringLiteral("2015-10-07"));
+        db->AddHoliday(QStringLiteral("劳动节"), QStringLiteral("已启用"),
+                       QStringLiteral("2015-05-01"), QStringLiteral("2015-05-03"));
+        db->AddHoliday(QStringLiteral("国庆"), QStringLiteral("已禁用"),
+                       QStringLiteral("2015-10-01"), QStringLiteral("2015-10-07"));
         LoadHolidayList(*list);
         focusRowNamed(QStringLiteral("国庆"));
 

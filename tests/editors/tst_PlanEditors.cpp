@@ -33,8 +33,7 @@ QString kindText(PlanKind kind)
     return PlanKindText(kind);
 }
 
-const PlanKind kAllKinds[] = {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly,
-                              PlanKind::Monthly};
+const PlanKind kAllKinds[] = {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly};
 
 TfrmEditWeek *asWeek(TfrmEditMaster &editor)
 {
@@ -46,6 +45,11 @@ void DropFiles(QWidget *target, const QList<QUrl> &urls)
 {
     QMimeData mime;
     mime.setUrls(urls);
+    // File managers offer the paths as plain text too, which a text field would take.
+    QStringList lines;
+    for (const QUrl &url : urls)
+        lines << url.toString();
+    mime.setText(lines.join(u'\n'));
     const QPointF at(target->width() / 2.0, target->height() / 2.0);
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -161,11 +165,19 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("label");
         const QString refused = QStringLiteral("持续时长:【结束时间】必须大于【开始时间】！");
-        QTest::newRow("45 min 30 s") << "08:00:00" << "08:45:30" << "持续时长: 00:45:30";
-        QTest::newRow("one second") << "23:59:58" << "23:59:59" << "持续时长: 00:00:01";
-        QTest::newRow("whole day") << "00:00:00" << "23:59:59" << "持续时长: 23:59:59";
-        QTest::newRow("equal") << "10:00:00" << "10:00:00" << refused;
-        QTest::newRow("over midnight") << "23:00:00" << "01:00:00" << refused;
+        QTest::newRow("45 min 30 s") << "08:00:00"
+                                     << "08:45:30"
+                                     << "持续时长: 00:45:30";
+        QTest::newRow("one second") << "23:59:58"
+                                    << "23:59:59"
+                                    << "持续时长: 00:00:01";
+        QTest::newRow("whole day") << "00:00:00"
+                                   << "23:59:59"
+                                   << "持续时长: 23:59:59";
+        QTest::newRow("equal") << "10:00:00"
+                               << "10:00:00" << refused;
+        QTest::newRow("over midnight") << "23:00:00"
+                                       << "01:00:00" << refused;
     }
     void durationFollowsTimes()
     {
@@ -196,25 +208,37 @@ private slots:
         const QDate d19(2015, 3, 19), d20(2015, 3, 20);
         for (PlanKind kind : kAllKinds)
             QTest::addRow("blank name first, %d", int(kind))
-                << kind << "   " << false << "" << "10:00:00" << "09:00:00" << true << d20 << d19
-                << "提示: 请填写计划名称！" << "edtPlanName";
+                << kind << "   " << false << ""
+                << "10:00:00"
+                << "09:00:00" << true << d20 << d19 << "提示: 请填写计划名称！"
+                << "edtPlanName";
         QTest::newRow("weekly: days before common checks")
-            << PlanKind::Weekly << "bell" << false << "" << "10:00:00" << "09:00:00" << true << d20
-            << d19 << "提示: 请至少选择一天！" << "btnOK";
+            << PlanKind::Weekly << "bell" << false << ""
+            << "10:00:00"
+            << "09:00:00" << true << d20 << d19 << "提示: 请至少选择一天！"
+            << "btnOK";
         for (PlanKind kind : kAllKinds)
             QTest::addRow("blank-only music, %d", int(kind))
-                << kind << "bell" << true << "   " << "10:00:00" << "09:00:00" << true << d20 << d19
-                << "提示: 请输入播放内容！" << "edtMusicUrl";
+                << kind << "bell" << true << "   "
+                << "10:00:00"
+                << "09:00:00" << true << d20 << d19 << "提示: 请输入播放内容！"
+                << "edtMusicUrl";
         QTest::newRow("begin equals end")
-            << PlanKind::Once << "bell" << true << "/m/a.mp3" << "10:00:00" << "10:00:00" << false
-            << d19 << d19 << "提示: 【结束时间】必须大于【开始时间】！" << "btnOK";
+            << PlanKind::Once << "bell" << true << "/m/a.mp3"
+            << "10:00:00"
+            << "10:00:00" << false << d19 << d19 << "提示: 【结束时间】必须大于【开始时间】！"
+            << "btnOK";
         QTest::newRow("begin after end")
-            << PlanKind::Daily << "bell" << true << "/m/a.mp3" << "23:00:00" << "01:00:00" << true
-            << d20 << d19 << "提示: 【结束时间】必须大于【开始时间】！" << "btnOK";
+            << PlanKind::Daily << "bell" << true << "/m/a.mp3"
+            << "23:00:00"
+            << "01:00:00" << true << d20 << d19 << "提示: 【结束时间】必须大于【开始时间】！"
+            << "btnOK";
         for (PlanKind kind : {PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
             QTest::addRow("range end before begin, %d", int(kind))
-                << kind << "bell" << true << "/m/a.mp3" << "08:00:00" << "08:00:01" << true << d20
-                << d19 << "提示: 必须【开始日期】<=【结束日期】！" << "btnOK";
+                << kind << "bell" << true << "/m/a.mp3"
+                << "08:00:00"
+                << "08:00:01" << true << d20 << d19 << "提示: 必须【开始日期】<=【结束日期】！"
+                << "btnOK";
     }
     void refusals()
     {
@@ -263,14 +287,17 @@ private slots:
         QTest::addColumn<QString>("limitEnd");
 
         const QDate may1(2015, 5, 1), may9(2015, 5, 9);
-        QTest::newRow("once") << PlanKind::Once << false << may1 << may9 << "2015-04-01"
-                              << kNoLimit << kNoLimit;
+        QTest::newRow("once") << PlanKind::Once << false << may1 << may9 << "2015-04-01" << kNoLimit
+                              << kNoLimit;
         QTest::newRow("daily, equal range dates")
-            << PlanKind::Daily << true << may1 << may1 << "每天" << "2015-05-01" << "2015-05-01";
+            << PlanKind::Daily << true << may1 << may1 << "每天"
+            << "2015-05-01"
+            << "2015-05-01";
         QTest::newRow("daily, range off whatever the fields show")
             << PlanKind::Daily << false << may9 << may1 << "每天" << kNoLimit << kNoLimit;
         QTest::newRow("weekly, range") << PlanKind::Weekly << true << may1 << may9 << "周三"
-                                       << "2015-05-01" << "2015-05-09";
+                                       << "2015-05-01"
+                                       << "2015-05-09";
         QTest::newRow("monthly day 29")
             << PlanKind::Monthly << false << may1 << may9 << "每月 29 号" << kNoLimit << kNoLimit;
     }
@@ -361,11 +388,16 @@ private slots:
     {
         QTest::addColumn<QString>("playDate");
         QTest::addColumn<QString>("day");
-        QTest::newRow("5") << "每月 5 号" << "5";
-        QTest::newRow("31") << "每月 31 号" << "31";
-        QTest::newRow("extra blanks") << "每月   9  号" << "9";
-        QTest::newRow("no 号 keeps the day") << "每月 15" << "7";
-        QTest::newRow("no such day keeps the day") << "每月 32 号" << "7";
+        QTest::newRow("5") << "每月 5 号"
+                           << "5";
+        QTest::newRow("31") << "每月 31 号"
+                            << "31";
+        QTest::newRow("extra blanks") << "每月   9  号"
+                                      << "9";
+        QTest::newRow("no 号 keeps the day") << "每月 15"
+                                             << "7";
+        QTest::newRow("no such day keeps the day") << "每月 32 号"
+                                                   << "7";
     }
     void monthlyDayReadBack()
     {
@@ -400,17 +432,19 @@ private slots:
         QTest::addColumn<QDate>("rangeBegin");
         QTest::addColumn<QDate>("rangeEnd");
         const QDate none = kToday;
-        QTest::newRow("once with a time part")
-            << PlanKind::Once << "2015-04-01 00:00:00" << "2015-01-01" << "2015-02-01" << false
-            << none << none;
+        QTest::newRow("once with a time part") << PlanKind::Once << "2015-04-01 00:00:00"
+                                               << "2015-01-01"
+                                               << "2015-02-01" << false << none << none;
         QTest::newRow("daily without range, end cell ignored")
             << PlanKind::Daily << "每天" << kNoLimit << "2015-09-09" << false << none << none;
-        QTest::newRow("daily with range") << PlanKind::Daily << "每天" << "2015-06-01"
-                                          << "2015-06-30" << true << QDate(2015, 6, 1)
-                                          << QDate(2015, 6, 30);
-        QTest::newRow("monthly with range") << PlanKind::Monthly << "每月 3 号" << "2016-02-29"
-                                            << "2016-03-01" << true << QDate(2016, 2, 29)
-                                            << QDate(2016, 3, 1);
+        QTest::newRow("daily with range")
+            << PlanKind::Daily << "每天"
+            << "2015-06-01"
+            << "2015-06-30" << true << QDate(2015, 6, 1) << QDate(2015, 6, 30);
+        QTest::newRow("monthly with range")
+            << PlanKind::Monthly << "每月 3 号"
+            << "2016-02-29"
+            << "2016-03-01" << true << QDate(2016, 2, 29) << QDate(2016, 3, 1);
     }
     void loadRow()
     {
@@ -455,12 +489,18 @@ private slots:
         QTest::newRow("once, no such day")
             << PlanKind::Once << "2015-02-30" << kNoLimit << kNoLimit << "2015-02-30";
         QTest::newRow("once, words") << PlanKind::Once << "明天" << kNoLimit << kNoLimit << "明天";
-        QTest::newRow("daily range begin")
-            << PlanKind::Daily << "每天" << "2015-13-01" << "2015-12-31" << "2015-13-01";
-        QTest::newRow("weekly range end")
-            << PlanKind::Weekly << "周一" << "2015-01-01" << "xx" << "xx";
-        QTest::newRow("monthly range begin")
-            << PlanKind::Monthly << "每月 2 号" << "abc" << "2015-01-01" << "abc";
+        QTest::newRow("daily range begin") << PlanKind::Daily << "每天"
+                                           << "2015-13-01"
+                                           << "2015-12-31"
+                                           << "2015-13-01";
+        QTest::newRow("weekly range end") << PlanKind::Weekly << "周一"
+                                          << "2015-01-01"
+                                          << "xx"
+                                          << "xx";
+        QTest::newRow("monthly range begin") << PlanKind::Monthly << "每月 2 号"
+                                             << "abc"
+                                             << "2015-01-01"
+                                             << "abc";
     }
     void badDatesLeaveEditorAsItWas()
     {
@@ -502,7 +542,8 @@ private slots:
         QTest::addColumn<QString>("existingStatus");
         QTest::addColumn<PlanKind>("editorKind");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("same kind, enabled") << PlanKind::Daily << kEnabled << PlanKind::Daily << true;
+        QTest::newRow("same kind, enabled")
+            << PlanKind::Daily << kEnabled << PlanKind::Daily << true;
         QTest::newRow("same kind, disabled")
             << PlanKind::Weekly << "已禁用" << PlanKind::Weekly << true;
         QTest::newRow("once already played")
@@ -682,10 +723,10 @@ private slots:
         QCOMPARE(editor.deDate->date(), kToday);
         editor.chkLimitDate->click();
         QVERIFY(!editor.chkLimitDate->isChecked());
-        QVERIFY(editor.LoadRow(planRow(PlanKind::Once, QStringLiteral("o"), QStringLiteral("2015-04-04"),
-                                       QStringLiteral("06:00:00"), QStringLiteral("06:01:00"),
-                                       QStringLiteral("/o.mp3"), QStringLiteral("2015-01-01"),
-                                       QStringLiteral("2015-02-01"))));
+        QVERIFY(editor.LoadRow(planRow(
+            PlanKind::Once, QStringLiteral("o"), QStringLiteral("2015-04-04"),
+            QStringLiteral("06:00:00"), QStringLiteral("06:01:00"), QStringLiteral("/o.mp3"),
+            QStringLiteral("2015-01-01"), QStringLiteral("2015-02-01"))));
         QVERIFY(!editor.chkLimitDate->isChecked());
         QVERIFY(!editor.deLimitBeginDate->isEnabled());
         ClickOK(editor.btnOK);
@@ -699,15 +740,19 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("music");
-        QTest::newRow("quotes") << "O'Neil \"the\" ''bell''" << "/m/it's \"q\".mp3";
-        QTest::newRow("percent and underscore") << "100%_done" << "/m/100%_a_b.mp3";
-        QTest::newRow("sql fragment")
-            << "x'); DROP TABLE tb_Plan; --" << "/m/'; DELETE FROM tb_Plan; --.mp3";
-        QTest::newRow("backslashes") << "a\\b\\'" << "C:\\music\\bell.mp3";
-        QTest::newRow("non-ascii") << "上课铃 🔔 ünïcödé" << "/音乐/上课铃 №1.mp3";
-        QTest::newRow("long")
-            << QString(3000, QChar(u'铃')) + QStringLiteral("end")
-            << QStringLiteral("/") + QString(1200, QLatin1Char('p')) + QStringLiteral(".mp3");
+        QTest::newRow("quotes") << "O'Neil \"the\" ''bell''"
+                                << "/m/it's \"q\".mp3";
+        QTest::newRow("percent and underscore") << "100%_done"
+                                                << "/m/100%_a_b.mp3";
+        QTest::newRow("sql fragment") << "x'); DROP TABLE tb_Plan; --"
+                                      << "/m/'; DELETE FROM tb_Plan; --.mp3";
+        QTest::newRow("backslashes") << "a\\b\\'"
+                                     << "C:\\music\\bell.mp3";
+        QTest::newRow("non-ascii") << "上课铃 🔔 ünïcödé"
+                                   << "/音乐/上课铃 №1.mp3";
+        QTest::newRow("long") << QString(3000, QChar(u'铃')) + QStringLiteral("end")
+                              << QStringLiteral("/") + QString(1200, QLatin1Char('p'))
+                                     + QStringLiteral(".mp3");
     }
     void textsStoredUnchanged()
     {
@@ -754,7 +799,8 @@ private slots:
         const QString longPath = QStringLiteral("/") + QString(150, QLatin1Char('d'))
                                  + QStringLiteral("/") + QString(150, QLatin1Char('f'))
                                  + QStringLiteral(".mp3");
-        QTest::newRow("A.MP3") << QStringList{"/m/A.MP3"} << false << "/m/A.MP3" << "";
+        QTest::newRow("A.MP3") << QStringList{"/m/A.MP3"} << false << "/m/A.MP3"
+                               << "";
         QTest::newRow("x.wav") << QStringList{"/m/x.wav"} << false << kept << refused;
         QTest::newRow("song.mp3.lnk") << QStringList{"/m/song.mp3.lnk"} << false << kept << refused;
         QTest::newRow("a.mp3 b.txt c.mp3")
@@ -763,9 +809,11 @@ private slots:
                                  << "";
         QTest::newRow("300-character path") << QStringList{longPath} << false << longPath << "";
         QTest::newRow("on the music field")
-            << QStringList{"/m/on field.mp3"} << true << "/m/on field.mp3" << "";
-        QTest::newRow("odd characters") << QStringList{"/音乐/上课 100%_'铃'#.mP3"} << false
-                                        << "/音乐/上课 100%_'铃'#.mP3" << "";
+            << QStringList{"/m/on field.mp3"} << true << "/m/on field.mp3"
+            << "";
+        QTest::newRow("odd characters")
+            << QStringList{"/音乐/上课 100%_'铃'#.mP3"} << false << "/音乐/上课 100%_'铃'#.mP3"
+            << "";
         QTest::newRow("not a local file")
             << QStringList{"https://example.invalid/a.mp3"} << false << kept << refused;
     }
@@ -883,8 +931,8 @@ private slots:
 
     void changeWithoutFocusedRowDoesNothing()
     {
-        db->AddPlan(kindText(PlanKind::Daily), kEnabled, QStringLiteral("p"), QStringLiteral("每天"),
-                    QStringLiteral("07:00:00"), QStringLiteral("07:01:00"));
+        db->AddPlan(kindText(PlanKind::Daily), kEnabled, QStringLiteral("p"),
+                    QStringLiteral("每天"), QStringLiteral("07:00:00"), QStringLiteral("07:01:00"));
         LoadPlanList(*list, kindText(PlanKind::Daily));
         list->SetFocusedRow(-1);
         TfrmEditDay editor(list.get());

@@ -30,14 +30,14 @@ class tst_PlanListCommands : public QObject
 
     qint64 addPlan(const QString &kind, const QString &status, const QString &name) const
     {
-        return db->AddPlan(kind, status, name, kind == kOnce ? QStringLiteral("2015-03-18")
-                                                              : QStringLiteral("每天"),
+        return db->AddPlan(kind, status, name,
+                           kind == kOnce ? QStringLiteral("2015-03-18") : QStringLiteral("每天"),
                            QStringLiteral("07:00:00"), QStringLiteral("07:01:00"));
     }
     QStringList names(const QString &where) const
     {
-        return db->Column(QStringLiteral("select PlanName from tb_Plan where %1 order by ID")
-                              .arg(where));
+        return db->Column(
+            QStringLiteral("select PlanName from tb_Plan where %1 order by ID").arg(where));
     }
     QStringList statuses(const QString &kind) const
     {
@@ -196,9 +196,9 @@ private slots:
         markList();
         SetKindStatus(kOnce, *list, status);
         QVERIFY(dialogs->Questions.isEmpty());
-        QCOMPARE(statuses(kOnce), (QStringList{status, status, QStringLiteral("等待播放"),
-                                               QStringLiteral("成功完成"),
-                                               QStringLiteral("用户终止播放")}));
+        QCOMPARE(statuses(kOnce),
+                 (QStringList{status, status, QStringLiteral("等待播放"),
+                              QStringLiteral("成功完成"), QStringLiteral("用户终止播放")}));
         QCOMPARE(statuses(kDaily).value(0), status == kEnabled ? kDisabled : kEnabled);
         QVERIFY(listReloaded());
     }
