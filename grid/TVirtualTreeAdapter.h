@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QObject>
 #include <QString>
 #include <QVector>
 
@@ -68,7 +69,8 @@ public:
     void SetStatusColours(TStatusColours colours);
     TStatusColours StatusColours() const { return FStatusColours; }
 
-    // Sign orders the rows: numbers by value (rounded difference), other texts ASCII-case-blind.
+    // Sign orders the rows (-1, 0 or 1): numbers by value (equal when their difference rounds to
+    // 0), other texts ASCII-case-blind.
     static int CompareRows(const TGridData &A, const TGridData &B, int AColumn);
     static bool IsNumberText(const QString &text);
 
@@ -86,4 +88,8 @@ private:
     Qt::SortOrder FSortDirection = Qt::AscendingOrder;
     int FFocusedRow = -1;
     TStatusColours FStatusColours = TStatusColours::None;
+    // While rows or columns change, a view's own idea of its current row is not the
+    // operator's choice.
+    bool FMovingRows = false;
+    bool FColumnsChangedInBatch = false;
 };

@@ -21,18 +21,30 @@ public:
 
     static QColor HotRowColour() { return QColor(174, 211, 142); }
 
+    // True when the cell's text does not fit its column and is painted cut off.
+    bool IsCellElided(const QModelIndex &index) const;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
                  const QModelIndex &index) const override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     void applyColumns();
+    void applySort();
     void applyFocus(int row);
+    void setHotRow(int row);
 
     TVirtualTreeAdapter *FAdapter = nullptr;
     int FHotRow = -1;
+    // Set while the view follows the adapter, so the change is not reported back.
+    bool FFollowing = false;
 };

@@ -1,0 +1,254 @@
+#include "grid/TGridModel.h"
+
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "grid/TVirtualTreeAdapter.h"
+
+#include <QBrush>
+
+#include <numeric>
+
+namespace {
+
+QVariant statusColour(TStatusColours colours, const QString &text)
+{
+    static const QString enabled = PlanStatusText(PlanStatus::Enabled);
+    static const QString disabled = PlanStatusText(PlanStatus::Disabled);
+    static const QString playing = PlanStatusText(PlanStatus::Playing);
+    static const QString waiting = PlanStatusText(PlanStatus::Waiting);
+    static const QString failed = PlanStatusText(PlanStatus::PlayFailed);
+
+    switch (colours) {
+    case TStatusColours::None:
+        break;
+    case TStatusColours::PlanStatus:
+        if (text == enabled)
+            return QBrush(QColor(0, 128, 0));
+        if (text == disabled)
+            return QBrush(QColor(255, 0, 0));
+        break;
+    case TStatusColours::QueueStatus:
+        if (text == playing)
+            return QBrush(QColor(0, 128, 0));
+        if (text == waiting)
+            return QBrush(QColor(0, 0, 255));
+        if (text == failed)
+            return QBrush(QColor(255, 0, 0));
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+TGridModel::TGridModel(TVirtualTreeAdapter &adapter)
+    : FAdapter(adapter)
+{
+}
+
+TGridModel::~TGridModel() = default;
+
+int TGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int TGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FAdapter.FColumns.size());
+}
+
+QVariant TGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int column = index.column();
+    if (column >= TGridData::CellCount)
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    const QString &text = FRows[index.row()]->Cells[column];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return text;
+    case Qt::ForegroundRole:
+        return statusColour(FAdapter.FStatusColours, text);
+    default:
+        return {};
+    }
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= FAdapter.FColumns.size())
+        return {};
+    return FAdapter.FColumns[section].Caption;
+}
+
+Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+TGridData *TGridModel::Row(int ARow) const
+{
+    if (ARow < 0 || ARow >= RowCount())
+        return nullptr;
+    return FRows[ARow].get();
+}
+
+void TGridModel::AppendRows(int ACount)
+{
+    if (ACount <= 0)
+        return;
+    const int first = RowCount();
+    beginInsertRows({}, first, first + ACount - 1);
+    FRows.reserve(FRows.size() + ACount);
+    for (int i = 0; i < ACount; ++i)
+        FRows.push_back(std::make_unique<TGridData>());
+    endInsertRows();
+}
+
+void TGridModel::RemoveRow(int ARow)
+{
+    if (!Row(ARow))
+        return;
+    beginRemoveRows({}, ARow, ARow);
+    FRows.erase(FRows.begin() + ARow);
+    endRemoveRows();
+    if (FDirtyFirst <= FDirtyLast) {
+        // The changed rows below the removed one moved up with it.
+        if (FDirtyFirst > ARow)
+            --FDirtyFirst;
+        if (FDirtyLast >= ARow)
+            --FDirtyLast;
+    }
+}
+
+void TGridModel::RemoveAllRows()
+{
+    if (FRows.empty())
+        return;
+    // One reset instead of a removal: views drop their row state at once, fast for any count.
+    beginResetModel();
+    FRows.clear();
+    endResetModel();
+    FDirtyFirst = 0;
+    FDirtyLast = -1;
+}
+
+void TGridModel::SetCell(int ACol, int ARow, const QString &value)
+{
+    TGridData *row = Row(ARow);
+    if (!row || ACol < 0 || ACol >= TGridData::CellCount)
+        return;
+    row->Cells[ACol] = value;
+    if (ACol >= columnCount())
+        return; // stored, never shown
+    if (InBatch()) {
+        if (FDirtyFirst > FDirtyLast) {
+            FDirtyFirst = FDirtyLast = ARow;
+        } else {
+            FDirtyFirst = std::min(FDirtyFirst, ARow);
+            FDirtyLast = std::max(FDirtyLast, ARow);
+        }
+        return;
+    }
+    const QModelIndex cell = index(ARow, ACol);
+    emit dataChanged(cell, cell);
+}
+
+std::vector<int> TGridModel::SortRows(int AColumn, Qt::SortOrder AOrder)
+{
+    const int count = RowCount();
+    // order[i] is the former index of the row that goes to position i.
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    auto before = [&](int a, int b) {
+        const int c = TVirtualTreeAdapter::CompareRows(*FRows[a], *FRows[b], AColumn);
+        return AOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+    };
+    // A bottom-up merge sort of our own: the comparison is not a strict weak order (1.2 equals
+    // 1.4 and 1.4 equals 1.8, yet 1.2 comes before 1.8), which the standard algorithms are
+    // not allowed to be given. A merge never reads outside its runs whatever it is told.
+    std::vector<int> buffer(count);
+    for (int width = 1; width < count; width *= 2) {
+        for (int lo = 0; lo < count; lo += 2 * width) {
+            const int mid = std::min(lo + width, count);
+            const int hi = std::min(lo + 2 * width, count);
+            int i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = before(order[j], order[i]) ? order[j++] : order[i++];
+            while (i < mid)
+                buffer[k++] = order[i++];
+            while (j < hi)
+                buffer[k++] = order[j++];
+        }
+        order.swap(buffer);
+    }
+
+    std::vector<int> newIndex(count);
+    for (int i = 0; i < count; ++i)
+        newIndex[order[i]] = i;
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &p : from)
+        to.append(index(newIndex[p.row()], p.column()));
+    changePersistentIndexList(from, to);
+
+    std::vector<std::unique_ptr<TGridData>> sorted(count);
+    for (int i = 0; i < count; ++i)
+        sorted[i] = std::move(FRows[order[i]]);
+    FRows.swap(sorted);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+
+    if (FDirtyFirst <= FDirtyLast) {
+        // Rows changed in an open batch are now scattered; repaint them all at its end.
+        FDirtyFirst = 0;
+        FDirtyLast = count - 1;
+    }
+    return newIndex;
+}
+
+void TGridModel::AppendColumn(const QString &ACaption, int AWidth, bool AVisible)
+{
+    const int column = columnCount();
+    beginInsertColumns({}, column, column);
+    FAdapter.FColumns.append(TGridColumn{ACaption, AWidth, AVisible});
+    endInsertColumns();
+}
+
+void TGridModel::RemoveAllColumns()
+{
+    const int count = columnCount();
+    if (count == 0)
+        return;
+    beginRemoveColumns({}, 0, count - 1);
+    FAdapter.FColumns.clear();
+    endRemoveColumns();
+}
+
+void TGridModel::BeginUpdate()
+{
+    ++FBatchDepth;
+}
+
+bool TGridModel::EndUpdate()
+{
+    if (FBatchDepth == 0)
+        return false;
+    if (--FBatchDepth > 0)
+        return false;
+    const int last = std::min(FDirtyLast, RowCount() - 1);
+    const int columns = columnCount();
+    if (FDirtyFirst <= last && columns > 0)
+        emit dataChanged(index(FDirtyFirst, 0), index(last, columns - 1),
+                         {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
+    FDirtyFirst = 0;
+    FDirtyLast = -1;
+    return true;
+}
