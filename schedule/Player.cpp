@@ -182,10 +182,11 @@ void TPlayer::WriteEnd(const PlanFields &item, PlanStatus status)
     const QString statusText = PlanStatusText(status);
     QString error;
     try {
-        // A failing insert shows the database's message itself.
-        PlanStore::AppendLog(item, statusText);
-        LoadLogList(FLists.vstLog, true);
-        emit LogChanged();
+        // A failing insert shows the database's message itself; there is nothing new to show.
+        if (PlanStore::AppendLog(item, statusText)) {
+            LoadLogList(FLists.vstLog, true);
+            emit LogChanged();
+        }
     } catch (const DatabaseError &e) {
         error = e.Message();
     }
