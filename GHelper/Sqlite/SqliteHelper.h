@@ -29,9 +29,11 @@ bool DeleteSql(const QString &sql, const QString &dbFile = DbFile);
 // The text of an SQLite result code as the operator sees it in messages.
 QString SqliteErrorText(int code);
 
-// Creates the three tables when the file does not exist yet. Returns false (and leaves
-// whatever is there alone) when the file exists already or cannot be created.
-bool CreateDatabaseIfMissing(const QString &path);
+// Creates the database file with its three tables when it does not exist yet, or is empty
+// (0 bytes: what opening a missing file leaves behind). True when it created the file.
+// False when a database is there already (error left empty) or when it cannot be created
+// (error says why; nothing is left behind).
+bool CreateDatabaseIfMissing(const QString &path, QString *error = nullptr);
 
 // A statement's lines joined, each followed by CR LF.
 QString JoinLines(const QStringList &lines);

@@ -1,0 +1,358 @@
+#include "GHelper/Sqlite/PlanStore.h"
+
+#include "GHelper/Sqlite/SqliteHelper.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+
+using SqliteHelper::JoinLines;
+
+namespace {
+
+QString q(const QString &value)
+{
+    return SqliteHelper::Quoted(value);
+}
+
+// IDs come back from grid cells as text. Only bare digits go into a statement; anything else
+// becomes an ID that no row has, so the text can never change what a statement does.
+QString id(const QString &value)
+{
+    const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    return digits ? value : QStringLiteral("-1");
+}
+
+QString holidayStatus(bool enabled)
+{
+    return PlanStatusText(enabled ? PlanStatus::Enabled : PlanStatus::Disabled);
+}
+
+} // namespace
+
+namespace PlanStore::Sql {
+
+QString SelectPlansOfKind(const QString &kind)
+{
+    return JoinLines({
+        QStringLiteral(" select * "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where PlanType =") + q(kind),
+        QStringLiteral(" and Status in('已启用','已禁用')"),
+        QStringLiteral(" order by BeginTime asc "),
+    });
+}
+
+QString SelectOnceQueue()
+{
+    return JoinLines({
+        QStringLiteral(" select * "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where PlanType =") + q(PlanKindText(PlanKind::Once)),
+        QStringLiteral(" and Status in('等待播放','正在播放')"),
+        QStringLiteral(" order by BeginTime asc "),
+    });
+}
+
+QString PlanNameExists(const QString &kind, const QString &name)
+{
+    return JoinLines({
+        QStringLiteral(" select PlanName "),
+        QStringLiteral(" from tb_Plan "),
+        QStringLiteral(" where Status in ('已启用','已禁用')"),
+        QStringLiteral(" and PlanName =") + q(name),
+        QStringLiteral(" and PlanType =") + q(kind),
+    });
+}
+
+QString InsertPlan(const QString &kind, const QString &name, const QString &playDate,
+                   const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                   const QString &limitBegin, const QString &limitEnd)
+{
+    const QString comma = QStringLiteral(",");
+    return JoinLines({
+        QStringLiteral(" insert into tb_Plan "),
+        QStringLiteral("(PlanType,       Status, "),
+        QStringLiteral(" PlanName,       PlayDate, "),
+        QStringLiteral(" BeginTime,      EndTime,  MusicUrl ,"),
+        QStringLiteral(" LimitBeginDate, LimitEndDate )"),
+        QStringLiteral(" values(") + q(kind) + comma + QStringLiteral("'已启用'") + comma,
+        q(name) + comma + q(playDate) + comma,
+        q(beginTime) + comma + q(endTime) + comma + q(musicUrl) + comma,
+        q(limitBegin) + comma + q(limitEnd) + QStringLiteral(")"),
+    });
+}
+
+QString UpdatePlan(const QString &planId, const QString &name, const QString &playDate,
+                   const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                   const QString &limitBegin, const QString &limitEnd)
+{
+    return JoinLines({
+        QStringLiteral(" update tb_Plan set "),
+        QStringLiteral("  PlanName =") + q(name),
+        QStringLiteral(" ,PlayDate =") + q(playDate),
+        QStringLiteral(" ,BeginTime =") + q(beginTime),
+        QStringLiteral(" ,EndTime =") + q(endTime),
+        QStringLiteral(" ,MusicUrl =") + q(musicUrl),
+        QStringLiteral(" ,LimitBeginDate =") + q(limitBegin),
+        QStringLiteral(" ,LimitEndDate=") + q(limitEnd),
+        QStringLiteral(" where ID=") + id(planId),
+    });
+}
+
+QString DeletePlan(const QString &kind, const QString &planId)
+{
+    return JoinLines({
+        QStringLiteral(" delete from tb_Plan "),
+        QStringLiteral(" where PlanType =") + q(kind),
+        QStringLiteral(" and ID =") + id(planId),
+    });
+}
+
+QString DeleteAllPlansOfKind(const QString &kind)
+{
+    return JoinLines({
+        QStringLiteral(" delete from tb_Plan "),
+        QStringLiteral(" where PlanType =") + q(kind),
+    });
+}
+
+QString SetPlanStatus(const QString &planId, const QString &status)
+{
+    return JoinLines({
+        QStringLiteral(" update tb_Plan set "),
+        QStringLiteral(" Status=") + q(status),
+        QStringLiteral(" where ID =") + id(planId),
+    });
+}
+
+QString SetAllPlansStatusOfKind(const QString &kind, const QString &status)
+{
+    return JoinLines({
+        QStringLiteral(" update tb_Plan set "),
+        QStringLiteral(" Status=") + q(status),
+        QStringLiteral(" where Status in('已禁用','已启用') "),
+        QStringLiteral(" and PlanType =") + q(kind),
+    });
+}
+
+QString SelectHolidays()
+{
+    return JoinLines({
+        QStringLiteral(" select * "),
+        QStringLiteral(" from tb_Holiday "),
+        QStringLiteral(" order by BeginDate asc "),
+    });
+}
+
+QString HolidayNameExists(const QString &name)
+{
+    return JoinLines({
+        QStringLiteral(" select HolidayName "),
+        QStringLiteral(" from tb_Holiday"),
+        QStringLiteral(" where HolidayName =") + q(name),
+    });
+}
+
+QString InsertHoliday(const QString &name, const QString &beginDate, const QString &endDate)
+{
+    const QString comma = QStringLiteral(",");
+    return JoinLines({
+        QStringLiteral(" insert into tb_Holiday"),
+        QStringLiteral("(HolidayName, Status, BeginDate, EndDate )"),
+        QStringLiteral(" values(") + q(name) + comma,
+        q(PlanStatusText(PlanStatus::Enabled)) + comma + q(beginDate) + comma + q(endDate)
+            + QStringLiteral(")"),
+    });
+}
+
+QString UpdateHoliday(const QString &holidayId, const QString &name, const QString &beginDate,
+                      const QString &endDate)
+{
+    return JoinLines({
+        QStringLiteral(" update tb_Holiday set "),
+        QStringLiteral(" HolidayName =") + q(name),
+        QStringLiteral(",BeginDate   =") + q(beginDate),
+        QStringLiteral(",EndDate=") + q(endDate),
+        QStringLiteral(" where ID =") + id(holidayId),
+    });
+}
+
+QString DeleteHoliday(const QString &holidayId)
+{
+    return JoinLines({
+        QStringLiteral(" delete from tb_Holiday "),
+        QStringLiteral(" where ID =") + id(holidayId),
+    });
+}
+
+QString DeleteAllHolidays()
+{
+    return JoinLines({QStringLiteral(" delete from tb_Holiday ")});
+}
+
+QString SetHolidayStatus(const QString &holidayId, bool enabled)
+{
+    return JoinLines({
+        QStringLiteral(" update tb_Holiday set "),
+        QStringLiteral(" Status=") + q(holidayStatus(enabled)),
+        QStringLiteral(" where ID =") + id(holidayId),
+    });
+}
+
+QString SetAllHolidaysStatus(bool enabled)
+{
+    return JoinLines({
+        QStringLiteral(" update tb_Holiday set "),
+        QStringLiteral(" Status=") + q(holidayStatus(enabled)),
+    });
+}
+
+QString AppendLog(const QString &now, const PlanFields &plan, const QString &status)
+{
+    const QString comma = QStringLiteral(",");
+    return JoinLines({
+        QStringLiteral(" insert into tb_Log (CreateTime, "),
+        QStringLiteral(" PlanType, Status,"),
+        QStringLiteral(" PlanName, PlayDate, "),
+        QStringLiteral(" BeginTime, EndTime, "),
+        QStringLiteral(" MusicUrl, "),
+        QStringLiteral(" LimitBeginDate, LimitEndDate ) "),
+        QStringLiteral(" values(") + q(now) + comma,
+        q(plan.PlanType) + comma + q(status) + comma,
+        q(plan.PlanName) + comma + q(plan.PlayDate) + comma,
+        q(plan.BeginTime) + comma + q(plan.EndTime) + comma,
+        q(plan.MusicUrl) + comma,
+        q(plan.LimitBeginDate) + comma + q(plan.LimitEndDate) + QStringLiteral(")"),
+    });
+}
+
+QString SelectLog(bool todayOnly, const QString &today)
+{
+    QStringList lines{QStringLiteral(" select * "), QStringLiteral(" from tb_Log ")};
+    if (todayOnly)
+        lines << QStringLiteral(" where CreateTime like ") + q(today + QLatin1Char('%'));
+    lines << QStringLiteral(" order by CreateTime desc ");
+    return JoinLines(lines);
+}
+
+QString DeleteAllLog()
+{
+    return JoinLines({QStringLiteral(" delete from tb_Log ")});
+}
+
+} // namespace PlanStore::Sql
+
+namespace PlanStore {
+
+ResultTable SelectPlansOfKind(const QString &kind)
+{
+    return SqliteHelper::QueryTable(Sql::SelectPlansOfKind(kind));
+}
+
+ResultTable SelectOnceQueue()
+{
+    return SqliteHelper::QueryTable(Sql::SelectOnceQueue());
+}
+
+bool PlanNameExists(const QString &kind, const QString &name)
+{
+    return SqliteHelper::RecordExists(Sql::PlanNameExists(kind, name));
+}
+
+bool InsertPlan(const QString &kind, const QString &name, const QString &playDate,
+                const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                const QString &limitBegin, const QString &limitEnd)
+{
+    return SqliteHelper::InsertSql(
+        Sql::InsertPlan(kind, name, playDate, beginTime, endTime, musicUrl, limitBegin, limitEnd));
+}
+
+bool UpdatePlan(const QString &planId, const QString &name, const QString &playDate,
+                const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                const QString &limitBegin, const QString &limitEnd)
+{
+    return SqliteHelper::UpdateSql(Sql::UpdatePlan(planId, name, playDate, beginTime, endTime,
+                                                   musicUrl, limitBegin, limitEnd));
+}
+
+bool DeletePlan(const QString &kind, const QString &planId)
+{
+    return SqliteHelper::DeleteSql(Sql::DeletePlan(kind, planId));
+}
+
+bool DeleteAllPlansOfKind(const QString &kind)
+{
+    return SqliteHelper::DeleteSql(Sql::DeleteAllPlansOfKind(kind));
+}
+
+bool SetPlanStatus(const QString &planId, const QString &status)
+{
+    return SqliteHelper::UpdateSql(Sql::SetPlanStatus(planId, status));
+}
+
+bool SetAllPlansStatusOfKind(const QString &kind, const QString &status)
+{
+    return SqliteHelper::UpdateSql(Sql::SetAllPlansStatusOfKind(kind, status));
+}
+
+ResultTable SelectHolidays()
+{
+    return SqliteHelper::QueryTable(Sql::SelectHolidays());
+}
+
+bool HolidayNameExists(const QString &name)
+{
+    return SqliteHelper::RecordExists(Sql::HolidayNameExists(name));
+}
+
+bool InsertHoliday(const QString &name, const QString &beginDate, const QString &endDate)
+{
+    return SqliteHelper::InsertSql(Sql::InsertHoliday(name, beginDate, endDate));
+}
+
+bool UpdateHoliday(const QString &holidayId, const QString &name, const QString &beginDate,
+                   const QString &endDate)
+{
+    return SqliteHelper::UpdateSql(Sql::UpdateHoliday(holidayId, name, beginDate, endDate));
+}
+
+bool DeleteHoliday(const QString &holidayId)
+{
+    return SqliteHelper::DeleteSql(Sql::DeleteHoliday(holidayId));
+}
+
+bool DeleteAllHolidays()
+{
+    return SqliteHelper::DeleteSql(Sql::DeleteAllHolidays());
+}
+
+bool SetHolidayStatus(const QString &holidayId, bool enabled)
+{
+    return SqliteHelper::UpdateSql(Sql::SetHolidayStatus(holidayId, enabled));
+}
+
+bool SetAllHolidaysStatus(bool enabled)
+{
+    return SqliteHelper::UpdateSql(Sql::SetAllHolidaysStatus(enabled));
+}
+
+bool AppendLog(const PlanFields &plan, const QString &status)
+{
+    const QString now = Clock::CurrentDateTime().toString(PlanText::StampFormat);
+    return SqliteHelper::InsertSql(Sql::AppendLog(now, plan, status));
+}
+
+ResultTable SelectLog(bool todayOnly)
+{
+    const QString today = Clock::Today().toString(PlanText::DateFormat);
+    return SqliteHelper::QueryTable(Sql::SelectLog(todayOnly, today));
+}
+
+bool DeleteAllLog()
+{
+    return SqliteHelper::DeleteSql(Sql::DeleteAllLog());
+}
+
+} // namespace PlanStore

@@ -1,0 +1,354 @@
+#include "GHelper/Sqlite/SqliteHelper.h"
+
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/DatabaseError.h"
+#include "PlanSchema.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString kHeadExecSql = QStringLiteral("Error executing SQL");
+const QString kHeadPrepare = QStringLiteral("Could not prepare SQL statement");
+const QString kHeadExecStatement = QStringLiteral("Error executing SQL statement");
+const QString kHeadRetrieve = QStringLiteral("Could not retrieve data");
+
+// One connection for the duration of one statement; closed when it goes out of scope.
+class Connection
+{
+public:
+    explicit Connection(const QString &path)
+    {
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        QString reason = QStringLiteral("unknown error");
+        if (FDb) {
+            reason = QString::fromUtf8(sqlite3_errmsg(FDb));
+            sqlite3_close(FDb);
+            FDb = nullptr;
+        }
+        throw DatabaseError(
+            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
+    }
+    ~Connection() { sqlite3_close(FDb); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    sqlite3 *Handle() const { return FDb; }
+
+private:
+    sqlite3 *FDb = nullptr;
+};
+
+// A compiled statement, finalized on every path.
+class Statement
+{
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(FStmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *FStmt = nullptr;
+};
+
+// The heading alone when the library reports no error, else the heading with the code, its
+// text, the whole statement and the library's message.
+DatabaseError sqlError(const QString &heading, sqlite3 *db, const QString &sql)
+{
+    const int code = sqlite3_errcode(db);
+    if (code == SQLITE_OK)
+        return DatabaseError(heading);
+    // One pass of arg(): percent signs inside the statement are not placeholders.
+    return DatabaseError(heading
+                         + QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4")
+                               .arg(QString::number(code), SqliteHelper::SqliteErrorText(code), sql,
+                                    QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+void prepare(const Connection &c, const QString &sql, Statement &stmt)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(c.Handle(), utf8.constData(), static_cast<int>(utf8.size()), &stmt.FStmt,
+                           nullptr)
+        != SQLITE_OK)
+        throw sqlError(kHeadExecSql, c.Handle(), sql);
+    if (!stmt.FStmt)
+        throw sqlError(kHeadPrepare, c.Handle(), sql);
+}
+
+enum class Kind { Integer, Real, Text, Blob };
+
+Kind kindOfColumn(sqlite3_stmt *stmt, int col)
+{
+    const char *declared = sqlite3_column_decltype(stmt, col);
+    if (!declared || !*declared) {
+        switch (sqlite3_column_type(stmt, col)) {
+        case SQLITE_INTEGER:
+            return Kind::Integer;
+        case SQLITE_FLOAT:
+            return Kind::Real;
+        case SQLITE_BLOB:
+            return Kind::Blob;
+        default:
+            return Kind::Text;
+        }
+    }
+    const QString type = QString::fromUtf8(declared).trimmed().toUpper();
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("BOOLEAN"))
+        return Kind::Integer;
+    if (type == QLatin1String("NUMERIC") || type == QLatin1String("FLOAT")
+        || type == QLatin1String("DOUBLE") || type == QLatin1String("REAL"))
+        return Kind::Real;
+    if (type == QLatin1String("BLOB"))
+        return Kind::Blob;
+    return Kind::Text;
+}
+
+QVariant cell(sqlite3_stmt *stmt, int col, Kind kind)
+{
+    if (sqlite3_column_type(stmt, col) == SQLITE_NULL)
+        return {};
+    switch (kind) {
+    case Kind::Integer:
+        return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, col));
+    case Kind::Real:
+        return QVariant::fromValue<double>(sqlite3_column_double(stmt, col));
+    case Kind::Blob: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
+        return QByteArray(data, sqlite3_column_bytes(stmt, col));
+    }
+    case Kind::Text:
+        break;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
+}
+
+// Runs the statement to completion; the caller decides whether a failure is shown or thrown.
+void execute(const Connection &c, const QString &sql)
+{
+    Statement stmt;
+    prepare(c, sql, stmt);
+    if (sqlite3_step(stmt.FStmt) != SQLITE_DONE) {
+        const DatabaseError error = sqlError(kHeadExecStatement, c.Handle(), sql);
+        sqlite3_reset(stmt.FStmt);
+        throw error;
+    }
+}
+
+// Removes a file that SQLite left behind next to an abandoned database.
+void removeWithJournal(const QString &path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+} // namespace
+
+namespace SqliteHelper {
+
+ResultTable QueryTable(const QString &sql, const QString &dbFile)
+{
+    const Connection c(AppFilePath(dbFile));
+    Statement stmt;
+    prepare(c, sql, stmt);
+
+    const int columnCount = sqlite3_column_count(stmt.FStmt);
+    QStringList columns;
+    for (int col = 0; col < columnCount; ++col)
+        columns << QString::fromUtf8(sqlite3_column_name(stmt.FStmt, col));
+
+    QVector<Kind> kinds;
+    QVector<QVector<QVariant>> rows;
+    for (;;) {
+        const int rc = sqlite3_step(stmt.FStmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY)
+            throw DatabaseError(kHeadPrepare);
+        if (rc != SQLITE_ROW)
+            throw sqlError(kHeadRetrieve, c.Handle(), sql);
+        if (kinds.isEmpty()) {
+            for (int col = 0; col < columnCount; ++col)
+                kinds << kindOfColumn(stmt.FStmt, col);
+        }
+        QVector<QVariant> row;
+        row.reserve(columnCount);
+        for (int col = 0; col < columnCount; ++col)
+            row << cell(stmt.FStmt, col, kinds[col]);
+        rows << std::move(row);
+    }
+    return ResultTable(std::move(columns), std::move(rows));
+}
+
+bool RecordExists(const QString &sql)
+{
+    return QueryTable(sql, DbFile).RowCount() > 0;
+}
+
+bool ExecSql(const QString &sql, const QString &dbFile)
+{
+    QString failure;
+    {
+        const Connection c(AppFilePath(dbFile));
+        try {
+            execute(c, sql);
+            return true;
+        } catch (const DatabaseError &e) {
+            failure = e.Message();
+        }
+    }
+    // The file is closed before the box: the box runs the event loop, and other statements with it.
+    ShowMessage(failure);
+    return false;
+}
+
+bool InsertSql(const QString &sql, const QString &dbFile)
+{
+    return ExecSql(sql, dbFile);
+}
+
+bool UpdateSql(const QString &sql, const QString &dbFile)
+{
+    return ExecSql(sql, dbFile);
+}
+
+bool DeleteSql(const QString &sql, const QString &dbFile)
+{
+    return ExecSql(sql, dbFile);
+}
+
+QString SqliteErrorText(int code)
+{
+    switch (code) {
+    case 0:
+        return QStringLiteral("Successful result");
+    case 1:
+        return QStringLiteral("SQL error or missing database");
+    case 2:
+        return QStringLiteral("An internal logic error in SQLite");
+    case 3:
+        return QStringLiteral("Access permission denied");
+    case 4:
+        return QStringLiteral("Callback routine requested an abort");
+    case 5:
+        return QStringLiteral("The database file is locked");
+    case 6:
+        return QStringLiteral("A table in the database is locked");
+    case 7:
+        return QStringLiteral("A malloc() failed");
+    case 8:
+        return QStringLiteral("Attempt to write a readonly database");
+    case 9:
+        return QStringLiteral("Operation terminated by sqlite3_interrupt()");
+    case 10:
+        return QStringLiteral("Some kind of disk I/O error occurred");
+    case 11:
+        return QStringLiteral("The database disk image is malformed");
+    case 12:
+        return QStringLiteral("(Internal Only) Table or record not found");
+    case 13:
+        return QStringLiteral("Insertion failed because database is full");
+    case 14:
+        return QStringLiteral("Unable to open the database file");
+    case 15:
+        return QStringLiteral("Database lock protocol error");
+    case 16:
+        return QStringLiteral("Database is empty");
+    case 17:
+        return QStringLiteral("The database schema changed");
+    case 18:
+        return QStringLiteral("Too much data for one row of a table");
+    case 19:
+        return QStringLiteral("Abort due to contraint violation");
+    case 20:
+        return QStringLiteral("Data type mismatch");
+    case 21:
+        return QStringLiteral("Library used incorrectly");
+    case 22:
+        return QStringLiteral("Uses OS features not supported on host");
+    case 23:
+        return QStringLiteral("Authorization denied");
+    case 24:
+        return QStringLiteral("Auxiliary database format error");
+    case 25:
+        return QStringLiteral("2nd parameter to sqlite3_bind out of range");
+    case 26:
+        return QStringLiteral("File opened that is not a database file");
+    case 100:
+        return QStringLiteral("sqlite3_step() has another row ready");
+    case 101:
+        return QStringLiteral("sqlite3_step() has finished executing");
+    default:
+        return QStringLiteral("Unknown SQLite Error Code \"%1\"").arg(code);
+    }
+}
+
+bool CreateDatabaseIfMissing(const QString &path, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (error)
+        error->clear();
+
+    // An empty file is what opening a missing database leaves behind: it holds no data.
+    const QFileInfo existing(path);
+    if (existing.exists() && !(existing.isFile() && existing.size() == 0))
+        return false;
+
+    // Built under a temporary name and moved into place only when complete, so a failure
+    // never leaves a database without its tables.
+    QString temporary;
+    {
+        QTemporaryFile reserve(path + QStringLiteral(".XXXXXX"));
+        if (!reserve.open())
+            return fail(
+                QStringLiteral("Cannot create \"%1\": %2").arg(path, reserve.errorString()));
+        temporary = reserve.fileName();
+        reserve.setAutoRemove(false);
+    }
+
+    QString schemaError;
+    {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(temporary.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+            != SQLITE_OK) {
+            schemaError =
+                db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
+        } else {
+            char *message = nullptr;
+            if (sqlite3_exec(db, kPlanSchemaSql, nullptr, nullptr, &message) != SQLITE_OK)
+                schemaError = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+            sqlite3_free(message);
+        }
+        if (sqlite3_close(db) != SQLITE_OK && schemaError.isEmpty())
+            schemaError = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    if (!schemaError.isEmpty()) {
+        removeWithJournal(temporary);
+        return fail(
+            QStringLiteral("Cannot create the tables in \"%1\": %2").arg(path, schemaError));
+    }
+
+    // The empty file may go only if it is still empty; rename never replaces a file.
+    const QFileInfo now(path);
+    if (now.exists() && now.isFile() && now.size() == 0)
+        QFile::remove(path);
+    if (!QFile::rename(temporary, path)) {
+        removeWithJournal(temporary);
+        return fail(QStringLiteral("Cannot move the new database into place as \"%1\"").arg(path));
+    }
+    return true;
+}
+
+} // namespace SqliteHelper
