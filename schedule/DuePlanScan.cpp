@@ -52,8 +52,7 @@ bool TDuePlanScan::Window::Contains(const QString &time) const
 TDuePlanScan::TDuePlanScan(TMainLists &lists, QObject *parent)
     : QObject(parent)
     , FLists(lists)
-{
-}
+{}
 
 void TDuePlanScan::SetYield(std::function<void()> yield, int budgetMs)
 {
@@ -98,9 +97,20 @@ TDuePlanScan::Window TDuePlanScan::NextWindow()
     return w;
 }
 
+int TDuePlanScan::MsUntilNextPass() const
+{
+    static constexpr int kPassOffsetsMs[] = {5, 338, 671, 1005};
+    const int ms = Clock::CurrentDateTime().time().msec();
+    for (int offset : kPassOffsetsMs)
+        if (offset > ms)
+            return offset - ms;
+    return 1;
+}
+
 void TDuePlanScan::tmrCheckPlanTimer()
 {
     const Window w = NextWindow();
+    const quint64 enqueuedBefore = FEnqueued;
     std::exception_ptr onceError;
     try {
         CheckOncePlans(w);
@@ -112,6 +122,8 @@ void TDuePlanScan::tmrCheckPlanTimer()
         CheckWeeklyPlans(w);
         CheckMonthlyPlans(w);
     }
+    if (FEnqueued != enqueuedBefore)
+        emit PlansQueued();
     if (onceError)
         std::rethrow_exception(onceError);
 }
@@ -331,6 +343,7 @@ bool TDuePlanScan::EnqueuePlan(const PlanFields &plan)
     for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
         queue.SetCell(c, last, c == PlanCol::Status ? kWaiting : plan.Cell(c));
     queue.EndUpdate();
+    ++FEnqueued;
     return true;
 }
 

@@ -36,6 +36,11 @@ public:
     // The window passes QCoreApplication::processEvents.
     void SetYield(std::function<void()> yield, int budgetMs = 20);
 
+    // How long the window's timer should wait before the next pass: passes fall three times a
+    // second, the first a few milliseconds after the second begins, so a plan is seen as soon
+    // as it is due (a free-running 333 ms timer sees it up to a third of a second late).
+    int MsUntilNextPass() const;
+
     // One pass. A DatabaseError of the once-only step is raised again after the other steps ran,
     // so one failing database write cannot silence the daily bells of the same second.
     void tmrCheckPlanTimer();
@@ -57,6 +62,8 @@ public:
 signals:
     // Something the operator should know but need not confirm (status bar).
     void Report(const QString &message);
+    // Rows were added to the queue: the window lets the player start the head at once.
+    void PlansQueued();
 
 private:
     // The seconds one pass examines, as "HH:mm:ss" texts, all on Today.
@@ -88,8 +95,9 @@ private:
     int FYieldBudgetMs = 20;
     int FYielding = 0;
 
-    QDateTime FLastSecond;      // the latest second a pass has looked at
-    QDate FQueuedDay;           // the day FQueued belongs to
-    QSet<QString> FQueued;      // kind, ID and begin second of the plans queued on FQueuedDay
-    QSet<QString> FReported;    // bad dates already reported
+    QDateTime FLastSecond;   // the latest second a pass has looked at
+    QDate FQueuedDay;        // the day FQueued belongs to
+    QSet<QString> FQueued;   // kind, ID and begin second of the plans queued on FQueuedDay
+    QSet<QString> FReported; // bad dates already reported
+    quint64 FEnqueued = 0;   // rows ever added to the queue
 };

@@ -74,8 +74,8 @@ void TPlayer::tmrCheckPlayingTimer()
     PlanFields &current = FLists.CurrentRow;
     const TVirtualTreeAdapter &queue = FLists.vstPlaying;
     const bool any = queue.GetRowCount() > 0;
-    for (int c : {PlanCol::ID, PlanCol::Status, PlanCol::BeginTime, PlanCol::EndTime,
-                  PlanCol::MusicUrl})
+    for (int c :
+         {PlanCol::ID, PlanCol::Status, PlanCol::BeginTime, PlanCol::EndTime, PlanCol::MusicUrl})
         current.SetCell(c, any ? queue.GetCell(c, 0) : QString());
 
     if (current.Status == kWaiting) {

@@ -111,6 +111,9 @@ private slots:
     void undatedPlansAndHolidaysAreSkippedAndReportedOnce();
     void nestedPassesDuringTheDailyYieldQueueNothingTwice();
     void enqueueRecognisesDuplicatesByKindAndId();
+    void plansQueuedIsSentByPassesThatQueue();
+    void passesFallJustAfterTheSecondBegins_data();
+    void passesFallJustAfterTheSecondBegins();
 };
 
 void tst_DuePlanScan::scan_data()
@@ -127,9 +130,10 @@ void tst_DuePlanScan::scan_data()
     QTest::addRow("daily plan queued exactly once in its second")
         << QStringList{"D|早铃|每天|08:00:00"} << none
         << (ThreePasses(wed) << "2015-03-18 08:00:01.000") << QStringList{"早铃"};
-    QTest::addRow("not due in the second before or after")
-        << QStringList{"D|早铃|每天|08:00:00"} << none
-        << QStringList{"2015-03-18 07:59:59.900", "2015-03-18 08:00:01.000"}
+    QTest::addRow("not due in the second before") << QStringList{"D|早铃|每天|08:00:00"} << none
+                                                  << QStringList{"2015-03-18 07:59:59.900"} << none;
+    QTest::addRow("not due in the second after, at the first pass")
+        << QStringList{"D|早铃|每天|08:00:00"} << none << QStringList{"2015-03-18 08:00:01.000"}
         << none;
     QTest::addRow("once-only before daily in the same second")
         << QStringList{"D|每日|每天|08:00:00", "O|一次|2015-03-18|08:00:00"} << none
@@ -144,11 +148,11 @@ void tst_DuePlanScan::scan_data()
 
     // One plan of each kind, all due at 09:00:00 on the given day of October 2015.
     auto onDay = [](int day) {
-        return QStringList{QStringLiteral("O|一次|2015-10-%1|09:00:00")
-                               .arg(day, 2, 10, QLatin1Char('0')),
-                           QStringLiteral("D|每日|每天|09:00:00"),
-                           QStringLiteral("W|每周|日一二三四五六|09:00:00"),
-                           QStringLiteral("M|每月|每月%1号|09:00:00").arg(day)};
+        return QStringList{
+            QStringLiteral("O|一次|2015-10-%1|09:00:00").arg(day, 2, 10, QLatin1Char('0')),
+            QStringLiteral("D|每日|每天|09:00:00"),
+            QStringLiteral("W|每周|日一二三四五六|09:00:00"),
+            QStringLiteral("M|每月|每月%1号|09:00:00").arg(day)};
     };
     const QStringList holiday{"on|2015-10-01|2015-10-07"};
     QTest::addRow("holiday first day holds back all but once-only")
@@ -159,8 +163,8 @@ void tst_DuePlanScan::scan_data()
         << onDay(8) << holiday << ThreePasses("2015-10-08 09:00:00")
         << QStringList{"一次", "每日", "每周", "每月"};
     QTest::addRow("day before the holiday plays")
-        << QStringList{"D|每日|每天|09:00:00"} << holiday
-        << ThreePasses("2015-09-30 09:00:00") << QStringList{"每日"};
+        << QStringList{"D|每日|每天|09:00:00"} << holiday << ThreePasses("2015-09-30 09:00:00")
+        << QStringList{"每日"};
     QTest::addRow("disabled holiday changes nothing")
         << onDay(3) << QStringList{"off|2015-10-01|2015-10-07"}
         << ThreePasses("2015-10-03 09:00:00") << QStringList{"一次", "每日", "每周", "每月"};
@@ -175,14 +179,14 @@ void tst_DuePlanScan::scan_data()
     }
 
     const QStringList weekly{"W|周日|日|08:00:00", "W|一三|一、三|08:00:00"};
-    QTest::addRow("weekly on Sunday") << weekly << none
-                                      << ThreePasses("2015-03-22 08:00:00") << QStringList{"周日"};
-    QTest::addRow("weekly on Monday") << weekly << none
-                                      << ThreePasses("2015-03-23 08:00:00") << QStringList{"一三"};
-    QTest::addRow("weekly on Tuesday") << weekly << none << ThreePasses("2015-03-24 08:00:00")
-                                       << none;
-    QTest::addRow("weekly on Wednesday") << weekly << none << ThreePasses(wed)
-                                         << QStringList{"一三"};
+    QTest::addRow("weekly on Sunday")
+        << weekly << none << ThreePasses("2015-03-22 08:00:00") << QStringList{"周日"};
+    QTest::addRow("weekly on Monday")
+        << weekly << none << ThreePasses("2015-03-23 08:00:00") << QStringList{"一三"};
+    QTest::addRow("weekly on Tuesday")
+        << weekly << none << ThreePasses("2015-03-24 08:00:00") << none;
+    QTest::addRow("weekly on Wednesday")
+        << weekly << none << ThreePasses(wed) << QStringList{"一三"};
 
     const QStringList monthly{"M|三十一|每月31号|08:00:00", "M|零八|每月08号|08:00:00",
                               "M|八|每月 8 号|08:00:00"};
@@ -216,8 +220,7 @@ void tst_DuePlanScan::scan_data()
         << QStringList{"铃", "铃"};
 
     QTest::addRow("begin second skipped by 3 s is caught")
-        << QStringList{"D|早铃|每天|08:00:00", "O|一次|2015-03-18|08:00:01",
-                       "W|周|三|08:00:02"}
+        << QStringList{"D|早铃|每天|08:00:00", "O|一次|2015-03-18|08:00:01", "W|周|三|08:00:02"}
         << none << QStringList{"2015-03-18 07:59:59.900", "2015-03-18 08:00:03.100"}
         << QStringList{"一次", "早铃", "周"};
     QTest::addRow("begin second skipped by 10 s is not caught")
@@ -229,8 +232,7 @@ void tst_DuePlanScan::scan_data()
         << QStringList{"五秒前"};
     QTest::addRow("catching up never reaches into yesterday")
         << QStringList{"D|午夜前|每天|23:59:59", "D|午夜|每天|00:00:00"} << none
-        << QStringList{"2015-03-18 23:59:58.900", "2015-03-19 00:00:01.000"}
-        << QStringList{"午夜"};
+        << QStringList{"2015-03-18 23:59:58.900", "2015-03-19 00:00:01.000"} << QStringList{"午夜"};
     QTest::addRow("a clock stepped back does not replay a queued second")
         << QStringList{"D|早铃|每天|08:00:00"} << none
         << QStringList{"2015-03-18 08:00:00.100", "clear", "2015-03-18 08:00:02.000",
@@ -325,8 +327,15 @@ void tst_DuePlanScan::nestedPassesDuringTheDailyYieldQueueNothingTwice()
 {
     Fixture f;
     constexpr int kPlans = 300;
+    QStringList values;
     for (int i = 0; i < kPlans; ++i)
-        f.AddPlan(QStringLiteral("D|P%1|每天|08:00:00").arg(i));
+        values << QStringLiteral("('%1','%2','P%3','每天','08:00:00','08:01:00','/tmp/x.mp3',"
+                                 "'不限制','不限制')")
+                      .arg(kDaily, kEnabled)
+                      .arg(i);
+    f.db.Exec(QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
+                             "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ")
+              + values.join(QLatin1Char(',')));
     f.AddPlan(QStringLiteral("O|一次|2015-03-18|08:00:00"));
     f.Load();
     f.clock.Set(At(QStringLiteral("2015-03-18 08:00:00.000")));
@@ -369,6 +378,42 @@ void tst_DuePlanScan::enqueueRecognisesDuplicatesByKindAndId()
 
     QCOMPARE(f.Queued(PlanCol::No), (QStringList{"1", "2", "3"}));
     QCOMPARE(f.Queued(PlanCol::Status), (QStringList{kWaiting, kWaiting, kWaiting}));
+}
+
+void tst_DuePlanScan::plansQueuedIsSentByPassesThatQueue()
+{
+    Fixture f;
+    f.AddPlan(QStringLiteral("D|早铃|每天|08:00:00"));
+    f.AddPlan(QStringLiteral("W|周|三|08:00:00"));
+    f.Load();
+    QSignalSpy queued(&f.scan, &TDuePlanScan::PlansQueued);
+    f.PassAt(At(QStringLiteral("2015-03-18 07:59:59.900")));
+    QCOMPARE(queued.count(), 0);
+    for (const QString &p : ThreePasses(QStringLiteral("2015-03-18 08:00:00")))
+        f.PassAt(At(p));
+    QCOMPARE(queued.count(), 1);
+}
+
+void tst_DuePlanScan::passesFallJustAfterTheSecondBegins_data()
+{
+    QTest::addColumn<int>("msec");
+    QTest::addColumn<int>("wait");
+    QTest::addRow("at the second") << 0 << 5;
+    QTest::addRow("just before the first pass") << 4 << 1;
+    QTest::addRow("at the first pass") << 5 << 333;
+    QTest::addRow("mid second") << 500 << 171;
+    QTest::addRow("at the last pass") << 671 << 334;
+    QTest::addRow("end of the second") << 999 << 6;
+}
+
+void tst_DuePlanScan::passesFallJustAfterTheSecondBegins()
+{
+    QFETCH(int, msec);
+    QFETCH(int, wait);
+    FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 0, 0, msec)));
+    TMainLists lists;
+    TDuePlanScan scan(lists);
+    QCOMPARE(scan.MsUntilNextPass(), wait);
 }
 
 QTEST_GUILESS_MAIN(tst_DuePlanScan)

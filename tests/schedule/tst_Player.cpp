@@ -72,14 +72,23 @@ struct Fixture
     {
         const QString url = music.isNull() ? Music() : music;
         const QString begin = QStringLiteral("08:00:00");
-        const QString playDate = kind == kOnce ? QStringLiteral("2015-03-18") : QStringLiteral("每天");
+        const QString playDate =
+            kind == kOnce ? QStringLiteral("2015-03-18") : QStringLiteral("每天");
         const qint64 id = db.AddPlan(kind, kind == kOnce ? kWaiting : QStringLiteral("已启用"),
                                      name, playDate, begin, end, url);
         TVirtualTreeAdapter &q = lists.vstPlaying;
         q.AddRows(1);
         const int row = q.GetRowCount() - 1;
-        const QStringList cells{QString::number(row + 1), QString::number(id), kind, kWaiting,
-                                name, playDate, begin, end, url, QStringLiteral("不限制"),
+        const QStringList cells{QString::number(row + 1),
+                                QString::number(id),
+                                kind,
+                                kWaiting,
+                                name,
+                                playDate,
+                                begin,
+                                end,
+                                url,
+                                QStringLiteral("不限制"),
                                 QStringLiteral("不限制")};
         for (int c = 0; c < cells.size(); ++c)
             q.SetCell(c, row, cells[c]);
@@ -105,11 +114,13 @@ struct Fixture
     // Log rows as "status name", oldest first.
     QStringList Log() const
     {
-        return db.Column(QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
+        return db.Column(
+            QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
     }
     QString StoredStatus(qint64 id) const
     {
-        return db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id)).value(0);
+        return db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id))
+            .value(0);
     }
     QString Labels() const
     {
