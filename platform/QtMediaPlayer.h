@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/MediaPlayer.h"
+
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QTimer>
+
+class QAudioOutput;
+
+// The media player over Qt Multimedia. Every Open() builds a fresh QMediaPlayer and
+// QAudioOutput, so a sound server that went away and came back is picked up again, and a
+// stuck pipeline of an earlier file cannot hold the next one.
+//
+// Mode() reports what the caller asked for once the file is open: Play() during loading
+// reads mpPlaying at once and the sound starts when loading ends (PlayingStarted() says
+// when), so a Pause() in that gap is honoured too.
+class TQtMediaPlayer final : public TMediaPlayer
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultLoadTimeoutMs = 10000;
+
+    explicit TQtMediaPlayer(QObject *parent = nullptr);
+    ~TQtMediaPlayer() override;
+
+    void SetFileName(const QString &fileName) override;
+    QString FileName() const override;
+    void Open() override;
+    void Play() override;
+    void Pause() override;
+    void Resume() override;
+    void Close() override;
+    TMPModes Mode() const override;
+    qint64 Length() const override;
+    bool HasFile() const override;
+
+    // How long a file may take to load before it is reported as failed.
+    void SetLoadTimeout(int ms) { FLoadTimeoutMs = ms; }
+
+private:
+    enum class TState { Closed, Loading, Ready, Playing, Paused, Ended };
+
+    void MediaStatusChanged(QMediaPlayer::MediaStatus status);
+    void DurationChanged(qint64 duration);
+    void PositionChanged(qint64 position);
+    void ErrorOccurred(QMediaPlayer::Error error, const QString &errorString);
+    void LoadTimedOut();
+    void CheckLoaded();
+    void StartPlayer();
+    void Fail(const QString &reason);
+    void FailLater(const QString &reason);
+    void ReleasePlayer();
+
+    QString FFileName;
+    QString FOpenFileName;
+    QMediaPlayer *FPlayer = nullptr;
+    QAudioOutput *FOutput = nullptr;
+    QTimer FLoadTimer;
+    // Watches for the first sound after a start from the beginning.
+    QTimer FStartProbe;
+    int FLoadTimeoutMs = DefaultLoadTimeoutMs;
+    TState FState = TState::Closed;
+    // What the caller asked for while the file was still loading.
+    TState FAfterLoad = TState::Ready;
+    bool FMediaLoaded = false;
+    bool FStartPending = false;
+    qint64 FLength = 0;
+    qint64 FPositionAtStart = 0;
+    // Bumped by every Open() and Close(); a deferred report of an older file is dropped.
+    quint64 FSerial = 0;
+};

@@ -1,0 +1,270 @@
+#include "app/TextHelpers.h"
+#include "audio/SoundServer.h"
+#include "common/Mp3Fixtures.h"
+#include "platform/QtMediaPlayer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real player on the test sound server, with real files made at test time.
+class tst_QtMediaPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void playsAFileToItsEnd();
+    void playAskedWhileLoadingStartsOnceLoaded();
+    void pauseWhileLoadingHoldsTheSound();
+    void playAfterTheEndStartsAgain();
+    void unplayableFilesFail_data();
+    void unplayableFilesFail();
+    void wavContentUnderMp3NamePlays();
+    void closedFileReportsNothing();
+    void slowLoadTimesOut();
+
+private:
+    QString Path(const QString &name) const { return FDir.filePath(name); }
+
+    QTemporaryDir FDir;
+    QString FTwoSeconds;
+    QString FOneSecond;
+};
+
+void tst_QtMediaPlayer::initTestCase()
+{
+    if (!SoundServerAnswers())
+        QSKIP("no sound server answers (start scripts/sound-server)");
+    QVERIFY(FDir.isValid());
+    FTwoSeconds = Path(QStringLiteral("two seconds.mp3"));
+    FOneSecond = Path(QStringLiteral("one second.mp3"));
+    QVERIFY(MakeMp3(FTwoSeconds, 2));
+    QVERIFY(MakeMp3(FOneSecond, 1));
+}
+
+void tst_QtMediaPlayer::playsAFileToItsEnd()
+{
+    TQtMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpNotReady);
+    QVERIFY(!mp.HasFile());
+
+    mp.SetFileName(FTwoSeconds);
+    QElapsedTimer clock;
+    clock.start();
+    mp.Open();
+    QVERIFY(mp.HasFile());
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpNotReady);
+    QVERIFY(loaded.wait(10000));
+    qInfo("Open to Loaded: %lld ms", clock.elapsed());
+    QCOMPARE(loaded.count(), 1);
+    const qint64 length = loaded.at(0).at(0).toLongLong();
+    QVERIFY2(length >= 1950 && length <= 2200, qPrintable(QString::number(length)));
+    QCOMPARE(mp.Length(), length);
+    QCOMPARE(FormatMilliseconds(mp.Length()), QStringLiteral("00:00:02"));
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpOpen);
+
+    clock.restart();
+    mp.Play();
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+    QVERIFY(started.wait(5000));
+    qInfo("Play to PlayingStarted: %lld ms", clock.elapsed());
+
+    mp.Pause();
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPaused);
+    QTest::qWait(1500);
+    // Paused music does not run out.
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPaused);
+    mp.Resume();
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpStopped);
+    QVERIFY(mp.HasFile());
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(loaded.count(), 1);
+
+    mp.Close();
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpNotReady);
+    QVERIFY(!mp.HasFile());
+    QCOMPARE(mp.Length(), 0);
+}
+
+void tst_QtMediaPlayer::playAskedWhileLoadingStartsOnceLoaded()
+{
+    TQtMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
+    mp.SetFileName(FOneSecond);
+    mp.Open();
+    mp.Play();
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+    QVERIFY(started.wait(10000));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+}
+
+void tst_QtMediaPlayer::pauseWhileLoadingHoldsTheSound()
+{
+    TQtMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
+    mp.SetFileName(FOneSecond);
+    mp.Open();
+    mp.Play();
+    mp.Pause();
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPaused);
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPaused);
+    QVERIFY(!started.wait(700));
+
+    mp.Resume();
+    QVERIFY(started.wait(5000));
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+}
+
+void tst_QtMediaPlayer::playAfterTheEndStartsAgain()
+{
+    TQtMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    mp.SetFileName(FOneSecond);
+    mp.Open();
+    mp.Play();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpStopped);
+
+    QElapsedTimer clock;
+    clock.start();
+    mp.Play();
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+    QVERIFY(finished.wait(5000));
+    // The whole second again, not an instant end from the old position.
+    QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(loaded.count(), 1);
+}
+
+void tst_QtMediaPlayer::unplayableFilesFail_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+
+    QTest::addRow("missing") << "missing.mp3"
+                             << "missing";
+    QTest::addRow("zero bytes") << "empty.mp3"
+                                << "zero";
+    QTest::addRow("text named .mp3") << "list.mp3"
+                                     << "text";
+    QTest::addRow("truncated mp3") << "cut.mp3"
+                                   << "truncated";
+    QTest::addRow("folder") << "folder.mp3"
+                            << "folder";
+    QTest::addRow("no name") << ""
+                             << "none";
+}
+
+void tst_QtMediaPlayer::unplayableFilesFail()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    const QString path = name.isEmpty() ? QString() : Path(name);
+    if (kind == QLatin1String("zero"))
+        QVERIFY(MakeZeroByte(path));
+    else if (kind == QLatin1String("text"))
+        QVERIFY(MakeTextAsMp3(path));
+    else if (kind == QLatin1String("truncated"))
+        QVERIFY(MakeTruncatedMp3(path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(path));
+
+    TQtMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
+    mp.SetFileName(path);
+    QElapsedTimer clock;
+    clock.start();
+    mp.Open();
+    mp.Play();
+    QVERIFY(failed.wait(15000));
+    qInfo("Open to Failed: %lld ms (%s)", clock.elapsed(),
+          qPrintable(failed.at(0).at(0).toString()));
+    // Nothing else may follow: no late length, no silent "playing", no end.
+    QTest::qWait(300);
+    QCOMPARE(failed.count(), 1);
+    const QString reason = failed.at(0).at(0).toString();
+    QVERIFY(!reason.isEmpty());
+    if (!name.isEmpty())
+        QVERIFY2(reason.contains(name), qPrintable(reason));
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpNotReady);
+    QVERIFY(!mp.HasFile());
+    QCOMPARE(mp.Length(), 0);
+}
+
+void tst_QtMediaPlayer::wavContentUnderMp3NamePlays()
+{
+    const QString path = Path(QStringLiteral("renamed wav.mp3"));
+    QVERIFY(MakeWavAsMp3(path, 1));
+    TQtMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
+    mp.SetFileName(path);
+    mp.Open();
+    mp.Play();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(FormatMilliseconds(mp.Length()), QStringLiteral("00:00:01"));
+}
+
+// The queue check closes and reopens the player: a report about the file opened before
+// must not end the item that follows it.
+void tst_QtMediaPlayer::closedFileReportsNothing()
+{
+    TQtMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
+    mp.SetFileName(Path(QStringLiteral("not there.mp3")));
+    mp.Open();
+    mp.Close();
+    mp.SetFileName(FOneSecond);
+    mp.Open();
+    QVERIFY(loaded.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(mp.FileName(), FOneSecond);
+}
+
+void tst_QtMediaPlayer::slowLoadTimesOut()
+{
+    TQtMediaPlayer mp;
+    mp.SetLoadTimeout(1);
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
+    mp.SetFileName(FTwoSeconds);
+    mp.Open();
+    QVERIFY(failed.wait(5000));
+    QTest::qWait(300);
+    QCOMPARE(loaded.count(), 0);
+    QVERIFY(!mp.HasFile());
+}
+
+QTEST_MAIN(tst_QtMediaPlayer)
+#include "tst_QtMediaPlayer.moc"

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "platform/MediaPlayer.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <optional>
+
+// A media player whose events the test sends. It records every call in Calls ("Open",
+// "Play", ...; SetFileName as "SetFileName:<name>") and keeps Mode(), Length() and HasFile()
+// as the real player would: Play() while loading reads mpPlaying, the length is known only
+// after Loaded(), a failure closes the player again.
+//
+// By default Open() sends Loaded(NextLength) before it returns and Play() sends
+// PlayingStarted(); clear AutoLoad / AutoStart to send them yourself with CompleteLoading()
+// and SendPlayingStarted(). FailNext() makes the next load fail instead.
+class FakeMediaPlayer final : public TMediaPlayer
+{
+    Q_OBJECT
+
+public:
+    using TMediaPlayer::TMediaPlayer;
+
+    QStringList Calls;
+    bool AutoLoad = true;
+    bool AutoStart = true;
+    // When set, Open() of a name with no file behind it fails like the real player.
+    bool FailMissingFiles = false;
+    qint64 NextLength = 60000;
+
+    void SetNextLength(qint64 ms) { NextLength = ms; }
+    void FailNext(const QString &reason) { FNextFailure = reason; }
+    int CountOf(const QString &call) const { return int(Calls.count(call)); }
+    bool Loading() const { return FState == TState::Loading; }
+
+    void SetFileName(const QString &fileName) override
+    {
+        Calls << QStringLiteral("SetFileName:") + fileName;
+        FFileName = fileName;
+    }
+    QString FileName() const override { return FFileName; }
+
+    void Open() override
+    {
+        Calls << QStringLiteral("Open");
+        Reset();
+        FState = TState::Loading;
+        if (FailMissingFiles && !QFileInfo(FFileName).isFile() && !FNextFailure)
+            FNextFailure = QStringLiteral("找不到音乐文件：%1").arg(FFileName);
+        if (AutoLoad)
+            CompleteLoading();
+    }
+    void Play() override
+    {
+        Calls << QStringLiteral("Play");
+        switch (FState) {
+        case TState::Loading:
+            FAfterLoad = TState::Playing;
+            break;
+        case TState::Ready:
+        case TState::Ended:
+            FState = TState::Playing;
+            FStartPending = true;
+            MaybeAutoStart();
+            break;
+        case TState::Paused:
+            FState = TState::Playing;
+            MaybeAutoStart();
+            break;
+        case TState::Closed:
+        case TState::Playing:
+            break;
+        }
+    }
+    void Pause() override
+    {
+        Calls << QStringLiteral("Pause");
+        if (FState == TState::Loading && FAfterLoad == TState::Playing)
+            FAfterLoad = TState::Paused;
+        else if (FState == TState::Playing)
+            FState = TState::Paused;
+    }
+    void Resume() override
+    {
+        Calls << QStringLiteral("Resume");
+        if (FState == TState::Loading && FAfterLoad == TState::Paused)
+            FAfterLoad = TState::Playing;
+        else if (FState == TState::Paused) {
+            FState = TState::Playing;
+            MaybeAutoStart();
+        }
+    }
+    void Close() override
+    {
+        Calls << QStringLiteral("Close");
+        Reset();
+    }
+    TMPModes Mode() const override
+    {
+        switch (FState) {
+        case TState::Closed:
+            return mpNotReady;
+        case TState::Loading:
+            return FAfterLoad == TState::Playing  ? mpPlaying
+                   : FAfterLoad == TState::Paused ? mpPaused
+                                                  : mpNotReady;
+        case TState::Ready:
+            return mpOpen;
+        case TState::Playing:
+            return mpPlaying;
+        case TState::Paused:
+            return mpPaused;
+        case TState::Ended:
+            return mpStopped;
+        }
+        return mpNotReady;
+    }
+    qint64 Length() const override { return FLength; }
+    bool HasFile() const override { return FState != TState::Closed; }
+
+    // Ends the pending load: Failed() when FailNext() was called, else Loaded(NextLength).
+    void CompleteLoading()
+    {
+        if (FState != TState::Loading)
+            return;
+        if (FNextFailure) {
+            const QString reason = *FNextFailure;
+            FNextFailure.reset();
+            SendFailed(reason);
+            return;
+        }
+        FLength = NextLength;
+        FState = FAfterLoad;
+        FStartPending = FState == TState::Playing || FState == TState::Paused;
+        emit Loaded(FLength);
+        if (FState == TState::Playing)
+            MaybeAutoStart();
+    }
+    // The player gives up at any time (also while playing): it closes and reports.
+    void SendFailed(const QString &reason)
+    {
+        Reset();
+        emit Failed(reason);
+    }
+    void SendPlayingStarted()
+    {
+        FStartPending = false;
+        emit PlayingStarted();
+    }
+    // The music reached its end: the mode becomes mpStopped.
+    void SendFinished()
+    {
+        if (FState == TState::Playing || FState == TState::Paused)
+            FState = TState::Ended;
+        emit Finished();
+    }
+
+private:
+    enum class TState { Closed, Loading, Ready, Playing, Paused, Ended };
+
+    void Reset()
+    {
+        FState = TState::Closed;
+        FAfterLoad = TState::Ready;
+        FLength = 0;
+        FStartPending = false;
+    }
+    void MaybeAutoStart()
+    {
+        if (AutoStart && FStartPending && FState == TState::Playing)
+            SendPlayingStarted();
+    }
+
+    QString FFileName;
+    TState FState = TState::Closed;
+    TState FAfterLoad = TState::Ready;
+    qint64 FLength = 0;
+    bool FStartPending = false;
+    std::optional<QString> FNextFailure;
+};

@@ -1,0 +1,85 @@
+#include "common/Mp3Fixtures.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtDebug>
+
+namespace {
+
+bool Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning() << program << arguments << "failed:" << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+bool Write(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
+        qWarning() << "cannot write" << path;
+        return false;
+    }
+    return true;
+}
+
+QString Seconds(double seconds)
+{
+    return QString::number(seconds, 'f', 3);
+}
+
+} // namespace
+
+bool MakeMp3(const QString &path, double seconds)
+{
+    const QString wav = path + QStringLiteral(".tmp.wav");
+    const bool ok = Run(QStringLiteral("sox"),
+                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                         QStringLiteral("16"), wav, QStringLiteral("synth"), Seconds(seconds),
+                         QStringLiteral("sine"), QStringLiteral("440")})
+                    && Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"),
+                                                    QStringLiteral("128"), wav, path});
+    QFile::remove(wav);
+    return ok;
+}
+
+bool MakeZeroByte(const QString &path)
+{
+    return Write(path, {});
+}
+
+bool MakeTextAsMp3(const QString &path)
+{
+    return Write(path, QByteArrayLiteral("This is a shopping list, not music.\n"
+                                         "milk\nbread\neggs\n"));
+}
+
+bool MakeWavAsMp3(const QString &path, double seconds)
+{
+    return Run(QStringLiteral("sox"),
+               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
+                QStringLiteral("16"), QStringLiteral("-t"), QStringLiteral("wav"), path,
+                QStringLiteral("synth"), Seconds(seconds), QStringLiteral("sine"),
+                QStringLiteral("440")});
+}
+
+bool MakeTruncatedMp3(const QString &path, int bytes)
+{
+    const QString whole = path + QStringLiteral(".whole.mp3");
+    if (!MakeMp3(whole, 2))
+        return false;
+    QFile file(whole);
+    const bool read = file.open(QIODevice::ReadOnly);
+    const QByteArray head = read ? file.read(bytes) : QByteArray();
+    file.close();
+    QFile::remove(whole);
+    return read && head.size() == bytes && Write(path, head);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Real sound files made at test time with sox and lame. Each returns false (and warns)
+// when the file could not be made, so a test can QVERIFY it.
+
+// A 440 Hz stereo tone of the given length, 44.1 kHz, 128 kbit/s constant bit rate.
+bool MakeMp3(const QString &path, double seconds);
+// An empty file.
+bool MakeZeroByte(const QString &path);
+// Plain text under an .mp3 name.
+bool MakeTextAsMp3(const QString &path);
+// A WAV file under an .mp3 name (the content plays; only the name is wrong).
+bool MakeWavAsMp3(const QString &path, double seconds);
+// The first bytes of a real two-second MP3, as left by a copy that broke off. With the
+// default size the header promises music with no whole frame behind it.
+bool MakeTruncatedMp3(const QString &path, int bytes = 300);
