@@ -2,7 +2,9 @@
 
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
 #include "app/MessageBoxDialogs.h"
+#include "app/SingleInstance.h"
 #include "app/ufrmMain.h"
 
 #include <exception>
@@ -35,8 +37,24 @@ int TQuelmApplication::Run()
     static TMessageBoxDialogs boxes;
     SetDialogs(&boxes);
 
+    TSingleInstance instance(SqliteHelper::AppFolder());
+    if (!instance.Acquire())
+        return 0;
+
+    // A missing database is created with its tables, so the lists open empty, not broken.
+    QString dbError;
+    SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile), &dbError);
+
     TfrmMain frmMain;
     frmMain.CreateOtherWindows();
+    connect(&instance, &TSingleInstance::ActivationRequested, &frmMain, [&frmMain] {
+        if (frmMain.isMinimized())
+            frmMain.showMaximized();
+        frmMain.raise();
+        frmMain.activateWindow();
+    });
     frmMain.showMaximized();
+    if (!dbError.isEmpty())
+        ShowError(dbError);
     return exec();
 }

@@ -1,9 +1,419 @@
 #include "app/ufrmMain.h"
 
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/DatabaseError.h"
+#include "GHelper/Sqlite/PlanStore.h"
+#include "app/ListLoaders.h"
+#include "grid/TVirtualTreeView.h"
+#include "platform/Clock.h"
+#include "platform/LocaleFormats.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *tipLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// A large, centred, bold figure for the three time displays.
+QLabel *timeFigure(QWidget *parent)
+{
+    auto *label = new QLabel(QStringLiteral("00:00:00"), parent);
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setPixelSize(33);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QGroupBox *figureGroup(const QString &caption, QLabel **label, QWidget *parent)
+{
+    auto *group = new QGroupBox(caption, parent);
+    auto *layout = new QVBoxLayout(group);
+    *label = timeFigure(group);
+    layout->addWidget(*label);
+    return group;
+}
+
+} // namespace
+
 TfrmMain::TfrmMain(QWidget *parent)
     : QMainWindow(parent)
 {
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::FormCreate()
+{
+    setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    QFont windowFont(QStringLiteral("Tahoma"));
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
+    resize(914, 602);
+
+    LocaleFormats::EnsureLocaleFormats();
+    BuildLayout();
+    BuildMenus();
+    Lists.SetupColumns();
+    BuildTimers();
+}
+
+void TfrmMain::BuildLayout()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QHBoxLayout(central);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(BuildLeft(), 1);
+    layout->addWidget(BuildRight());
+    setCentralWidget(central);
+    statusBar()->setSizeGripEnabled(false);
+}
+
+QWidget *TfrmMain::BuildLeft()
+{
+    gbLeft = new QWidget(this);
+    auto *layout = new QVBoxLayout(gbLeft);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    spltr = new QSplitter(Qt::Vertical, gbLeft);
+    spltr->setHandleWidth(8);
+    spltr->setChildrenCollapsible(false);
+    layout->addWidget(spltr);
+
+    auto makeView = [](QWidget *owner, TVirtualTreeAdapter &adapter) {
+        auto *view = new TVirtualTreeView(owner);
+        view->Bind(&adapter);
+        return view;
+    };
+
+    // Plans and holidays on five tabs.
+    pnlPlan = new QWidget(spltr);
+    auto *planLayout = new QVBoxLayout(pnlPlan);
+    planLayout->setContentsMargins(0, 0, 0, 0);
+    lblPlanTip = tipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan);
+    pgcPlan = new QTabWidget(pnlPlan);
+    pgcPlan->setObjectName(QStringLiteral("pgcPlan"));
+    planLayout->addWidget(lblPlanTip);
+    planLayout->addWidget(pgcPlan);
+
+    auto addTab = [&](QWidget *&sheet, TVirtualTreeView *&view, TVirtualTreeAdapter &adapter,
+                      const QString &caption) {
+        sheet = new QWidget(pgcPlan);
+        auto *sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(0, 0, 0, 0);
+        view = makeView(sheet, adapter);
+        sheetLayout->addWidget(view);
+        pgcPlan->addTab(sheet, caption);
+    };
+    addTab(tbshtOnce, vstOnce, Lists.vstOnce, QStringLiteral("★一次性定时播放（不排除节假日）"));
+    addTab(tbshtDay, vstDay, Lists.vstDay, QStringLiteral("★每天定时播放"));
+    addTab(tbshtWeek, vstWeek, Lists.vstWeek, QStringLiteral("★每周定时播放"));
+    addTab(tbshtMonth, vstMonth, Lists.vstMonth, QStringLiteral("★每月定时播放"));
+    addTab(tbshtHoliday, vstHoliday, Lists.vstHoliday, QStringLiteral("☆排除节假日"));
+
+    // The play queue.
+    pnlPlay = new QWidget(spltr);
+    auto *playLayout = new QVBoxLayout(pnlPlay);
+    playLayout->setContentsMargins(0, 0, 0, 0);
+    lblPlayTip = tipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay);
+    vstPlaying = makeView(pnlPlay, Lists.vstPlaying);
+    playLayout->addWidget(lblPlayTip);
+    playLayout->addWidget(vstPlaying);
+
+    // The run log.
+    pnlLog = new QWidget(spltr);
+    auto *logLayout = new QVBoxLayout(pnlLog);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    lblLogTip = tipLabel(QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"), pnlLog);
+    vstLog = makeView(pnlLog, Lists.vstLog);
+    logLayout->addWidget(lblLogTip);
+    logLayout->addWidget(vstLog);
+
+    spltr->addWidget(pnlPlan);
+    spltr->addWidget(pnlPlay);
+    spltr->addWidget(pnlLog);
+    spltr->setStretchFactor(0, 1);
+    spltr->setStretchFactor(1, 0);
+    spltr->setStretchFactor(2, 0);
+    spltr->setSizes({300, 150, 150});
+    return gbLeft;
+}
+
+QWidget *TfrmMain::BuildRight()
+{
+    gbRight = new QWidget(this);
+    gbRight->setFixedWidth(185);
+    auto *layout = new QVBoxLayout(gbRight);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    gbTime = new QGroupBox(QStringLiteral("北京时间"), gbRight);
+    auto *timeLayout = new QVBoxLayout(gbTime);
+    pnlTime = new QLabel(gbTime);
+    QFont clockFont(QStringLiteral("Times New Roman"));
+    clockFont.setPixelSize(21);
+    clockFont.setBold(true);
+    pnlTime->setFont(clockFont);
+    pnlTime->setAlignment(Qt::AlignCenter);
+    pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+    timeLayout->addWidget(pnlTime);
+    layout->addWidget(gbTime);
+
+    gbPlay = new QGroupBox(QStringLiteral("播放控制"), gbRight);
+    auto *playLayout = new QVBoxLayout(gbPlay);
+    auto *buttons = new QHBoxLayout;
+    auto imageButton = [&](QStyle::StandardPixmap icon, const QString &name) {
+        auto *button = new QToolButton(gbPlay);
+        button->setObjectName(name);
+        button->setIcon(style()->standardIcon(icon));
+        button->setIconSize(QSize(24, 24));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setEnabled(false);
+        buttons->addWidget(button);
+        return button;
+    };
+    btnPlay = imageButton(QStyle::SP_MediaPlay, QStringLiteral("btnPlay"));
+    btnPause = imageButton(QStyle::SP_MediaPause, QStringLiteral("btnPause"));
+    btnStop = imageButton(QStyle::SP_MediaStop, QStringLiteral("btnStop"));
+    playLayout->addLayout(buttons);
+
+    auto volumeRow = [&](QLabel *&label, QSlider *&bar, const QString &caption,
+                         const QString &hint) {
+        auto *row = new QHBoxLayout;
+        label = new QLabel(caption, gbPlay);
+        bar = new QSlider(Qt::Horizontal, gbPlay);
+        bar->setRange(0, 255);
+        bar->setToolTip(hint);
+        row->addWidget(label);
+        row->addWidget(bar);
+        playLayout->addLayout(row);
+    };
+    volumeRow(lblVolumeLeft, trckbrLeft, QStringLiteral("左"), QStringLiteral("调整左声道"));
+    volumeRow(lblVolumeRight, trckbrRight, QStringLiteral("右"), QStringLiteral("调整右声道"));
+    layout->addWidget(gbPlay);
+
+    gbRemainingPlan = figureGroup(QStringLiteral("当前计划－结束时间"), &lblRemainingPlan, gbRight);
+    gbAllTime = figureGroup(QStringLiteral("当前音乐－持续时间"), &lblAllTime, gbRight);
+    gbRemainingTime = figureGroup(QStringLiteral("当前音乐－剩余时间"), &lblRemainingTime, gbRight);
+    layout->addWidget(gbRemainingPlan);
+    layout->addWidget(gbAllTime);
+    layout->addWidget(gbRemainingTime);
+    layout->addStretch(1);
+
+    btnSetting = new QPushButton(QStringLiteral("系统设置"), gbRight);
+    layout->addWidget(btnSetting);
+    return gbRight;
+}
+
+TfrmMain::TPlanMenu TfrmMain::BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest)
+{
+    TPlanMenu items;
+    auto add = [&](const QString &caption, const QString &name, QStyle::StandardPixmap icon) {
+        QAction *action = menu->addAction(style()->standardIcon(icon), caption);
+        action->setObjectName(name + suffix);
+        return action;
+    };
+    if (withTest) {
+        items.mniTest = add(QStringLiteral("试听"), QStringLiteral("mniTest"), QStyle::SP_MediaVolume);
+        menu->addSeparator();
+    }
+    items.mniAdd = add(QStringLiteral("添加"), suffix == QLatin1String("Once")
+                                                   ? QStringLiteral("mniNAdd")
+                                                   : QStringLiteral("mniAdd"),
+                       QStyle::SP_FileDialogNewFolder);
+    items.mniEdit = add(QStringLiteral("修改"), QStringLiteral("mniEdit"), QStyle::SP_FileDialogDetailedView);
+    items.mniDelete = add(QStringLiteral("删除"), QStringLiteral("mniDelete"), QStyle::SP_TrashIcon);
+    menu->addSeparator();
+    items.mniEnable = add(QStringLiteral("启用"), QStringLiteral("mniEnable"), QStyle::SP_DialogApplyButton);
+    items.mniDisable = add(QStringLiteral("禁用"), QStringLiteral("mniDisable"), QStyle::SP_DialogCancelButton);
+    menu->addSeparator();
+    items.mniEnableAll = add(QStringLiteral("启用全部"), QStringLiteral("mniEnableAll"), QStyle::SP_DialogYesButton);
+    items.mniDisableAll = add(QStringLiteral("禁用全部"), QStringLiteral("mniDisableAll"), QStyle::SP_DialogNoButton);
+    items.mniDeleteAll = add(QStringLiteral("删除全部"), QStringLiteral("mniDeleteAll"), QStyle::SP_TrashIcon);
+    return items;
+}
+
+void TfrmMain::BuildMenus()
+{
+    auto menu = [this](const QString &name) {
+        auto *m = new QMenu(this);
+        m->setObjectName(name);
+        return m;
+    };
+    pmOnce = menu(QStringLiteral("pmOnce"));
+    pmDay = menu(QStringLiteral("pmDay"));
+    pmWeek = menu(QStringLiteral("pmWeek"));
+    pmMonth = menu(QStringLiteral("pmMonth"));
+    pmHoliday = menu(QStringLiteral("pmHoliday"));
+    pmPlaying = menu(QStringLiteral("pmPlaying"));
+    pmLog = menu(QStringLiteral("pmLog"));
+
+    OnceMenu = BuildPlanMenu(pmOnce, QStringLiteral("Once"), true);
+    DayMenu = BuildPlanMenu(pmDay, QStringLiteral("Day"), true);
+    WeekMenu = BuildPlanMenu(pmWeek, QStringLiteral("Week"), true);
+    MonthMenu = BuildPlanMenu(pmMonth, QStringLiteral("Month"), true);
+    HolidayMenu = BuildPlanMenu(pmHoliday, QStringLiteral("Holiday"), false);
+
+    mniStopThisPlan = pmPlaying->addAction(style()->standardIcon(QStyle::SP_MediaStop),
+                                           QStringLiteral("停止所选计划"));
+    mniShowTodayLog = pmLog->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                       QStringLiteral("显示今天运行日志"));
+    mniShowAllLog = pmLog->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                     QStringLiteral("显示全部运行日志"));
+    mniDeleteAllLog = pmLog->addAction(style()->standardIcon(QStyle::SP_TrashIcon),
+                                       QStringLiteral("删除全部运行日志"));
+
+    // Each list opens its own menu where the pointer is. The monthly list has none of its
+    // own: the right click travels up to the tab control, whose menu is the monthly one, so
+    // it also opens on the tab strip whichever tab is selected.
+    auto attach = [](QWidget *widget, QMenu *m) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(widget, &QWidget::customContextMenuRequested, m,
+                         [widget, m](const QPoint &pos) { m->popup(widget->mapToGlobal(pos)); });
+    };
+    for (auto [view, m] : {std::pair{vstOnce, pmOnce}, {vstDay, pmDay}, {vstWeek, pmWeek},
+                           {vstHoliday, pmHoliday}, {vstPlaying, pmPlaying}, {vstLog, pmLog}})
+        attach(view, m);
+    vstMonth->setContextMenuPolicy(Qt::DefaultContextMenu);
+    attach(pgcPlan, pmMonth);
+
+    connect(mniShowTodayLog, &QAction::triggered, this, [this] { LoadLogList(true); });
+    connect(mniShowAllLog, &QAction::triggered, this, [this] { LoadLogList(false); });
+    connect(mniDeleteAllLog, &QAction::triggered, this, &TfrmMain::ClearLogList);
+}
+
+void TfrmMain::BuildTimers()
+{
+    auto timer = [this](int interval, const QString &name) {
+        auto *t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(interval);
+        t->setTimerType(Qt::PreciseTimer);
+        return t;
+    };
+    tmrDateTime = timer(1000, QStringLiteral("tmrDateTime"));
+    tmrCheckPlan = timer(333, QStringLiteral("tmrCheckPlan"));
+    tmrCheckPlaying = timer(333, QStringLiteral("tmrCheckPlaying"));
+    tmrShutdown = timer(1000, QStringLiteral("tmrShutdown"));
+    connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
+    // They start now; their first ticks arrive inside the message loop, after FormShow.
+    for (QTimer *t : {tmrDateTime, tmrCheckPlan, tmrCheckPlaying, tmrShutdown})
+        t->start();
 }
 
 void TfrmMain::CreateOtherWindows() {}
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow()
+{
+    // Each list loads on its own: a failing table must not leave the others, the queue or
+    // the shutdown times unloaded. The operator sees the first failure once.
+    QString firstError;
+    auto step = [&](auto &&load) {
+        try {
+            load();
+        } catch (const DatabaseError &e) {
+            if (firstError.isEmpty())
+                firstError = e.Message();
+        }
+    };
+    step([&] { LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); });
+    step([&] { LoadPlanList(Lists.vstDay, PlanKindText(PlanKind::Daily)); });
+    step([&] { LoadPlanList(Lists.vstWeek, PlanKindText(PlanKind::Weekly)); });
+    step([&] { LoadPlanList(Lists.vstMonth, PlanKindText(PlanKind::Monthly)); });
+    step([&] { LoadHolidayList(); });
+    step([&] { LoadPlayQueue(); });
+    step([&] { LoadLogList(true); });
+    pgcPlan->setCurrentIndex(0);
+    if (!firstError.isEmpty())
+        ShowError(firstError);
+}
+
+void TfrmMain::LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
+{
+    ::LoadPlanList(adapter, kind);
+}
+
+void TfrmMain::LoadHolidayList()
+{
+    ::LoadHolidayList(Lists.vstHoliday);
+}
+
+void TfrmMain::LoadPlayQueue()
+{
+    ::LoadPlayQueue(Lists.vstPlaying);
+}
+
+void TfrmMain::LoadLogList(bool ATodayOnly)
+{
+    lblLogTip->setText(ATodayOnly ? QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)")
+                                  : QStringLiteral("↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)"));
+    ::LoadLogList(Lists.vstLog, ATodayOnly);
+}
+
+void TfrmMain::ClearLogList()
+{
+    PlanStore::DeleteAllLog();
+    // Emptied whatever the statement gave: rows still stored come back at the next load.
+    Lists.vstLog.Clear();
+}
+
+void TfrmMain::ShowStatus(const QString &text)
+{
+    statusBar()->showMessage(Clock::CurrentDateTime().toString(QStringLiteral("HH:mm:ss ")) + text);
+}
+
+QString TfrmMain::ClockCaption(const QDateTime &now)
+{
+    return now.toString(QStringLiteral("yyyy年MM月dd日")) + QLatin1Char('\n')
+           + now.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString TfrmMain::CloseQuestion()
+{
+    return QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作");
+}
+
+void TfrmMain::tmrDateTimeTimer()
+{
+    pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (AskYesNo(CloseQuestion()))
+        event->accept();
+    else
+        event->ignore();
+}

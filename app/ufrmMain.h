@@ -1,12 +1,145 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/MainLists.h"
 
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSlider;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QPushButton;
+class TVirtualTreeView;
+
+// The main window: the five plan and holiday lists on tabs, the play queue, the run log,
+// the clock, the play controls, the volume and the three time displays.
+// Controls are public, as the window's parts (list commands, player, editors) and the
+// tests work with them directly.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The editors and the settings dialog, created hidden after the main window, in order.
     void CreateOtherWindows();
+
+    // The lists, their adapters and the scratch row.
+    TMainLists Lists;
+
+    // Reloads (each throws DatabaseError on a failing query, leaving the list as it was).
+    void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
+    void LoadHolidayList();
+    void LoadPlayQueue();
+    void LoadLogList(bool ATodayOnly);
+    void ClearLogList();
+
+    // A line in the status bar that needs no answer (skipped plans, failed music files).
+    void ShowStatus(const QString &text);
+
+    // Layout.
+    QWidget *gbLeft = nullptr;
+    QWidget *gbRight = nullptr;
+    QSplitter *spltr = nullptr;
+    QWidget *pnlPlan = nullptr;
+    QWidget *pnlPlay = nullptr;
+    QWidget *pnlLog = nullptr;
+    QLabel *lblPlanTip = nullptr;
+    QLabel *lblPlayTip = nullptr;
+    QLabel *lblLogTip = nullptr;
+    QTabWidget *pgcPlan = nullptr;
+    QWidget *tbshtOnce = nullptr;
+    QWidget *tbshtDay = nullptr;
+    QWidget *tbshtWeek = nullptr;
+    QWidget *tbshtMonth = nullptr;
+    QWidget *tbshtHoliday = nullptr;
+    TVirtualTreeView *vstOnce = nullptr;
+    TVirtualTreeView *vstDay = nullptr;
+    TVirtualTreeView *vstWeek = nullptr;
+    TVirtualTreeView *vstMonth = nullptr;
+    TVirtualTreeView *vstHoliday = nullptr;
+    TVirtualTreeView *vstPlaying = nullptr;
+    TVirtualTreeView *vstLog = nullptr;
+
+    QGroupBox *gbTime = nullptr;
+    QLabel *pnlTime = nullptr;
+    QGroupBox *gbPlay = nullptr;
+    QToolButton *btnPlay = nullptr;
+    QToolButton *btnPause = nullptr;
+    QToolButton *btnStop = nullptr;
+    QLabel *lblVolumeLeft = nullptr;
+    QSlider *trckbrLeft = nullptr;
+    QLabel *lblVolumeRight = nullptr;
+    QSlider *trckbrRight = nullptr;
+    QGroupBox *gbRemainingPlan = nullptr;
+    QLabel *lblRemainingPlan = nullptr;
+    QGroupBox *gbAllTime = nullptr;
+    QLabel *lblAllTime = nullptr;
+    QGroupBox *gbRemainingTime = nullptr;
+    QLabel *lblRemainingTime = nullptr;
+    QPushButton *btnSetting = nullptr;
+
+    // Popup menus and their items.
+    QMenu *pmOnce = nullptr;
+    QMenu *pmDay = nullptr;
+    QMenu *pmWeek = nullptr;
+    QMenu *pmMonth = nullptr;
+    QMenu *pmHoliday = nullptr;
+    QMenu *pmPlaying = nullptr;
+    QMenu *pmLog = nullptr;
+    QAction *mniStopThisPlan = nullptr;
+    QAction *mniShowTodayLog = nullptr;
+    QAction *mniShowAllLog = nullptr;
+    QAction *mniDeleteAllLog = nullptr;
+
+    // Timers.
+    QTimer *tmrDateTime = nullptr;
+    QTimer *tmrCheckPlan = nullptr;
+    QTimer *tmrCheckPlaying = nullptr;
+    QTimer *tmrShutdown = nullptr;
+
+    // The items of one plan list's popup menu, by caption.
+    struct TPlanMenu
+    {
+        QAction *mniTest = nullptr;
+        QAction *mniAdd = nullptr;
+        QAction *mniEdit = nullptr;
+        QAction *mniDelete = nullptr;
+        QAction *mniEnable = nullptr;
+        QAction *mniDisable = nullptr;
+        QAction *mniEnableAll = nullptr;
+        QAction *mniDisableAll = nullptr;
+        QAction *mniDeleteAll = nullptr;
+    };
+    TPlanMenu OnceMenu, DayMenu, WeekMenu, MonthMenu, HolidayMenu;
+
+    static QString ClockCaption(const QDateTime &now);
+    static QString CloseQuestion();
+
+public slots:
+    void tmrDateTimeTimer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void BuildLayout();
+    QWidget *BuildLeft();
+    QWidget *BuildRight();
+    void BuildMenus();
+    void BuildTimers();
+    TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest);
+
+    bool FShown = false;
 };

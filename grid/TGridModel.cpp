@@ -42,8 +42,7 @@ QVariant statusColour(TStatusColours colours, const QString &text)
 
 TGridModel::TGridModel(TVirtualTreeAdapter &adapter)
     : FAdapter(adapter)
-{
-}
+{}
 
 TGridModel::~TGridModel() = default;
 

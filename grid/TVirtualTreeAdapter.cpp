@@ -76,8 +76,7 @@ TVirtualTreeAdapter::TVirtualTreeAdapter(bool ASortable, QObject *parent)
     : QObject(parent)
     , FSortable(ASortable)
     , FModel(std::make_unique<TGridModel>(*this))
-{
-}
+{}
 
 TVirtualTreeAdapter::~TVirtualTreeAdapter() = default;
 

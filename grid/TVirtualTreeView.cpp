@@ -22,8 +22,7 @@ class TGridHeader : public QHeaderView
 public:
     explicit TGridHeader(QWidget *parent)
         : QHeaderView(Qt::Horizontal, parent)
-    {
-    }
+    {}
 
     QSize sizeHint() const override
     {
@@ -65,6 +64,9 @@ TVirtualTreeView::TVirtualTreeView(QWidget *parent)
     setFont(listFont);
 
     setHeader(new TGridHeader(this));
+    // The adapter sorts, not the view. This also resets the header's clickable and arrow
+    // settings, so it comes first.
+    setSortingEnabled(false);
     QHeaderView *head = header();
     head->setFont(listFont);
     head->setSectionsMovable(true);
@@ -95,7 +97,6 @@ TVirtualTreeView::TVirtualTreeView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSortingEnabled(false);
     setMouseTracking(true);
 }
 
@@ -115,8 +116,7 @@ void TVirtualTreeView::Bind(TVirtualTreeAdapter *adapter)
     connect(adapter, &QObject::destroyed, this, [this] { FAdapter = nullptr; });
     connect(adapter, &TVirtualTreeAdapter::ColumnsChanged, this, &TVirtualTreeView::applyColumns);
     connect(adapter, &TVirtualTreeAdapter::SortChanged, this, &TVirtualTreeView::applySort);
-    connect(adapter, &TVirtualTreeAdapter::FocusedRowChanged, this,
-            &TVirtualTreeView::applyFocus);
+    connect(adapter, &TVirtualTreeAdapter::FocusedRowChanged, this, &TVirtualTreeView::applyFocus);
     applyColumns();
     applySort();
 }
@@ -275,8 +275,8 @@ void TVirtualTreeView::drawRow(QPainter *painter, const QStyleOptionViewItem &op
     QTreeView::drawRow(painter, option, index);
 
     painter->save();
-    const auto gridColour = static_cast<QRgb>(
-        style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this));
+    const auto gridColour =
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this));
     painter->setPen(QPen(QColor::fromRgba(gridColour), 0, Qt::DotLine));
     const int top = option.rect.top(), bottom = option.rect.bottom();
     const QHeaderView *head = header();

@@ -1,0 +1,173 @@
+#include "app/ufrmMain.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/TestDatabase.h"
+#include "grid/TVirtualTreeView.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const QString Once = QStringLiteral("一次性定时播放");
+const QString Daily = QStringLiteral("每天定时播放");
+
+// A shown main window whose timers stay still, so a test decides what ticks.
+struct ShownWindow
+{
+    ShownWindow()
+    {
+        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+            t->stop();
+        w.show();
+    }
+    TfrmMain w;
+};
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layoutAndCaptions()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+        const QStringList tabs = {QStringLiteral("★一次性定时播放（不排除节假日）"), QStringLiteral("★每天定时播放"),
+                                  QStringLiteral("★每周定时播放"), QStringLiteral("★每月定时播放"),
+                                  QStringLiteral("☆排除节假日")};
+        QCOMPARE(w.pgcPlan->count(), tabs.size());
+        for (int i = 0; i < tabs.size(); ++i)
+            QCOMPARE(w.pgcPlan->tabText(i), tabs[i]);
+        QCOMPARE(w.pgcPlan->currentIndex(), 0);
+        for (QLabel *figure : {w.lblRemainingPlan, w.lblAllTime, w.lblRemainingTime})
+            QCOMPARE(figure->text(), QStringLiteral("00:00:00"));
+        for (QWidget *button : {static_cast<QWidget *>(w.btnPlay), static_cast<QWidget *>(w.btnPause),
+                                static_cast<QWidget *>(w.btnStop)})
+            QVERIFY(!button->isEnabled());
+
+        // Plan columns: ID and kind are kept but hidden; the last caption ends in a blank.
+        QCOMPARE(w.Lists.vstOnce.Columns().size(), 11);
+        QCOMPARE(w.Lists.vstOnce.Columns()[10].Caption, QStringLiteral("结束限制日期 "));
+        QVERIFY(w.vstOnce->isColumnHidden(1));
+        QVERIFY(w.vstOnce->isColumnHidden(2));
+        QVERIFY(!w.vstOnce->isColumnHidden(3));
+        QCOMPARE(w.Lists.vstHoliday.Columns().size(), 6);
+        QCOMPARE(w.Lists.vstLog.Columns().size(), 12);
+        QCOMPARE(w.Lists.vstLog.Columns()[2].Caption, QStringLiteral("消息生成时间"));
+        QCOMPARE(w.Lists.vstPlaying.Columns().size(), 11);
+
+        QStringList captions;
+        for (QAction *a : w.pmOnce->actions())
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions, (QStringList{"试听", "-", "添加", "修改", "删除", "-", "启用", "禁用", "-",
+                                        "启用全部", "禁用全部", "删除全部"}));
+        captions.clear();
+        for (QAction *a : w.pmHoliday->actions())
+            captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(captions, (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-", "启用全部",
+                                        "禁用全部", "删除全部"}));
+        QVERIFY(boxes.Errors.isEmpty());
+    }
+
+    void startLoadsListsAndRestoresTheQueue()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        db.AddPlan(Once, "已启用", "listed", "2015-03-20", "09:00:00", "09:01:00");
+        db.AddPlan(Once, "等待播放", "late", "2015-03-18", "10:00:00", "10:01:00");
+        db.AddPlan(Once, "正在播放", "early", "2015-03-18", "07:00:00", "07:01:00");
+        db.AddPlan(Once, "成功完成", "done", "2015-03-18", "06:00:00", "06:01:00");
+        db.AddPlan(Daily, "已禁用", "bell", "每天", "08:00:00", "08:00:30");
+        db.AddHoliday("国庆", "已启用", "2015-10-01", "2015-10-07");
+        db.AddHoliday("元旦", "已禁用", "2015-01-01", "2015-01-03");
+
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        QCOMPARE(w.Lists.vstOnce.GetRowCount(), 1);
+        QCOMPARE(w.Lists.vstOnce.GetCell(4, 0), QStringLiteral("listed"));
+        QCOMPARE(w.Lists.vstDay.GetRowCount(), 1);
+        // The queue holds the once-only plans that were waiting or playing, earliest first.
+        QCOMPARE(w.Lists.vstPlaying.GetRowCount(), 2);
+        QCOMPARE(w.Lists.vstPlaying.GetCell(4, 0), QStringLiteral("early"));
+        QCOMPARE(w.Lists.vstPlaying.GetCell(0, 0), QStringLiteral("1"));
+        QCOMPARE(w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("正在播放"));
+        QCOMPARE(w.Lists.vstPlaying.GetCell(4, 1), QStringLiteral("late"));
+        // Holidays in ascending begin-date order, numbered in that order.
+        QCOMPARE(w.Lists.vstHoliday.GetCell(3, 0), QStringLiteral("元旦"));
+        QCOMPARE(w.Lists.vstHoliday.GetCell(0, 1), QStringLiteral("2"));
+        QVERIFY(boxes.Errors.isEmpty());
+    }
+
+    void brokenDatabaseStillOpensTheWindowWithOneMessage_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("not a database") << QByteArray("this is no database, just text\n").repeated(50);
+        QTest::addRow("no tables") << QByteArray();
+    }
+    void brokenDatabaseStillOpensTheWindowWithOneMessage()
+    {
+        QFETCH(QByteArray, content);
+        TestDatabase db(false);
+        FakeDialogs boxes;
+        QFile f(db.DbPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+
+        ShownWindow s;
+        QVERIFY(s.w.isVisible());
+        QCOMPARE(boxes.Errors.size(), 1);
+        QVERIFY2(boxes.Errors[0].startsWith(QStringLiteral("Error executing SQL")), qPrintable(boxes.Errors[0]));
+        QCOMPARE(s.w.Lists.vstOnce.GetRowCount(), 0);
+    }
+
+    void closeAsksAndNoKeepsTheWindow()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        boxes.Answers = {false};
+        QVERIFY(!s.w.close());
+        QVERIFY(s.w.isVisible());
+        QCOMPARE(boxes.Questions, QStringList{TfrmMain::CloseQuestion()});
+        QCOMPARE(TfrmMain::CloseQuestion(), QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"));
+        boxes.Answers = {true};
+        QVERIFY(s.w.close());
+    }
+
+    void rightClickOnTheTabStripOpensTheMonthlyMenu()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        w.pgcPlan->setCurrentIndex(1);
+        QTabBar *bar = w.pgcPlan->tabBar();
+        const QPoint pos = bar->tabRect(0).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, bar->mapToGlobal(pos));
+        QApplication::sendEvent(bar, &event);
+        QTRY_VERIFY(w.pmMonth->isVisible());
+        w.pmMonth->hide();
+        QVERIFY(!w.pmDay->isVisible());
+    }
+
+    void clockShowsDateAndTimeOnTwoLines()
+    {
+        FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 8, 8)));
+        QCOMPARE(TfrmMain::ClockCaption(clock.Now()), QStringLiteral("2015年03月18日\n08:08:08"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
