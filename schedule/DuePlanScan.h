@@ -1,0 +1,103 @@
+#pragma once
+
+#include "GHelper/Sqlite/PlanRecords.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TMainLists;
+class TVirtualTreeAdapter;
+struct TGridData;
+
+// Decides which plans fall due and appends them to the play queue (vstPlaying).
+// The window calls tmrCheckPlanTimer about three times a second; everything else works on the
+// lists and the injected clock, so a test can run any second of any day.
+//
+// A pass looks at the current second and at every second since the previous pass, at most
+// MaxCatchUpSeconds back and never before midnight, so a second that no pass saw (the thread
+// busy, the clock stepped forward) is still played. Each plan is queued at most once for one
+// begin second of one day.
+class TDuePlanScan : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int MaxCatchUpSeconds = 5;
+
+    explicit TDuePlanScan(TMainLists &lists, QObject *parent = nullptr);
+
+    // Lets pending events run during the daily step, at most once per budgetMs of pass time.
+    // The window passes QCoreApplication::processEvents.
+    void SetYield(std::function<void()> yield, int budgetMs = 20);
+
+    // How long the window's timer should wait before the next pass: passes fall three times a
+    // second, the first a few milliseconds after the second begins, so a plan is seen as soon
+    // as it is due (a free-running 333 ms timer sees it up to a third of a second late).
+    int MsUntilNextPass() const;
+
+    // One pass. A DatabaseError of the once-only step is raised again after the other steps ran,
+    // so one failing database write cannot silence the daily bells of the same second.
+    void tmrCheckPlanTimer();
+
+    // The steps of a pass, for the seconds of the current pass (the current second when called
+    // on their own).
+    void CheckOncePlans();
+    bool IsHolidayToday();
+    void CheckDailyPlans();
+    void CheckWeeklyPlans();
+    void CheckMonthlyPlans();
+
+    // Cells 1 to 10 of a plan row; ten empty texts for a row past the end.
+    static PlanFields ReadPlanRow(const TVirtualTreeAdapter &adapter, int row);
+    // Appends the plan to the queue as "等待播放" unless a row of its kind and ID is queued.
+    // Returns true when a row was added.
+    bool EnqueuePlan(const PlanFields &plan);
+
+signals:
+    // Something the operator should know but need not confirm (status bar).
+    void Report(const QString &message);
+    // Rows were added to the queue: the window lets the player start the head at once.
+    void PlansQueued();
+
+private:
+    // The seconds one pass examines, as "HH:mm:ss" texts, all on Today.
+    struct Window
+    {
+        QDate Today;
+        QStringList Seconds;
+        bool Contains(const QString &time) const;
+    };
+    enum class LimitResult { Plays, HeldBack, BadDate };
+
+    Window NextWindow();
+    Window CurrentWindow() const;
+    void CheckOncePlans(const Window &w);
+    bool IsHolidayToday(const Window &w);
+    void CheckDailyPlans(const Window &w);
+    void CheckWeeklyPlans(const Window &w);
+    void CheckMonthlyPlans(const Window &w);
+    // The begin-time and status test shared by the repeating kinds; then the limit rule.
+    bool MayPlay(const TGridData &row, const Window &w);
+    LimitResult LimitRule(const PlanFields &plan, const QDate &today, QString *badText) const;
+    bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
+    void RememberQueued(const PlanFields &plan, const QDate &day);
+    void EnqueueDue(const PlanFields &plan, const Window &w);
+    void ReportOnce(const QString &key, const QString &message);
+
+    TMainLists &FLists;
+    std::function<void()> FYield;
+    int FYieldBudgetMs = 20;
+    int FYielding = 0;
+
+    QDateTime FLastSecond;   // the latest second a pass has looked at
+    QDate FQueuedDay;        // the day FQueued belongs to
+    QSet<QString> FQueued;   // kind, ID and begin second of the plans queued on FQueuedDay
+    QSet<QString> FReported; // bad dates already reported
+    quint64 FEnqueued = 0;   // rows ever added to the queue
+};

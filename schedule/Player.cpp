@@ -1,0 +1,400 @@
+#include "schedule/Player.h"
+
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/DatabaseError.h"
+#include "GHelper/Sqlite/PlanStore.h"
+#include "app/ListLoaders.h"
+#include "app/MainLists.h"
+#include "app/TextHelpers.h"
+#include "grid/TVirtualTreeAdapter.h"
+#include "platform/Clock.h"
+#include "platform/MediaPlayer.h"
+#include "platform/SoundVolume.h"
+
+#include <QFileInfo>
+#include <QTime>
+
+namespace {
+
+const QString kZero = QStringLiteral("00:00:00");
+const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
+const QString kPlaying = PlanStatusText(PlanStatus::Playing);
+const QString kOnce = PlanKindText(PlanKind::Once);
+
+PlanFields RowFields(const TVirtualTreeAdapter &list, int row)
+{
+    PlanFields plan;
+    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
+        plan.SetCell(c, list.GetCell(c, row));
+    return plan;
+}
+
+// Why a file cannot be played, or an empty text when it can be tried.
+QString FileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return QObject::tr("音乐文件不存在：%1").arg(path);
+    if (!info.isFile() || !info.isReadable())
+        return QObject::tr("音乐文件无法读取：%1").arg(path);
+    if (info.size() == 0)
+        return QObject::tr("音乐文件是空文件：%1").arg(path);
+    return {};
+}
+
+} // namespace
+
+TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &previewPlayer,
+                 TSoundVolume &volume, QObject *parent)
+    : QObject(parent)
+    , FLists(lists)
+    , mp(queuePlayer)
+    , FPreview(previewPlayer)
+    , FVolume(volume)
+    , FLabels{kZero, kZero, kZero}
+{
+    tmrMusicPlayTime.setInterval(1000);
+    tmrMusicPlayTime.setTimerType(Qt::PreciseTimer);
+    connect(&tmrMusicPlayTime, &QTimer::timeout, this, &TPlayer::tmrMusicPlayTimeTimer);
+
+    connect(&mp, &TMediaPlayer::Loaded, this, &TPlayer::OnQueueLoaded);
+    connect(&mp, &TMediaPlayer::Failed, this, &TPlayer::OnQueueFailed);
+    connect(&FPreview, &TMediaPlayer::Loaded, this, &TPlayer::OnPreviewLoaded);
+    connect(&FPreview, &TMediaPlayer::Failed, this, &TPlayer::OnPreviewFailed);
+    connect(&FPreview, &TMediaPlayer::Finished, this, [this] {
+        if (FPreviewTrack.St == State::Idle)
+            return;
+        StopPreview();
+        Refresh();
+    });
+}
+
+void TPlayer::tmrCheckPlayingTimer()
+{
+    PlanFields &current = FLists.CurrentRow;
+    const TVirtualTreeAdapter &queue = FLists.vstPlaying;
+    const bool any = queue.GetRowCount() > 0;
+    for (int c :
+         {PlanCol::ID, PlanCol::Status, PlanCol::BeginTime, PlanCol::EndTime, PlanCol::MusicUrl})
+        current.SetCell(c, any ? queue.GetCell(c, 0) : QString());
+
+    if (current.Status == kWaiting) {
+        FLists.vstPlaying.SetCell(PlanCol::Status, 0, kPlaying);
+        FEndTime = current.EndTime;
+        PlayCurrentFile();
+    }
+    // The queue may have changed under us (rows added or removed): Play follows its head.
+    Refresh();
+}
+
+void TPlayer::PlayCurrentFile()
+{
+    // A queue item that starts ends test-listen and whatever the queue player had open.
+    StopPreview();
+    mp.Close();
+    FQueue = Track{};
+
+    const QString url = FLists.CurrentRow.MusicUrl;
+    const QString problem = FileProblem(url);
+    if (!problem.isEmpty()) {
+        EndHeadItem(PlanStatus::PlayFailed, problem);
+        return;
+    }
+    FQueue.St = State::Playing;
+    mp.SetFileName(url);
+    mp.Open();
+    if (FQueue.St == State::Idle) // failed at once
+        return;
+    mp.Play();
+    // On before the length is known, so a plan's end time is watched also while loading.
+    UpdateTimer();
+    Refresh();
+}
+
+void TPlayer::OnQueueLoaded(qint64 lengthMs)
+{
+    if (FQueue.St == State::Idle || FQueue.Loaded)
+        return;
+    FQueue.Loaded = true;
+    FQueue.LengthMs = qMax<qint64>(0, lengthMs);
+    FQueue.RemainingMs = FQueue.LengthMs;
+    if (FQueue.St == State::Playing)
+        tmrMusicPlayTime.start(); // the countdown runs from the moment the length is known
+    Refresh();
+}
+
+void TPlayer::OnQueueFailed(const QString &reason)
+{
+    if (FQueue.St == State::Idle)
+        return;
+    EndHeadItem(PlanStatus::PlayFailed,
+                tr("无法播放 %1：%2").arg(FLists.CurrentRow.MusicUrl, reason));
+}
+
+bool TPlayer::QueueItemOver() const
+{
+    if (FQueue.Loaded && FQueue.RemainingMs < 1000)
+        return true;
+    const QTime end = QTime::fromString(FEndTime, PlanText::TimeFormat);
+    return end.isValid() && Clock::CurrentDateTime().time() >= end;
+}
+
+void TPlayer::tmrMusicPlayTimeTimer()
+{
+    if (FQueue.St == State::Playing) {
+        if (QueueItemOver())
+            EndHeadItem(PlanStatus::Completed);
+        else if (FQueue.Loaded)
+            FQueue.RemainingMs = qMax<qint64>(0, FQueue.RemainingMs - 1000);
+    }
+    if (FPreviewTrack.St == State::Playing && FPreviewTrack.Loaded) {
+        if (FPreviewTrack.RemainingMs < 1000)
+            StopPreview();
+        else
+            FPreviewTrack.RemainingMs -= 1000;
+    }
+    UpdateTimer();
+    Refresh();
+}
+
+void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
+{
+    TVirtualTreeAdapter &queue = FLists.vstPlaying;
+    const bool any = queue.GetRow(0) != nullptr;
+    PlanFields item;
+    if (any) {
+        item = RowFields(queue, 0);
+        FLists.CurrentRow = item;
+        // The queue moves on before the database is written: a message box shown there lets
+        // timer ticks run, and they must find this item gone.
+        queue.DeleteRow(0);
+    }
+    StopQueue();
+    Refresh();
+    if (!reason.isEmpty())
+        emit Report(reason);
+    if (any)
+        WriteEnd(item, status);
+}
+
+void TPlayer::WriteEnd(const PlanFields &item, PlanStatus status)
+{
+    const QString statusText = PlanStatusText(status);
+    QString error;
+    try {
+        // A failing insert shows the database's message itself; there is nothing new to show.
+        if (PlanStore::AppendLog(item, statusText)) {
+            LoadLogList(FLists.vstLog, true);
+            emit LogChanged();
+        }
+    } catch (const DatabaseError &e) {
+        error = e.Message();
+    }
+    if (item.PlanType == kOnce) {
+        try {
+            if (PlanStore::SetPlanStatus(item.ID, statusText))
+                LoadPlanList(FLists.vstOnce, kOnce);
+        } catch (const DatabaseError &e) {
+            if (error.isEmpty())
+                error = e.Message();
+        }
+    }
+    if (!error.isEmpty())
+        ShowError(error);
+}
+
+void TPlayer::mniStopThisPlanClick()
+{
+    TVirtualTreeAdapter &queue = FLists.vstPlaying;
+    const int row = queue.GetFocusedRow();
+    if (row < 0 || row >= queue.GetRowCount())
+        return;
+    const PlanFields item = RowFields(queue, row);
+    FLists.CurrentRow = item;
+    queue.DeleteRow(row);
+    if (item.Status == kPlaying)
+        StopQueue();
+    Refresh();
+    WriteEnd(item, PlanStatus::StoppedByUser);
+}
+
+void TPlayer::TestListen(TVirtualTreeAdapter &planList)
+{
+    const int row = planList.GetFocusedRow();
+    if (row < 0 || row >= planList.GetRowCount())
+        return;
+    // The preview never sounds over a plan that is playing.
+    if (FQueue.St == State::Playing) {
+        emit Report(tr("正在播放计划，请先暂停或停止后再试听"));
+        return;
+    }
+    const QString url = planList.GetCell(PlanCol::MusicUrl, row);
+    const QString problem = FileProblem(url);
+    if (!problem.isEmpty()) {
+        emit Report(problem);
+        return;
+    }
+    StopPreview();
+    FPreviewTrack.St = State::Playing;
+    FPreview.SetFileName(url);
+    FPreview.Open();
+    if (FPreviewTrack.St == State::Idle)
+        return;
+    FPreview.Play();
+    UpdateTimer();
+    Refresh();
+}
+
+void TPlayer::OnPreviewLoaded(qint64 lengthMs)
+{
+    if (FPreviewTrack.St == State::Idle || FPreviewTrack.Loaded)
+        return;
+    FPreviewTrack.Loaded = true;
+    FPreviewTrack.LengthMs = qMax<qint64>(0, lengthMs);
+    FPreviewTrack.RemainingMs = FPreviewTrack.LengthMs;
+    if (FPreviewTrack.St == State::Playing && FQueue.St != State::Playing)
+        tmrMusicPlayTime.start();
+    Refresh();
+}
+
+void TPlayer::OnPreviewFailed(const QString &reason)
+{
+    if (FPreviewTrack.St == State::Idle)
+        return;
+    const QString url = FPreview.FileName();
+    StopPreview();
+    Refresh();
+    emit Report(tr("无法试听 %1：%2").arg(url, reason));
+}
+
+void TPlayer::btnPlayClick()
+{
+    if (FPreviewTrack.St == State::Paused) {
+        FPreview.Resume();
+        FPreviewTrack.St = State::Playing;
+    } else if (FQueue.St == State::Paused) {
+        mp.Resume();
+        FQueue.St = State::Playing;
+    } else if (FQueue.St == State::Idle && FPreviewTrack.St != State::Playing
+               && HeadRestartable()) {
+        // After Stop: the head's own music again, counted down from its full length.
+        PlanFields &current = FLists.CurrentRow;
+        current = RowFields(FLists.vstPlaying, 0);
+        FEndTime = current.EndTime;
+        PlayCurrentFile();
+        return;
+    }
+    UpdateTimer();
+    Refresh();
+}
+
+void TPlayer::PausePlayback()
+{
+    if (FPreviewTrack.St == State::Playing) {
+        FPreview.Pause();
+        FPreviewTrack.St = State::Paused;
+    } else if (FQueue.St == State::Playing) {
+        mp.Pause();
+        FQueue.St = State::Paused;
+    }
+    UpdateTimer();
+    Refresh();
+}
+
+void TPlayer::StopPlayback()
+{
+    if (FPreviewTrack.St == State::Playing)
+        StopPreview();
+    else
+        StopQueue();
+    Refresh();
+}
+
+void TPlayer::StopQueue()
+{
+    mp.Close();
+    FQueue = Track{};
+    FEndTime.clear();
+    UpdateTimer();
+}
+
+void TPlayer::StopPreview()
+{
+    if (FPreviewTrack.St == State::Idle && !FPreview.HasFile())
+        return;
+    FPreview.Close();
+    FPreviewTrack = Track{};
+    UpdateTimer();
+}
+
+bool TPlayer::HeadRestartable() const
+{
+    const TVirtualTreeAdapter &queue = FLists.vstPlaying;
+    return FQueue.St == State::Idle && queue.GetRowCount() > 0
+           && queue.GetCell(PlanCol::Status, 0) == kPlaying;
+}
+
+void TPlayer::UpdateTimer()
+{
+    const bool needed = FQueue.St == State::Playing || FPreviewTrack.St == State::Playing;
+    if (needed && !tmrMusicPlayTime.isActive())
+        tmrMusicPlayTime.start();
+    else if (!needed && tmrMusicPlayTime.isActive())
+        tmrMusicPlayTime.stop();
+}
+
+qint64 TPlayer::RemainingMs() const
+{
+    return FPreviewTrack.St != State::Idle ? FPreviewTrack.RemainingMs : FQueue.RemainingMs;
+}
+
+void TPlayer::Refresh()
+{
+    Labels labels;
+    labels.RemainingPlan = FQueue.St != State::Idle ? FEndTime : kZero;
+    // Test-listen shows its own length and remaining time while it is open.
+    const Track &shown = FPreviewTrack.St != State::Idle ? FPreviewTrack : FQueue;
+    labels.AllTime = shown.Loaded ? FormatMilliseconds(shown.LengthMs) : kZero;
+    labels.RemainingTime = shown.Loaded ? FormatMilliseconds(shown.RemainingMs) : kZero;
+
+    const bool playing = FQueue.St == State::Playing || FPreviewTrack.St == State::Playing;
+    const bool paused = FQueue.St == State::Paused || FPreviewTrack.St == State::Paused;
+    Buttons buttons;
+    buttons.Pause = playing;
+    buttons.Stop = playing;
+    buttons.Play = !playing && (paused || HeadRestartable());
+
+    if (labels == FLabels && buttons == FButtons)
+        return;
+    FLabels = labels;
+    FButtons = buttons;
+    emit DisplayChanged();
+}
+
+TPlayer::TrackBars TPlayer::ReadVolume()
+{
+    FVolumeAvailable = FVolume.Available();
+    FVolumeReason = FVolumeAvailable ? QString() : FVolume.Reason();
+    const quint32 value = FVolumeAvailable ? FVolume.GetVolume() : 0;
+    return TrackBars{int((value >> 8) & 0xFF), int((value >> 24) & 0xFF)};
+}
+
+void TPlayer::trckbrLeftChange(int position)
+{
+    if (!FVolume.Available())
+        return;
+    const quint32 left = quint32(qBound(0, position, 255)) * 256;
+    const quint32 value = FVolume.GetVolume();
+    if (!FVolume.SetVolume((value & 0xFFFF0000u) | left))
+        emit Report(tr("无法设置音量：%1").arg(FVolume.Reason()));
+}
+
+void TPlayer::trckbrRightChange(int position)
+{
+    if (!FVolume.Available())
+        return;
+    const quint32 right = quint32(qBound(0, position, 255)) * 256;
+    const quint32 value = FVolume.GetVolume();
+    if (!FVolume.SetVolume((value & 0x0000FFFFu) | (right << 16)))
+        emit Report(tr("无法设置音量：%1").arg(FVolume.Reason()));
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "GHelper/Sqlite/PlanRecords.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class TMainLists;
+class TMediaPlayer;
+class TSoundVolume;
+class TVirtualTreeAdapter;
+
+// Plays the play queue (vstPlaying) from its head, counts each item down and ends it with a
+// run-log row; plays test-listen music through a preview player of its own; sets the volume.
+// The window connects its timers and widgets to the handlers and shows the display state
+// (label texts, button states) whenever DisplayChanged is sent.
+class TPlayer : public QObject
+{
+    Q_OBJECT
+
+public:
+    // queuePlayer plays the queue; previewPlayer plays test-listen music only.
+    TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &previewPlayer,
+            TSoundVolume &volume, QObject *parent = nullptr);
+
+    // Timer handlers. tmrMusicPlayTime is owned here (1000 ms, precise, on while music plays).
+    void tmrCheckPlayingTimer();
+    void tmrMusicPlayTimeTimer();
+    QTimer tmrMusicPlayTime;
+
+    // "停止所选计划": removes the focused queue row, logged "用户终止播放".
+    void mniStopThisPlanClick();
+    // "试听": plays the focused row's music through the preview player.
+    void TestListen(TVirtualTreeAdapter &planList);
+
+    void btnPlayClick();
+    void btnPauseClick() { PausePlayback(); }
+    void btnStopClick() { StopPlayback(); }
+
+    // Starts CurrentRow's music as the queue head's item, from the start.
+    void PlayCurrentFile();
+    // Pause and Stop act on whatever plays: the preview if it plays, else the queue item.
+    void PausePlayback();
+    void StopPlayback();
+
+    // Volume: track bars 0..255 stand for the high byte of their channel.
+    struct TrackBars
+    {
+        int Left = 0;
+        int Right = 0;
+    };
+    TrackBars ReadVolume();
+    void trckbrLeftChange(int position);
+    void trckbrRightChange(int position);
+    // False when the volume cannot be set; the window disables the bars with the reason.
+    bool VolumeAvailable() const { return FVolumeAvailable; }
+    QString VolumeUnavailableReason() const { return FVolumeReason; }
+
+    // Display state.
+    QString lblRemainingPlan() const { return FLabels.RemainingPlan; }
+    QString lblAllTime() const { return FLabels.AllTime; }
+    QString lblRemainingTime() const { return FLabels.RemainingTime; }
+    bool btnPlayEnabled() const { return FButtons.Play; }
+    bool btnPauseEnabled() const { return FButtons.Pause; }
+    bool btnStopEnabled() const { return FButtons.Stop; }
+
+    // The remaining music time of the item on show, as a number (no 24 h limit).
+    qint64 RemainingMs() const;
+
+signals:
+    void DisplayChanged();
+    // An item ended and vstLog has been reloaded with today's rows: the window shows the
+    // "today" tip.
+    void LogChanged();
+    // Something the operator should know but need not confirm (status bar).
+    void Report(const QString &message);
+
+private:
+    enum class State { Idle, Playing, Paused };
+    struct Track
+    {
+        State St = State::Idle;
+        bool Loaded = false; // the length has arrived
+        qint64 LengthMs = 0;
+        qint64 RemainingMs = 0;
+    };
+    struct Labels
+    {
+        QString RemainingPlan, AllTime, RemainingTime;
+        bool operator==(const Labels &) const = default;
+    };
+    struct Buttons
+    {
+        bool Play = false, Pause = false, Stop = false;
+        bool operator==(const Buttons &) const = default;
+    };
+
+    void StartQueueItem();
+    void StopQueue();
+    void StopPreview();
+    // Ends the queue head with a final status: the row leaves the queue, the player stops, the
+    // log row and a once-only plan's status are written.
+    void EndHeadItem(PlanStatus status, const QString &reason = {});
+    void WriteEnd(const PlanFields &item, PlanStatus status);
+
+    void OnQueueLoaded(qint64 lengthMs);
+    void OnQueueFailed(const QString &reason);
+    void OnPreviewLoaded(qint64 lengthMs);
+    void OnPreviewFailed(const QString &reason);
+
+    bool QueueItemOver() const;
+    bool HeadRestartable() const;
+    void UpdateTimer();
+    void Refresh();
+
+    TMainLists &FLists;
+    TMediaPlayer &mp;
+    TMediaPlayer &FPreview;
+    TSoundVolume &FVolume;
+
+    Track FQueue;
+    Track FPreviewTrack;
+    QString FEndTime; // the playing item's EndTime, as lblRemainingPlan shows it
+    Labels FLabels;
+    Buttons FButtons;
+    bool FVolumeAvailable = false;
+    QString FVolumeReason;
+    int FEnding = 0;
+};

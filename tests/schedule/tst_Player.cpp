@@ -1,0 +1,582 @@
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "app/ListLoaders.h"
+#include "app/MainLists.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/FakeMediaPlayer.h"
+#include "common/TestDatabase.h"
+#include "platform/SoundVolume.h"
+#include "schedule/Player.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kOnce = PlanKindText(PlanKind::Once);
+const QString kDaily = PlanKindText(PlanKind::Daily);
+const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
+const QString kPlaying = PlanStatusText(PlanStatus::Playing);
+const QString kCompleted = PlanStatusText(PlanStatus::Completed);
+const QString kStopped = PlanStatusText(PlanStatus::StoppedByUser);
+const QString kFailed = PlanStatusText(PlanStatus::PlayFailed);
+const QString kZero = QStringLiteral("00:00:00");
+
+class FakeVolume final : public TSoundVolume
+{
+public:
+    bool Up = true;
+    quint32 Value = 0xFFFFFFFFu;
+    QList<quint32> Writes;
+
+    bool Available() override { return Up; }
+    QString Reason() const override { return Up ? QString() : QStringLiteral("没有声音服务"); }
+    quint32 GetVolume() override { return Up ? Value : 0; }
+    bool SetVolume(quint32 value) override
+    {
+        Writes << value;
+        Value = value;
+        return Up;
+    }
+};
+
+// The lists over a temporary plan.dll, a simulated clock, fake players and the player.
+struct Fixture
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    FakeClock clock{QDateTime(QDate(2015, 3, 18), QTime(8, 0, 0))};
+    TMainLists lists;
+    FakeMediaPlayer mp;
+    FakeMediaPlayer preview;
+    FakeVolume volume;
+    TPlayer player{lists, mp, preview, volume};
+
+    Fixture() { lists.SetupColumns(); }
+
+    // A music file the fake player "plays": it only has to exist and not be empty.
+    QString Music(const QString &name = QStringLiteral("bell.mp3")) const
+    {
+        const QString path = QDir(db.Folder()).filePath(name);
+        QFile f(path);
+        if (!f.exists() && f.open(QIODevice::WriteOnly))
+            f.write("ID3 not really music");
+        return path;
+    }
+
+    // Appends a queue row as the scan does; a once-only plan is "等待播放" in the database.
+    qint64 Queue(const QString &kind, const QString &name, const QString &end,
+                 const QString &music = {})
+    {
+        const QString url = music.isNull() ? Music() : music;
+        const QString begin = QStringLiteral("08:00:00");
+        const QString playDate =
+            kind == kOnce ? QStringLiteral("2015-03-18") : QStringLiteral("每天");
+        const qint64 id = db.AddPlan(kind, kind == kOnce ? kWaiting : QStringLiteral("已启用"),
+                                     name, playDate, begin, end, url);
+        TVirtualTreeAdapter &q = lists.vstPlaying;
+        q.AddRows(1);
+        const int row = q.GetRowCount() - 1;
+        const QStringList cells{QString::number(row + 1),
+                                QString::number(id),
+                                kind,
+                                kWaiting,
+                                name,
+                                playDate,
+                                begin,
+                                end,
+                                url,
+                                QStringLiteral("不限制"),
+                                QStringLiteral("不限制")};
+        for (int c = 0; c < cells.size(); ++c)
+            q.SetCell(c, row, cells[c]);
+        return id;
+    }
+
+    void Check() { player.tmrCheckPlayingTimer(); }
+    // One countdown tick, one second later.
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            clock.AdvanceSeconds(1);
+            player.tmrMusicPlayTimeTimer();
+        }
+    }
+    QStringList QueueCol(int col) const
+    {
+        QStringList out;
+        for (int i = 0; i < lists.vstPlaying.GetRowCount(); ++i)
+            out << lists.vstPlaying.GetCell(col, i);
+        return out;
+    }
+    // Log rows as "status name", oldest first.
+    QStringList Log() const
+    {
+        return db.Column(
+            QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
+    }
+    QString StoredStatus(qint64 id) const
+    {
+        return db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id))
+            .value(0);
+    }
+    QString Labels() const
+    {
+        return QStringList{player.lblRemainingPlan(), player.lblAllTime(),
+                           player.lblRemainingTime()}
+            .join(QLatin1Char(' '));
+    }
+    QString Buttons() const
+    {
+        return QString::fromLatin1("%1%2%3")
+            .arg(player.btnPlayEnabled() ? 'P' : '-')
+            .arg(player.btnPauseEnabled() ? 'Z' : '-')
+            .arg(player.btnStopEnabled() ? 'S' : '-');
+    }
+};
+
+} // namespace
+
+class tst_Player : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headPlaysCountsDownAndEnds();
+    void endTimeCutsTheMusic();
+    void pauseHoldsTheCountdownAcrossTheEndTime();
+    void countdownStartsWhenTheLengthArrives();
+    void musicOfADayAndMoreCountsDown();
+    void itemEnds_data();
+    void itemEnds();
+    void stopSelectedPlan();
+    void stopThenPlayRestartsTheHead();
+    void playStaysDisabledWithNothingToPlay();
+    void failingLogInsertShowsOnceAndTheQueueMovesOn();
+    void testListenNeverTouchesTheQueue();
+    void testListenWaitsForAPlayingPlan();
+    void readVolume_data();
+    void readVolume();
+    void trackBarsChangeOneChannel();
+    void volumeUnavailable();
+};
+
+void tst_Player::headPlaysCountsDownAndEnds()
+{
+    Fixture f;
+    QSignalSpy display(&f.player, &TPlayer::DisplayChanged);
+    QSignalSpy logChanged(&f.player, &TPlayer::LogChanged);
+    QCOMPARE(f.Buttons(), QStringLiteral("---"));
+    QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:00 00:00:00"));
+
+    f.Check(); // an empty queue changes nothing
+    QCOMPARE(display.count(), 0);
+    QVERIFY(f.mp.Calls.isEmpty());
+
+    f.mp.SetNextLength(215000);
+    f.Queue(kDaily, QStringLiteral("第一"), QStringLiteral("09:00:00"));
+    f.Queue(kDaily, QStringLiteral("第二"), QStringLiteral("09:30:00"), f.Music("two.mp3"));
+    f.Check();
+    QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
+    QCOMPARE(f.Labels(), QStringLiteral("09:00:00 00:03:35 00:03:35"));
+    QCOMPARE(f.Buttons(), QStringLiteral("-ZS"));
+    QVERIFY(f.player.tmrMusicPlayTime.isActive());
+    QCOMPARE(f.player.tmrMusicPlayTime.interval(), 1000);
+    QCOMPARE(f.player.tmrMusicPlayTime.timerType(), Qt::PreciseTimer);
+    QVERIFY(display.count() > 0);
+
+    f.Check(); // a started head is not started again
+    QCOMPARE(f.mp.CountOf(QStringLiteral("Open")), 1);
+
+    f.Tick();
+    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:03:34"));
+    f.Tick(214);
+    QCOMPARE(f.player.lblRemainingTime(), kZero);
+    QVERIFY(f.Log().isEmpty());
+    f.Tick();
+    QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 第一")});
+    QCOMPARE(logChanged.count(), 1);
+    QCOMPARE(f.lists.vstLog.GetRowCount(), 1);
+    QCOMPARE(f.lists.vstLog.GetCell(LogCol::Status, 0), kCompleted);
+    QCOMPARE(f.QueueCol(PlanCol::PlanName), QStringList{QStringLiteral("第二")});
+    QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:00 00:00:00"));
+    QCOMPARE(f.Buttons(), QStringLiteral("---"));
+    QVERIFY(!f.player.tmrMusicPlayTime.isActive());
+    QCOMPARE(f.mp.Calls.last(), QStringLiteral("Close"));
+
+    f.Check(); // the next waiting row starts
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+    QCOMPARE(f.player.lblRemainingPlan(), QStringLiteral("09:30:00"));
+    QVERIFY(f.mp.Calls.contains(QStringLiteral("SetFileName:") + f.Music("two.mp3")));
+}
+
+void tst_Player::endTimeCutsTheMusic()
+{
+    Fixture f;
+    f.clock.Set(QDate(2015, 3, 18), QTime(8, 0, 0, 250));
+    f.mp.SetNextLength(600000);
+    f.Queue(kDaily, QStringLiteral("课间"), QStringLiteral("08:05:00"));
+    f.Check();
+    f.Tick(299); // 08:04:59.250
+    QVERIFY(f.Log().isEmpty());
+    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:05:01"));
+    f.Tick(); // 08:05:00.250
+    QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 课间")});
+    QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
+}
+
+void tst_Player::pauseHoldsTheCountdownAcrossTheEndTime()
+{
+    Fixture f;
+    f.mp.SetNextLength(180000);
+    f.Queue(kDaily, QStringLiteral("午休"), QStringLiteral("08:02:30"));
+    f.Check();
+    f.Tick(60);
+    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:02:00"));
+
+    f.player.btnPauseClick();
+    QCOMPARE(f.Buttons(), QStringLiteral("P--"));
+    QVERIFY(!f.player.tmrMusicPlayTime.isActive());
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpPaused);
+    f.clock.AdvanceSeconds(60); // the end time is not watched while paused
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+
+    f.player.btnPlayClick();
+    QCOMPARE(f.Buttons(), QStringLiteral("-ZS"));
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpPlaying);
+    QCOMPARE(f.mp.CountOf(QStringLiteral("Open")), 1); // resumed, not opened again
+    f.Tick(); // 08:02:01: the countdown goes on from where it stood
+    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:01:59"));
+
+    f.player.btnPauseClick();
+    f.clock.AdvanceSeconds(60); // now past 08:02:30
+    f.player.btnPlayClick();
+    QVERIFY(f.Log().isEmpty());
+    f.Tick();
+    QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 午休")});
+}
+
+void tst_Player::countdownStartsWhenTheLengthArrives()
+{
+    Fixture f;
+    f.mp.AutoLoad = false;
+    f.mp.SetNextLength(2000);
+    f.Queue(kDaily, QStringLiteral("慢"), QStringLiteral("09:00:00"));
+    f.Check();
+    QCOMPARE(f.Labels(), QStringLiteral("09:00:00 00:00:00 00:00:00"));
+    QCOMPARE(f.Buttons(), QStringLiteral("-ZS"));
+    f.Tick(3); // still loading: nothing is counted and nothing ends
+    QVERIFY(f.Log().isEmpty());
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+
+    f.mp.CompleteLoading();
+    QCOMPARE(f.Labels(), QStringLiteral("09:00:00 00:00:02 00:00:02"));
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpPlaying);
+    f.Tick(2);
+    QVERIFY(f.Log().isEmpty());
+    f.Tick();
+    QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 慢")});
+}
+
+void tst_Player::musicOfADayAndMoreCountsDown()
+{
+    Fixture f;
+    f.mp.SetNextLength(qint64(25) * 3600 * 1000 + 500);
+    f.Queue(kDaily, QStringLiteral("长"), QStringLiteral("23:59:59"));
+    f.Check();
+    QCOMPARE(f.player.lblAllTime(), QStringLiteral("25:00:00"));
+    f.Tick();
+    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("24:59:59"));
+    QCOMPARE(f.player.RemainingMs(), qint64(25) * 3600 * 1000 - 500);
+    QVERIFY(f.dialogs.Errors.isEmpty());
+}
+
+void tst_Player::itemEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::addColumn<bool>("reported");
+
+    QTest::addRow("completed") << "complete" << kCompleted << false;
+    QTest::addRow("stopped by the operator") << "stop" << kStopped << false;
+    QTest::addRow("missing file") << "missing" << kFailed << true;
+    QTest::addRow("zero-byte file") << "empty" << kFailed << true;
+    QTest::addRow("player cannot open it") << "undecodable" << kFailed << true;
+    QTest::addRow("player gives up while playing") << "breaks" << kFailed << true;
+}
+
+// A once-only head ends in every way an item can end: its log row, its final status in the
+// database, the reason in the status bar, and the next row starts.
+void tst_Player::itemEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, finalStatus);
+    QFETCH(bool, reported);
+
+    Fixture f;
+    QSignalSpy reports(&f.player, &TPlayer::Report);
+    f.mp.SetNextLength(2000);
+    QString music = f.Music();
+    if (how == QLatin1String("missing"))
+        music = QDir(f.db.Folder()).filePath(QStringLiteral("gone.mp3"));
+    if (how == QLatin1String("empty")) {
+        music = QDir(f.db.Folder()).filePath(QStringLiteral("empty.mp3"));
+        QFile(music).open(QIODevice::WriteOnly);
+    }
+    if (how == QLatin1String("undecodable"))
+        f.mp.FailNext(QStringLiteral("无法解码"));
+    const qint64 once = f.Queue(kOnce, QStringLiteral("一次"), QStringLiteral("09:00:00"), music);
+    f.Queue(kDaily, QStringLiteral("下一个"), QStringLiteral("09:00:00"));
+    // The once-only list shows enabled plans only; a final status keeps it out.
+    f.db.AddPlan(kOnce, QStringLiteral("已启用"), QStringLiteral("别的"),
+                 QStringLiteral("2015-03-19"), QStringLiteral("08:00:00"),
+                 QStringLiteral("08:01:00"));
+
+    f.Check();
+    if (how == QLatin1String("complete"))
+        f.Tick(3);
+    if (how == QLatin1String("stop")) {
+        f.lists.vstPlaying.SetFocusedRow(0);
+        f.player.mniStopThisPlanClick();
+    }
+    if (how == QLatin1String("breaks")) {
+        f.Tick();
+        f.mp.SendFailed(QStringLiteral("解码出错"));
+    }
+
+    QCOMPARE(f.Log(), QStringList{finalStatus + QStringLiteral(" 一次")});
+    QCOMPARE(f.StoredStatus(once), finalStatus);
+    QCOMPARE(f.lists.vstOnce.GetRowCount(), 1);
+    QCOMPARE(f.lists.vstOnce.GetCell(PlanCol::PlanName, 0), QStringLiteral("别的"));
+    QCOMPARE(reports.count(), reported ? 1 : 0);
+    QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:00 00:00:00"));
+    QVERIFY(!f.player.tmrMusicPlayTime.isActive());
+    QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
+
+    f.Check();
+    QCOMPARE(f.QueueCol(PlanCol::PlanName), QStringList{QStringLiteral("下一个")});
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+    QCOMPARE(f.Buttons(), QStringLiteral("-ZS"));
+}
+
+void tst_Player::stopSelectedPlan()
+{
+    Fixture f;
+    f.Queue(kDaily, QStringLiteral("放着"), QStringLiteral("09:00:00"));
+    const qint64 waiting = f.Queue(kOnce, QStringLiteral("等着"), QStringLiteral("09:00:00"));
+    f.Check();
+    f.Tick(5);
+    const QString labels = f.Labels();
+    const int callsBefore = int(f.mp.Calls.size());
+
+    f.player.mniStopThisPlanClick(); // no focused row: nothing happens
+    QCOMPARE(f.lists.vstPlaying.GetRowCount(), 2);
+
+    f.lists.vstPlaying.SetFocusedRow(1);
+    f.player.mniStopThisPlanClick();
+    QCOMPARE(f.Log(), QStringList{kStopped + QStringLiteral(" 等着")});
+    QCOMPARE(f.StoredStatus(waiting), kStopped);
+    QCOMPARE(f.QueueCol(PlanCol::PlanName), QStringList{QStringLiteral("放着")});
+    // The playing item goes on undisturbed.
+    QCOMPARE(f.mp.Calls.size(), callsBefore);
+    QCOMPARE(f.Labels(), labels);
+    QVERIFY(f.player.tmrMusicPlayTime.isActive());
+
+    f.lists.vstPlaying.SetFocusedRow(0);
+    f.player.mniStopThisPlanClick();
+    QCOMPARE(f.Log().last(), kStopped + QStringLiteral(" 放着"));
+    QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
+    QCOMPARE(f.mp.Calls.last(), QStringLiteral("Close"));
+    QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:00 00:00:00"));
+    QCOMPARE(f.Buttons(), QStringLiteral("---"));
+}
+
+void tst_Player::stopThenPlayRestartsTheHead()
+{
+    Fixture f;
+    f.mp.SetNextLength(90000);
+    f.Queue(kDaily, QStringLiteral("头"), QStringLiteral("09:00:00"));
+    f.Queue(kDaily, QStringLiteral("后"), QStringLiteral("09:00:00"), f.Music("other.mp3"));
+    f.Check();
+    f.Tick(30);
+
+    f.player.btnStopClick();
+    QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:00 00:00:00"));
+    QCOMPARE(f.Buttons(), QStringLiteral("P--"));
+    QVERIFY(!f.player.tmrMusicPlayTime.isActive());
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpNotReady);
+    f.Check(); // neither restarted nor ended: it stays at the head
+    f.Tick(100);
+    QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
+    QVERIFY(f.Log().isEmpty());
+
+    f.lists.CurrentRow.MusicUrl = f.Music("other.mp3"); // what the others left there
+    f.player.btnPlayClick();
+    QCOMPARE(f.mp.Calls.last(), QStringLiteral("Play"));
+    QCOMPARE(f.mp.Calls.at(f.mp.Calls.size() - 3), QStringLiteral("SetFileName:") + f.Music());
+    QCOMPARE(f.Labels(), QStringLiteral("09:00:00 00:01:30 00:01:30"));
+    QCOMPARE(f.Buttons(), QStringLiteral("-ZS"));
+    f.Tick(91);
+    QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 头")});
+}
+
+void tst_Player::playStaysDisabledWithNothingToPlay()
+{
+    Fixture f;
+    f.mp.SetNextLength(1000);
+    f.Queue(kDaily, QStringLiteral("短"), QStringLiteral("09:00:00"));
+    f.Check();
+    f.Tick(2);
+    QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
+    QCOMPARE(f.Buttons(), QStringLiteral("---"));
+    const int calls = int(f.mp.Calls.size());
+    f.player.btnPlayClick();
+    QCOMPARE(f.mp.Calls.size(), calls);
+    QVERIFY(!f.player.tmrMusicPlayTime.isActive());
+}
+
+void tst_Player::failingLogInsertShowsOnceAndTheQueueMovesOn()
+{
+    Fixture f;
+    f.mp.SetNextLength(1000);
+    f.Queue(kDaily, QStringLiteral("一"), QStringLiteral("09:00:00"));
+    f.Queue(kDaily, QStringLiteral("二"), QStringLiteral("09:00:00"));
+    f.db.Exec(QStringLiteral("drop table tb_Log"));
+    f.Check();
+    f.Tick(2);
+    QCOMPARE(f.dialogs.Messages.size() + f.dialogs.Errors.size(), 1);
+    f.Check();
+    QCOMPARE(f.QueueCol(PlanCol::PlanName), QStringList{QStringLiteral("二")});
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+}
+
+void tst_Player::testListenNeverTouchesTheQueue()
+{
+    Fixture f;
+    QSignalSpy logChanged(&f.player, &TPlayer::LogChanged);
+    f.db.AddPlan(kDaily, QStringLiteral("已启用"), QStringLiteral("试"), QStringLiteral("每天"),
+                 QStringLiteral("10:00:00"), QStringLiteral("10:01:00"), f.Music("try.mp3"));
+    LoadPlanList(f.lists.vstDay, kDaily);
+    f.preview.SetNextLength(3000);
+
+    f.player.TestListen(f.lists.vstDay); // no focused row: nothing
+    QVERIFY(f.preview.Calls.isEmpty());
+
+    f.lists.vstDay.SetFocusedRow(0);
+    f.player.TestListen(f.lists.vstDay);
+    QVERIFY(f.preview.Calls.contains(QStringLiteral("SetFileName:") + f.Music("try.mp3")));
+    QVERIFY(f.mp.Calls.isEmpty());
+    QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:03 00:00:03"));
+    QCOMPARE(f.Buttons(), QStringLiteral("-ZS"));
+
+    // Pause and Play act on the preview.
+    f.player.btnPauseClick();
+    QCOMPARE(f.preview.Mode(), TMediaPlayer::mpPaused);
+    QCOMPARE(f.Buttons(), QStringLiteral("P--"));
+    f.player.btnPlayClick();
+    QCOMPARE(f.preview.Mode(), TMediaPlayer::mpPlaying);
+
+    f.Tick(4); // the preview runs out: nothing is logged, nothing leaves a queue
+    QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:00 00:00:00"));
+    QVERIFY(!f.preview.HasFile());
+    QVERIFY(f.Log().isEmpty());
+    QCOMPARE(logChanged.count(), 0);
+
+    // A queue item that starts stops the preview; Stop then stops the queue item.
+    f.player.TestListen(f.lists.vstDay);
+    QVERIFY(f.preview.HasFile());
+    f.Queue(kDaily, QStringLiteral("铃"), QStringLiteral("09:00:00"));
+    f.Check();
+    QVERIFY(!f.preview.HasFile());
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpPlaying);
+    f.player.btnStopClick();
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpNotReady);
+    QVERIFY(f.Log().isEmpty());
+}
+
+void tst_Player::testListenWaitsForAPlayingPlan()
+{
+    Fixture f;
+    QSignalSpy reports(&f.player, &TPlayer::Report);
+    f.db.AddPlan(kDaily, QStringLiteral("已启用"), QStringLiteral("试"), QStringLiteral("每天"),
+                 QStringLiteral("10:00:00"), QStringLiteral("10:01:00"), f.Music("try.mp3"));
+    LoadPlanList(f.lists.vstDay, kDaily);
+    f.lists.vstDay.SetFocusedRow(0);
+    f.mp.SetNextLength(60000);
+    f.preview.SetNextLength(5000);
+    f.Queue(kDaily, QStringLiteral("铃"), QStringLiteral("09:00:00"));
+    f.Check();
+
+    f.player.TestListen(f.lists.vstDay); // never over a playing plan
+    QVERIFY(f.preview.Calls.isEmpty());
+    QCOMPARE(reports.count(), 1);
+
+    // With the plan paused the preview plays, and the plan's countdown stays where it was.
+    f.Tick(10);
+    f.player.btnPauseClick();
+    f.player.TestListen(f.lists.vstDay);
+    QCOMPARE(f.preview.Mode(), TMediaPlayer::mpPlaying);
+    QCOMPARE(f.Labels(), QStringLiteral("09:00:00 00:00:05 00:00:05"));
+    f.player.btnStopClick(); // stops the preview only
+    QVERIFY(!f.preview.HasFile());
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpPaused);
+    QCOMPARE(f.Labels(), QStringLiteral("09:00:00 00:01:00 00:00:50"));
+    QCOMPARE(f.Buttons(), QStringLiteral("P--"));
+    f.player.btnPlayClick();
+    QCOMPARE(f.mp.Mode(), TMediaPlayer::mpPlaying);
+    QVERIFY(f.Log().isEmpty());
+}
+
+void tst_Player::readVolume_data()
+{
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("right");
+    QTest::addRow("both loudest") << 0xFFFFFFFFu << 255 << 255;
+    QTest::addRow("silent") << 0u << 0 << 0;
+    QTest::addRow("left half, right quarter") << 0x40008000u << 128 << 64;
+    QTest::addRow("low bytes are dropped") << 0x12FF34FFu << 0x34 << 0x12;
+}
+
+void tst_Player::readVolume()
+{
+    QFETCH(quint32, value);
+    QFETCH(int, left);
+    QFETCH(int, right);
+    Fixture f;
+    f.volume.Value = value;
+    const TPlayer::TrackBars bars = f.player.ReadVolume();
+    QCOMPARE(bars.Left, left);
+    QCOMPARE(bars.Right, right);
+    QVERIFY(f.player.VolumeAvailable());
+}
+
+void tst_Player::trackBarsChangeOneChannel()
+{
+    Fixture f;
+    f.volume.Value = 0xFFFF1234u;
+    f.player.trckbrLeftChange(128);
+    QCOMPARE(f.volume.Value, 0xFFFF8000u);
+    f.player.trckbrRightChange(255);
+    QCOMPARE(f.volume.Value, 0xFF008000u);
+    f.player.trckbrRightChange(0);
+    QCOMPARE(f.volume.Value, 0x00008000u);
+}
+
+void tst_Player::volumeUnavailable()
+{
+    Fixture f;
+    f.volume.Up = false;
+    const TPlayer::TrackBars bars = f.player.ReadVolume();
+    QCOMPARE(bars.Left, 0);
+    QCOMPARE(bars.Right, 0);
+    QVERIFY(!f.player.VolumeAvailable());
+    QCOMPARE(f.player.VolumeUnavailableReason(), QStringLiteral("没有声音服务"));
+    f.player.trckbrLeftChange(100);
+    QVERIFY(f.volume.Writes.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Player)
+#include "tst_Player.moc"

@@ -1,0 +1,148 @@
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "app/MainLists.h"
+#include "audio/SoundServer.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/Mp3Fixtures.h"
+#include "common/TestDatabase.h"
+#include "platform/QtMediaPlayer.h"
+#include "platform/SoundVolume.h"
+#include "schedule/Player.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kDaily = PlanKindText(PlanKind::Daily);
+const QString kPlaying = PlanStatusText(PlanStatus::Playing);
+
+// The player never touches the sound card's volume here.
+class NoVolume final : public TSoundVolume
+{
+public:
+    bool Available() override { return false; }
+    QString Reason() const override { return QStringLiteral("test"); }
+    quint32 GetVolume() override { return 0; }
+    bool SetVolume(quint32) override { return false; }
+};
+
+} // namespace
+
+// The player with the real Qt Multimedia player on the test sound server: the countdown runs
+// on its own timer, the clock is simulated (the plans' end times are far away).
+class tst_PlayerSound : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wholeItemPlaysAndIsLogged();
+    void unplayableFileEndsAtOnceAndTheNextStarts_data();
+    void unplayableFileEndsAtOnceAndTheNextStarts();
+
+private:
+    struct Fixture
+    {
+        FakeDialogs dialogs;
+        TestDatabase db;
+        FakeClock clock{QDateTime(QDate(2015, 3, 18), QTime(8, 0, 0))};
+        TMainLists lists;
+        TQtMediaPlayer mp;
+        TQtMediaPlayer preview;
+        NoVolume volume;
+        TPlayer player{lists, mp, preview, volume};
+
+        Fixture() { lists.SetupColumns(); }
+        void Queue(const QString &name, const QString &music)
+        {
+            const qint64 id =
+                db.AddPlan(kDaily, QStringLiteral("已启用"), name, QStringLiteral("每天"),
+                           QStringLiteral("08:00:00"), QStringLiteral("08:05:00"), music);
+            TVirtualTreeAdapter &q = lists.vstPlaying;
+            q.AddRows(1);
+            const int row = q.GetRowCount() - 1;
+            const QStringList cells{QString::number(row + 1),
+                                    QString::number(id),
+                                    kDaily,
+                                    PlanStatusText(PlanStatus::Waiting),
+                                    name,
+                                    QStringLiteral("每天"),
+                                    QStringLiteral("08:00:00"),
+                                    QStringLiteral("08:05:00"),
+                                    music,
+                                    QStringLiteral("不限制"),
+                                    QStringLiteral("不限制")};
+            for (int c = 0; c < cells.size(); ++c)
+                q.SetCell(c, row, cells[c]);
+        }
+        QStringList Log() const
+        {
+            return db.Column(
+                QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
+        }
+    };
+};
+
+void tst_PlayerSound::initTestCase()
+{
+    if (!SoundServerAnswers())
+        QSKIP("no sound server answers (start scripts/sound-server)");
+}
+
+void tst_PlayerSound::wholeItemPlaysAndIsLogged()
+{
+    Fixture f;
+    const QString music = QDir(f.db.Folder()).filePath(QStringLiteral("两秒.mp3"));
+    QVERIFY(MakeMp3(music, 2));
+    QSignalSpy started(&f.mp, &TMediaPlayer::PlayingStarted);
+    QSignalSpy logChanged(&f.player, &TPlayer::LogChanged);
+    f.Queue(QStringLiteral("铃"), music);
+
+    f.player.tmrCheckPlayingTimer();
+    QCOMPARE(f.player.lblRemainingPlan(), QStringLiteral("08:05:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:02"), 10000);
+    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:00:02"));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
+    QVERIFY(f.player.btnPauseEnabled() && f.player.btnStopEnabled());
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblRemainingTime(), QStringLiteral("00:00:01"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Log(), QStringList{QStringLiteral("成功完成 铃")}, 10000);
+    QCOMPARE(logChanged.count(), 1);
+    QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
+    QCOMPARE(f.player.lblAllTime(), QStringLiteral("00:00:00"));
+    QVERIFY(!f.mp.HasFile());
+    QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
+}
+
+void tst_PlayerSound::unplayableFileEndsAtOnceAndTheNextStarts_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("text named .mp3") << "text";
+    QTest::addRow("truncated MP3") << "truncated";
+}
+
+void tst_PlayerSound::unplayableFileEndsAtOnceAndTheNextStarts()
+{
+    QFETCH(QString, kind);
+    Fixture f;
+    QSignalSpy reports(&f.player, &TPlayer::Report);
+    const QDir dir(f.db.Folder());
+    const QString bad = dir.filePath(QStringLiteral("坏.mp3"));
+    QVERIFY(kind == QLatin1String("text") ? MakeTextAsMp3(bad) : MakeTruncatedMp3(bad));
+    const QString good = dir.filePath(QStringLiteral("好.mp3"));
+    QVERIFY(MakeMp3(good, 1));
+    f.Queue(QStringLiteral("坏"), bad);
+    f.Queue(QStringLiteral("好"), good);
+
+    f.player.tmrCheckPlayingTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.Log(), QStringList{QStringLiteral("播放失败 坏")}, 15000);
+    QCOMPARE(reports.count(), 1);
+    f.player.tmrCheckPlayingTimer();
+    QCOMPARE(f.lists.vstPlaying.GetCell(PlanCol::Status, 0), kPlaying);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:01"), 10000);
+}
+
+QTEST_MAIN(tst_PlayerSound)
+#include "tst_PlayerSound.moc"
