@@ -75,8 +75,7 @@ void TQtMediaPlayer::Open()
     }
 
     FPlayer = new QMediaPlayer(this);
-    FOutput = new QAudioOutput(FPlayer);
-    FPlayer->setAudioOutput(FOutput);
+    FPlayer->setAudioOutput(new QAudioOutput(FPlayer));
     connect(FPlayer, &QMediaPlayer::mediaStatusChanged, this, &TQtMediaPlayer::MediaStatusChanged);
     connect(FPlayer, &QMediaPlayer::durationChanged, this, &TQtMediaPlayer::DurationChanged);
     connect(FPlayer, &QMediaPlayer::positionChanged, this, &TQtMediaPlayer::PositionChanged);
@@ -297,5 +296,4 @@ void TQtMediaPlayer::ReleasePlayer()
     // Not deleted here: this may run inside one of the player's own signals.
     FPlayer->deleteLater();
     FPlayer = nullptr;
-    FOutput = nullptr;
 }

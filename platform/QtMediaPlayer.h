@@ -6,15 +6,19 @@
 #include <QPointer>
 #include <QTimer>
 
-class QAudioOutput;
-
 // The media player over Qt Multimedia. Every Open() builds a fresh QMediaPlayer and
 // QAudioOutput, so a sound server that went away and came back is picked up again, and a
 // stuck pipeline of an earlier file cannot hold the next one.
 //
 // Mode() reports what the caller asked for once the file is open: Play() during loading
 // reads mpPlaying at once and the sound starts when loading ends (PlayingStarted() says
-// when), so a Pause() in that gap is honoured too.
+// when), so a Pause() in that gap is honoured too. PlayingStarted() comes once per start
+// from the beginning, not after Resume().
+//
+// Failed() comes for a file that is missing, empty, not music, or does not load within the
+// load timeout, and also when the sound is lost later (the sound server went away); the
+// player is closed each time. A file that ends before any sound was heard is a failure too,
+// never a short silent success.
 class TQtMediaPlayer final : public TMediaPlayer
 {
     Q_OBJECT
@@ -56,7 +60,6 @@ private:
     QString FFileName;
     QString FOpenFileName;
     QMediaPlayer *FPlayer = nullptr;
-    QAudioOutput *FOutput = nullptr;
     QTimer FLoadTimer;
     // Watches for the first sound after a start from the beginning.
     QTimer FStartProbe;

@@ -24,6 +24,7 @@ private slots:
     void unplayableFilesFail();
     void wavContentUnderMp3NamePlays();
     void closedFileReportsNothing();
+    void manyBellsLeaveNothingBehind();
     void slowLoadTimesOut();
 
 private:
@@ -250,6 +251,34 @@ void tst_QtMediaPlayer::closedFileReportsNothing()
     QCOMPARE(failed.count(), 0);
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(mp.FileName(), FOneSecond);
+}
+
+// A fresh pipeline per file: over months of bells the old ones must really go.
+void tst_QtMediaPlayer::manyBellsLeaveNothingBehind()
+{
+    const auto openFiles = [] {
+        return QDir(QStringLiteral("/proc/self/fd"))
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+            .size();
+    };
+    TQtMediaPlayer mp;
+    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
+    qsizetype settled = 0;
+    for (int bell = 0; bell < 25; ++bell) {
+        mp.SetFileName(FOneSecond);
+        mp.Open();
+        mp.Play();
+        QVERIFY(started.wait(5000));
+        mp.Close();
+        QTest::qWait(20);
+        QCOMPARE(mp.findChildren<QMediaPlayer *>().size(), 0);
+        if (bell == 4)
+            settled = openFiles();
+    }
+    QVERIFY2(
+        openFiles() <= settled + 2,
+        qPrintable(
+            QStringLiteral("%1 open files, %2 after five bells").arg(openFiles()).arg(settled)));
 }
 
 void tst_QtMediaPlayer::slowLoadTimesOut()
