@@ -45,7 +45,7 @@ int TQuelmApplication::Run()
     QString dbError;
     SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile), &dbError);
 
-    TfrmMain frmMain;
+    TfrmMain frmMain(TMainServices::System());
     frmMain.CreateOtherWindows();
     connect(&instance, &TSingleInstance::ActivationRequested, &frmMain, [&frmMain] {
         if (frmMain.isMinimized())

@@ -6,7 +6,17 @@
 #include "app/ListLoaders.h"
 #include "grid/TVirtualTreeView.h"
 #include "platform/Clock.h"
+#include "editors/ufrmEditDay.h"
+#include "editors/ufrmEditHoliday.h"
+#include "editors/ufrmEditMaster.h"
+#include "editors/ufrmEditMonth.h"
+#include "editors/ufrmEditOnce.h"
+#include "editors/ufrmEditWeek.h"
 #include "platform/LocaleFormats.h"
+#include "schedule/DuePlanScan.h"
+#include "schedule/Player.h"
+#include "settings/ShutdownScheduler.h"
+#include "settings/ufrmSetting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -58,8 +68,9 @@ QGroupBox *figureGroup(const QString &caption, QLabel **label, QWidget *parent)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget *parent)
+TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     : QMainWindow(parent)
+    , FServices(std::move(services))
 {
     FormCreate();
 }
@@ -79,6 +90,7 @@ void TfrmMain::FormCreate()
     BuildLayout();
     BuildMenus();
     Lists.SetupColumns();
+    CreatePlayer();
     BuildTimers();
 }
 
@@ -172,6 +184,7 @@ QWidget *TfrmMain::BuildRight()
 
     gbTime = new QGroupBox(QStringLiteral("北京时间"), gbRight);
     auto *timeLayout = new QVBoxLayout(gbTime);
+    timeLayout->setContentsMargins(0, 2, 0, 2);
     pnlTime = new QLabel(gbTime);
     QFont clockFont(QStringLiteral("Times New Roman"));
     clockFont.setPixelSize(21);
@@ -179,6 +192,12 @@ QWidget *TfrmMain::BuildRight()
     pnlTime->setFont(clockFont);
     pnlTime->setAlignment(Qt::AlignCenter);
     pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+    // The date must fit the narrow column whatever serif font stands in for Times New Roman.
+    while (pnlTime->fontMetrics().horizontalAdvance(QStringLiteral("2000年00月00日")) > 175
+           && clockFont.pixelSize() > 12) {
+        clockFont.setPixelSize(clockFont.pixelSize() - 1);
+        pnlTime->setFont(clockFont);
+    }
     timeLayout->addWidget(pnlTime);
     layout->addWidget(gbTime);
 
@@ -319,12 +338,43 @@ void TfrmMain::BuildTimers()
     tmrCheckPlaying = timer(333, QStringLiteral("tmrCheckPlaying"));
     tmrShutdown = timer(1000, QStringLiteral("tmrShutdown"));
     connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
+    connect(tmrCheckPlan, &QTimer::timeout, Scan.get(), &TDuePlanScan::tmrCheckPlanTimer);
+    connect(tmrCheckPlaying, &QTimer::timeout, Player.get(), &TPlayer::tmrCheckPlayingTimer);
+    connect(tmrShutdown, &QTimer::timeout, this, [this] { Shutdown->Check(); });
     // They start now; their first ticks arrive inside the message loop, after FormShow.
     for (QTimer *t : {tmrDateTime, tmrCheckPlan, tmrCheckPlaying, tmrShutdown})
         t->start();
 }
 
-void TfrmMain::CreateOtherWindows() {}
+void TfrmMain::CreateOtherWindows()
+{
+    // Created hidden, in this order, and kept until the program ends; closing one only hides it.
+    frmEditMaster = new TfrmEditMaster(nullptr, this);
+    frmEditOnce = new TfrmEditOnce(&Lists.vstOnce, this);
+    frmEditDay = new TfrmEditDay(&Lists.vstDay, this);
+    frmEditWeek = new TfrmEditWeek(&Lists.vstWeek, this);
+    frmEditMonth = new TfrmEditMonth(&Lists.vstMonth, this);
+    frmEditHoliday = new TfrmEditHoliday(&Lists.vstHoliday, this);
+    frmSetting = new TfrmSetting(*FServices.Autorun, this);
+    connect(frmSetting, &TfrmSetting::SettingsSaved, this, &TfrmMain::LoadShutdownSettings);
+
+    ConnectPlanCommands(OnceMenu, vstOnce, Lists.vstOnce, frmEditOnce, PlanKindText(PlanKind::Once));
+    ConnectPlanCommands(DayMenu, vstDay, Lists.vstDay, frmEditDay, PlanKindText(PlanKind::Daily));
+    ConnectPlanCommands(WeekMenu, vstWeek, Lists.vstWeek, frmEditWeek, PlanKindText(PlanKind::Weekly));
+    ConnectPlanCommands(MonthMenu, vstMonth, Lists.vstMonth, frmEditMonth,
+                        PlanKindText(PlanKind::Monthly));
+    ConnectHolidayCommands();
+    connect(btnSetting, &QPushButton::clicked, this, [this] {
+        frmSetting->show();
+        frmSetting->raise();
+        frmSetting->activateWindow();
+    });
+}
+
+void TfrmMain::LoadShutdownSettings()
+{
+    Shutdown->LoadShutdownSettings();
+}
 
 void TfrmMain::showEvent(QShowEvent *event)
 {
@@ -356,6 +406,7 @@ void TfrmMain::FormShow()
     step([&] { LoadPlayQueue(); });
     step([&] { LoadLogList(true); });
     pgcPlan->setCurrentIndex(0);
+    LoadShutdownSettings();
     if (!firstError.isEmpty())
         ShowError(firstError);
 }

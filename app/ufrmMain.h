@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainLists.h"
+#include "app/MainServices.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -16,6 +17,16 @@ class QTimer;
 class QToolButton;
 class QPushButton;
 class TVirtualTreeView;
+class TDuePlanScan;
+class TPlayer;
+class TShutdownScheduler;
+class TfrmEditMaster;
+class TfrmEditOnce;
+class TfrmEditDay;
+class TfrmEditWeek;
+class TfrmEditMonth;
+class TfrmEditHoliday;
+class TfrmSetting;
 
 // The main window: the five plan and holiday lists on tabs, the play queue, the run log,
 // the clock, the play controls, the volume and the three time displays.
@@ -26,7 +37,7 @@ class TfrmMain : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    explicit TfrmMain(TMainServices services, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // The editors and the settings dialog, created hidden after the main window, in order.
@@ -41,6 +52,9 @@ public:
     void LoadPlayQueue();
     void LoadLogList(bool ATodayOnly);
     void ClearLogList();
+
+    // Reads the shutdown and restart times again (after the settings dialog saved).
+    void LoadShutdownSettings();
 
     // A line in the status bar that needs no answer (skipped plans, failed music files).
     void ShowStatus(const QString &text);
@@ -121,6 +135,18 @@ public:
     };
     TPlanMenu OnceMenu, DayMenu, WeekMenu, MonthMenu, HolidayMenu;
 
+    // The scheduling parts, the shutdown check and the other windows.
+    std::unique_ptr<TDuePlanScan> Scan;
+    std::unique_ptr<TPlayer> Player;
+    std::unique_ptr<TShutdownScheduler> Shutdown;
+    TfrmEditMaster *frmEditMaster = nullptr;
+    TfrmEditOnce *frmEditOnce = nullptr;
+    TfrmEditDay *frmEditDay = nullptr;
+    TfrmEditWeek *frmEditWeek = nullptr;
+    TfrmEditMonth *frmEditMonth = nullptr;
+    TfrmEditHoliday *frmEditHoliday = nullptr;
+    TfrmSetting *frmSetting = nullptr;
+
     static QString ClockCaption(const QDateTime &now);
     static QString CloseQuestion();
 
@@ -140,6 +166,18 @@ private:
     void BuildMenus();
     void BuildTimers();
     TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest);
+    // Scan, player, volume and the play controls (ufrmMainPlayer.cpp).
+    void CreatePlayer();
+    void ShowPlayerState();
+    // The list commands of the popup menus and double clicks (ufrmMainCommands.cpp).
+    void ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view,
+                             TVirtualTreeAdapter &list, TfrmEditMaster *editor,
+                             const QString &kind);
+    void ConnectHolidayCommands();
+    void EditPlan(TfrmEditMaster *editor);
+    void EditHoliday();
+
+    TMainServices FServices;
 
     bool FShown = false;
 };

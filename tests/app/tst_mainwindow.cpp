@@ -1,6 +1,7 @@
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/FakeServices.h"
 #include "common/TestDatabase.h"
 #include "grid/TVirtualTreeView.h"
 
@@ -18,16 +19,18 @@ namespace {
 const QString Once = QStringLiteral("一次性定时播放");
 const QString Daily = QStringLiteral("每天定时播放");
 
-// A shown main window whose timers stay still, so a test decides what ticks.
+// A shown main window on fake services whose timers stay still, so a test decides what ticks.
 struct ShownWindow
 {
     ShownWindow()
     {
+        w.CreateOtherWindows();
         for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
             t->stop();
         w.show();
     }
-    TfrmMain w;
+    FakeServices fakes;
+    TfrmMain w{fakes.Take()};
 };
 } // namespace
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/Autorun.h"
+#include "platform/MediaPlayer.h"
+#include "platform/PowerCommand.h"
+#include "platform/SoundVolume.h"
+
+#include <memory>
+
+// The operating-system services the main window works through. The program passes the real
+// ones; tests pass fakes, so no test can shut the PC down, touch the logon entries or change
+// a sound card's volume.
+struct TMainServices
+{
+    std::unique_ptr<TMediaPlayer> Player;  // the queue's player (`mp`)
+    std::unique_ptr<TMediaPlayer> Preview; // test-listen, apart from the queue
+    std::unique_ptr<TSoundVolume> Volume;
+    std::unique_ptr<TPowerCommand> Power;
+    std::unique_ptr<TAutorun> Autorun;
+
+    static TMainServices System();
+};

@@ -1,0 +1,97 @@
+#include "app/PlanListCommands.h"
+
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/PlanStore.h"
+#include "app/ListLoaders.h"
+#include "grid/TVirtualTreeAdapter.h"
+
+namespace {
+
+// Cell 1 (the database ID) of the focused row; false when no row has the focus.
+bool focusedId(const TVirtualTreeAdapter &list, QString *id)
+{
+    const int row = list.GetFocusedRow();
+    const TGridData *data = row < 0 ? nullptr : list.GetRow(row);
+    if (!data)
+        return false;
+    *id = data->Cells[1];
+    return true;
+}
+
+QString deleteAllQuestion(const QString &what, const QString &items)
+{
+    return QStringLiteral("即将删除【") + what + QStringLiteral("】的全部") + items
+           + QStringLiteral("，删除后不能恢复！\r\r选择【是】继续删除，选择【否】取消操作。");
+}
+
+} // namespace
+
+QString DeleteAllPlansQuestion(const QString &kind)
+{
+    return deleteAllQuestion(kind, QStringLiteral("计划"));
+}
+
+QString DeleteAllHolidaysQuestion()
+{
+    return deleteAllQuestion(QStringLiteral("排除节假日"), QStringLiteral("记录"));
+}
+
+void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selectedOnly)
+{
+    if (selectedOnly) {
+        QString id;
+        if (!focusedId(list, &id))
+            return;
+        PlanStore::DeletePlan(kind, id);
+    } else {
+        if (!AskYesNo(DeleteAllPlansQuestion(kind)))
+            return;
+        PlanStore::DeleteAllPlansOfKind(kind);
+    }
+    LoadPlanList(list, kind);
+}
+
+void DeleteHolidayRows(TVirtualTreeAdapter &list, bool selectedOnly)
+{
+    if (selectedOnly) {
+        QString id;
+        if (!focusedId(list, &id))
+            return;
+        PlanStore::DeleteHoliday(id);
+    } else {
+        if (!AskYesNo(DeleteAllHolidaysQuestion()))
+            return;
+        PlanStore::DeleteAllHolidays();
+    }
+    LoadHolidayList(list);
+}
+
+void SetSelectedPlanStatus(const QString &kind, TVirtualTreeAdapter &list, const QString &status)
+{
+    QString id;
+    if (!focusedId(list, &id))
+        return;
+    if (PlanStore::SetPlanStatus(id, status))
+        LoadPlanList(list, kind);
+}
+
+void SetKindStatus(const QString &kind, TVirtualTreeAdapter &list, const QString &status)
+{
+    if (PlanStore::SetAllPlansStatusOfKind(kind, status))
+        LoadPlanList(list, kind);
+}
+
+void SetHolidayRowsStatus(TVirtualTreeAdapter &list, bool enabled, bool selectedOnly)
+{
+    bool done;
+    if (selectedOnly) {
+        QString id;
+        if (!focusedId(list, &id))
+            return;
+        done = PlanStore::SetHolidayStatus(id, enabled);
+    } else {
+        done = PlanStore::SetAllHolidaysStatus(enabled);
+    }
+    if (done)
+        LoadHolidayList(list);
+}

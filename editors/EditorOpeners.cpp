@@ -1,0 +1,86 @@
+#include "editors/EditorOpeners.h"
+
+#include "editors/ufrmEditHoliday.h"
+#include "editors/ufrmEditMaster.h"
+#include "grid/TVirtualTreeAdapter.h"
+
+#include <QPushButton>
+
+const QString HolidayListName = QStringLiteral("排除节假日");
+
+namespace {
+
+void present(QDialog &editor, QPushButton *ok, const QString &caption, const QString &okCaption)
+{
+    editor.setWindowTitle(caption);
+    ok->setText(okCaption);
+    // A second opening while the editor is open brings it to the front; a hidden one comes up
+    // on top anyway.
+    if (editor.isVisible())
+        editor.raise();
+    editor.show();
+    editor.activateWindow();
+}
+
+// The focused row of a list, or nullptr.
+const TGridData *focusedRow(const TVirtualTreeAdapter *list)
+{
+    if (!list)
+        return nullptr;
+    const int row = list->GetFocusedRow();
+    return row < 0 ? nullptr : list->GetRow(row);
+}
+
+void explain(QString *error)
+{
+    if (error)
+        *error = QStringLiteral("无法打开所选记录：") + *error;
+}
+
+} // namespace
+
+QString AddCaption(const QString &kind)
+{
+    return QStringLiteral("添加: ") + kind;
+}
+
+QString ChangeCaption(const QString &kind)
+{
+    return QStringLiteral("修改: ") + kind;
+}
+
+void ShowEditorForAdd(TfrmEditMaster &editor)
+{
+    present(editor, editor.btnOK, AddCaption(editor.Kind()), TfrmEditMaster::AddCaption);
+}
+
+void ShowEditorForAdd(TfrmEditHoliday &editor)
+{
+    present(editor, editor.btnOk, AddCaption(HolidayListName), TfrmEditMaster::AddCaption);
+}
+
+bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)
+{
+    const TGridData *row = focusedRow(editor.List());
+    if (!row)
+        return true;
+    if (!editor.LoadRow(*row, error)) {
+        explain(error);
+        return false;
+    }
+    present(editor, editor.btnOK, ChangeCaption(editor.Kind()), TfrmEditMaster::ChangeCaption);
+    return true;
+}
+
+bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error)
+{
+    const TGridData *row = focusedRow(editor.List());
+    if (!row)
+        return true;
+    if (!editor.LoadRow(*row, error)) {
+        explain(error);
+        return false;
+    }
+    present(editor, editor.btnOk, ChangeCaption(HolidayListName), TfrmEditMaster::ChangeCaption);
+    return true;
+}

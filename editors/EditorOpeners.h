@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class TfrmEditHoliday;
+class TfrmEditMaster;
+
+// What the list commands "添加" and "修改" (and a double click) do with a list's editor.
+// Add shows the editor as it was left; change loads the focused row of the editor's list first.
+// Both show it without making it modal.
+
+void ShowEditorForAdd(TfrmEditMaster &editor);
+void ShowEditorForAdd(TfrmEditHoliday &editor);
+
+// Without a focused row nothing happens. A focused row whose dates do not convert leaves the
+// editor unchanged and hidden, and returns false with the reason in *error for the status bar.
+bool ShowEditorForChange(TfrmEditMaster &editor, QString *error = nullptr);
+bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error = nullptr);
+
+// The window captions of the list commands.
+QString AddCaption(const QString &kind);
+QString ChangeCaption(const QString &kind);
+extern const QString HolidayListName;

@@ -1,0 +1,107 @@
+#include "editors/EditorWidgets.h"
+
+#include "GHelper/Sqlite/PlanRecords.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace EditorWidgets {
+
+void ApplyWindowFont(QWidget *window)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    window->setFont(font);
+}
+
+void ApplyMessageFont(QLabel *label)
+{
+    QFont font = label->font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    label->setFont(font);
+}
+
+QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height)
+{
+    auto *field = new QDateEdit(parent);
+    field->setDisplayFormat(PlanText::DateFormat);
+    field->setCalendarPopup(true);
+    field->setGeometry(left, top, width, height);
+    return field;
+}
+
+QString DateText(const QDateEdit *field)
+{
+    return field->date().toString(PlanText::DateFormat);
+}
+
+bool ParseDateText(const QString &text, QDate *date)
+{
+    const QString part = text.trimmed().section(QLatin1Char(' '), 0, 0);
+    QDate parsed = QDate::fromString(part, PlanText::DateFormat);
+    if (!parsed.isValid())
+        parsed = QDate::fromString(part, QStringLiteral("yyyy-M-d"));
+    if (!parsed.isValid())
+        return false;
+    *date = parsed;
+    return true;
+}
+
+void PassDropsToWindow(QWidget *window)
+{
+    // Text fields accept drops of their own; files dropped on them must reach the window.
+    const auto children = window->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->setAcceptDrops(false);
+    window->setAcceptDrops(true);
+}
+
+} // namespace EditorWidgets
+
+TGapLabel::TGapLabel(const QString &text, QWidget *parent, QVector<int> wordPositions)
+    : QLabel(text, parent)
+    , FWordPositions(std::move(wordPositions))
+{}
+
+QVector<TGapLabel::Word> TGapLabel::Words() const
+{
+    QVector<Word> words;
+    const QFontMetrics metrics(font());
+    static const QRegularExpression nonBlank(QStringLiteral("\\S+"));
+    auto it = nonBlank.globalMatch(text());
+    for (int i = 0; it.hasNext(); ++i) {
+        const auto match = it.next();
+        const int pinned = i < FWordPositions.size() ? FWordPositions[i] : -1;
+        const int x =
+            pinned >= 0 ? pinned : metrics.horizontalAdvance(text().left(match.capturedStart()));
+        words.append({match.captured(), x});
+    }
+    return words;
+}
+
+QSize TGapLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    int right = 0;
+    for (const Word &word : Words())
+        right = qMax(right, word.X + metrics.horizontalAdvance(word.Text));
+    return {right, metrics.height()};
+}
+
+void TGapLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    const QFontMetrics metrics(font());
+    const int baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+    for (const Word &word : Words())
+        painter.drawText(word.X, baseline, word.Text);
+}

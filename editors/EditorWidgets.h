@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QVector>
+
+class QDate;
+class QDateEdit;
+class QWidget;
+
+// The look shared by the editor windows.
+namespace EditorWidgets {
+
+// Tahoma 13 px for the window, bold 16 px for the message line.
+void ApplyWindowFont(QWidget *window);
+void ApplyMessageFont(QLabel *label);
+
+// A date field with a drop-down calendar showing "yyyy-MM-dd".
+QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height);
+QString DateText(const QDateEdit *field);
+
+// Stored date texts: "yyyy-MM-dd" (single-digit month and day read too), optionally followed by
+// a time part after a blank.
+bool ParseDateText(const QString &text, QDate *date);
+
+// Makes every child of the window leave dropped files to the window itself.
+void PassDropsToWindow(QWidget *window);
+
+} // namespace EditorWidgets
+
+// A caption whose runs of blanks leave gaps for controls ("开始时间:    时 ..."). The blanks were
+// measured in Tahoma; with any other font the words would slide under the controls, so each
+// word can be pinned to an x position (pixels from the label's left edge; -1: where it falls).
+// The text itself stays as given.
+class TGapLabel : public QLabel
+{
+public:
+    TGapLabel(const QString &text, QWidget *parent, QVector<int> wordPositions);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    struct Word
+    {
+        QString Text;
+        int X;
+    };
+    QVector<Word> Words() const;
+    QVector<int> FWordPositions;
+};

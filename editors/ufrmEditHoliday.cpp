@@ -1,0 +1,196 @@
+#include "editors/ufrmEditHoliday.h"
+
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/PlanStore.h"
+#include "app/ListLoaders.h"
+#include "editors/EditorWidgets.h"
+#include "editors/ufrmEditMaster.h"
+#include "grid/TGridData.h"
+#include "platform/Clock.h"
+
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <limits>
+
+TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
+    : QDialog(parent)
+    , FList(list)
+{
+    setObjectName(QStringLiteral("frmEditHoliday"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(359, 222);
+    EditorWidgets::ApplyWindowFont(this);
+    setWindowTitle(QStringLiteral("编辑：排除节假日"));
+
+    lbl1 = new QLabel(QStringLiteral("节假日名称:"), this);
+    lbl1->move(40, 36);
+    lbl2 = new QLabel(QStringLiteral("开始日期:"), this);
+    lbl2->move(40, 67);
+    lbl3 = new QLabel(QStringLiteral("结束日期:"), this);
+    lbl3->move(40, 98);
+    edtHolidayName = new QLineEdit(this);
+    edtHolidayName->setObjectName(QStringLiteral("edtHolidayName"));
+    edtHolidayName->setGeometry(124, 32, 194, 24);
+    edtHolidayName->setMaxLength(std::numeric_limits<int>::max());
+    deBeginDate = EditorWidgets::NewDateField(this, 124, 63, 194, 24);
+    deBeginDate->setObjectName(QStringLiteral("deBeginDate"));
+    deEndDate = EditorWidgets::NewDateField(this, 124, 94, 194, 24);
+    deEndDate->setObjectName(QStringLiteral("deEndDate"));
+    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    EditorWidgets::ApplyMessageFont(lblMsg);
+    lblMsg->setGeometry(40, 138, 315, 22);
+    btnOk = new QPushButton(QStringLiteral("确定"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setGeometry(158, 172, 75, 25);
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(243, 172, 75, 25);
+
+    connect(btnOk, &QPushButton::clicked, this, &TfrmEditHoliday::btnOkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmEditHoliday::btnCancelClick);
+
+    FormCreate();
+
+    if (const QScreen *screen = this->screen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TfrmEditHoliday::FormCreate()
+{
+    deBeginDate->setDate(Clock::Today());
+    deEndDate->setDate(Clock::Today());
+    // Key preview: the window sees Esc before its controls.
+    const auto children = findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->installEventFilter(this);
+}
+
+bool TfrmEditHoliday::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            close();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmEditHoliday::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TfrmEditHoliday::IsAddMode() const
+{
+    return btnOk->text() == TfrmEditMaster::AddCaption;
+}
+
+bool TfrmEditHoliday::LoadRow(const TGridData &row, QString *error)
+{
+    QDate begin, end;
+    for (const auto &[text, date] : {std::pair{&row.Cells[HolidayCol::BeginDate], &begin},
+                                     std::pair{&row.Cells[HolidayCol::EndDate], &end}}) {
+        if (!EditorWidgets::ParseDateText(*text, date)) {
+            if (error)
+                *error = QStringLiteral("“%1”不是有效的日期").arg(*text);
+            return false;
+        }
+    }
+    FHolidayId = row.Cells[HolidayCol::ID];
+    FHolidayName = row.Cells[HolidayCol::HolidayName];
+    FBeginDate = row.Cells[HolidayCol::BeginDate];
+    FEndDate = row.Cells[HolidayCol::EndDate];
+    edtHolidayName->setText(FHolidayName);
+    deBeginDate->setDate(begin);
+    deEndDate->setDate(end);
+    return true;
+}
+
+bool TfrmEditHoliday::CheckFields()
+{
+    FHolidayName = edtHolidayName->text().trimmed();
+    if (FHolidayName.isEmpty()) {
+        lblMsg->setText(QStringLiteral("提示: 请填写节假日名称！"));
+        edtHolidayName->setFocus();
+        return false;
+    }
+    if (deEndDate->date() < deBeginDate->date()) {
+        lblMsg->setText(QStringLiteral("提示: 【结束日期】不能小于【开始日期】！"));
+        return false;
+    }
+    FBeginDate = EditorWidgets::DateText(deBeginDate);
+    FEndDate = EditorWidgets::DateText(deEndDate);
+    return true;
+}
+
+bool TfrmEditHoliday::AddHoliday()
+{
+    if (PlanStore::HolidayNameExists(FHolidayName)) {
+        QString shown = FHolidayName;
+        shown.remove(QLatin1Char('\''));
+        lblMsg->setText(QStringLiteral("此节假日名称已存在: ") + shown);
+        return false;
+    }
+    if (!PlanStore::InsertHoliday(FHolidayName, FBeginDate, FEndDate)) {
+        lblMsg->setText(QStringLiteral("添加失败！"));
+        return false;
+    }
+    lblMsg->setText(QStringLiteral("添加成功！"));
+    if (FList)
+        LoadHolidayList(*FList);
+    return true;
+}
+
+bool TfrmEditHoliday::SaveHoliday(const QString &id)
+{
+    if (!PlanStore::UpdateHoliday(id, FHolidayName, FBeginDate, FEndDate)) {
+        ShowInfo(QStringLiteral("修改失败！"));
+        return false;
+    }
+    ShowInfo(QStringLiteral("修改成功！"));
+    if (FList)
+        LoadHolidayList(*FList);
+    return true;
+}
+
+void TfrmEditHoliday::ClearAfterAdd()
+{
+    edtHolidayName->clear();
+}
+
+void TfrmEditHoliday::btnOkClick()
+{
+    if (!CheckFields())
+        return;
+    if (IsAddMode()) {
+        if (AddHoliday())
+            ClearAfterAdd();
+    } else if (SaveHoliday(FHolidayId)) {
+        close();
+    }
+}
+
+void TfrmEditHoliday::btnCancelClick()
+{
+    close();
+}

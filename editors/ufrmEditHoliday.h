@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TVirtualTreeAdapter;
+struct TGridData;
+
+// Adds and changes holiday periods. Not modal; closing only hides it and keeps its contents,
+// the message line included.
+class TfrmEditHoliday : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // list: the main window's holiday list, reloaded after every change.
+    explicit TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent = nullptr);
+
+    TVirtualTreeAdapter *List() const { return FList; }
+    bool IsAddMode() const;
+
+    // Fills the editor from one stored row. A row whose dates do not convert leaves the editor
+    // exactly as it was and returns false with the reason in *error.
+    bool LoadRow(const TGridData &row, QString *error = nullptr);
+
+    QLabel *lbl1;
+    QLabel *lbl2;
+    QLabel *lbl3;
+    QLineEdit *edtHolidayName;
+    QDateEdit *deBeginDate;
+    QDateEdit *deEndDate;
+    QLabel *lblMsg;
+    QPushButton *btnOk;
+    QPushButton *btnCancel;
+
+public slots:
+    void btnOkClick();
+    void btnCancelClick();
+
+protected:
+    bool CheckFields();
+    bool AddHoliday();
+    bool SaveHoliday(const QString &id);
+    void ClearAfterAdd();
+
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+
+    TVirtualTreeAdapter *FList;
+    QString FHolidayId;
+    QString FHolidayName;
+    QString FBeginDate;
+    QString FEndDate;
+};

@@ -1,0 +1,533 @@
+#include "editors/ufrmEditMaster.h"
+
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/PlanStore.h"
+#include "app/ListLoaders.h"
+#include "app/TextHelpers.h"
+#include "editors/EditorWidgets.h"
+#include "grid/TGridData.h"
+#include "platform/Clock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <limits>
+
+const QString TfrmEditMaster::AddCaption = QStringLiteral("添加");
+const QString TfrmEditMaster::ChangeCaption = QStringLiteral("修改");
+// Qt's own dialog matches patterns case-sensitively on Linux; list every spelling of ".mp3".
+const QString TfrmEditMaster::FileFilter = QStringLiteral("Mp3音乐 (*.mp3 *.mP3 *.Mp3 *.MP3)");
+
+namespace {
+
+const int kAutoCleanStart = 5;
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+
+TfrmEditMaster::FileChooser &fileChooser()
+{
+    static TfrmEditMaster::FileChooser chooser;
+    return chooser;
+}
+
+QComboBox *newTimeCombo(QWidget *parent, int left, int top)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->setGeometry(left, top, 45, 24);
+    return combo;
+}
+
+void fillNumbers(QComboBox *combo, int count)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (int i = 0; i < count; ++i)
+        combo->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    combo->setCurrentIndex(0);
+}
+
+// Only ASCII letters are folded: the test is for the ASCII text ".mp3".
+QString asciiLower(QString text)
+{
+    for (QChar &c : text)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return text;
+}
+
+} // namespace
+
+TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
+    : QDialog(parent)
+    , FList(list)
+{
+    setObjectName(QStringLiteral("frmEditMaster"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(580, 472);
+    EditorWidgets::ApplyWindowFont(this);
+    setWindowTitle(QStringLiteral("主窗口"));
+
+    const int boxWidth = width() - 2 * 5;
+
+    gbTime = new QGroupBox(QStringLiteral("定时信息"), this);
+    gbTime->setGeometry(5, 5, boxWidth, 100);
+
+    gbMusicUrl = new QGroupBox(QStringLiteral("播放内容（MP3格式，支持拖放）"), this);
+    gbMusicUrl->setGeometry(5, 110, boxWidth, 85);
+    lbl5 = new QLabel(QStringLiteral("音乐文件:"), gbMusicUrl);
+    lbl5->move(20, 42);
+    edtMusicUrl = new QLineEdit(gbMusicUrl);
+    edtMusicUrl->setObjectName(QStringLiteral("edtMusicUrl"));
+    edtMusicUrl->setGeometry(90, 38, 429, 24);
+    edtMusicUrl->setMaxLength(std::numeric_limits<int>::max());
+    btnSelectFile = new QToolButton(gbMusicUrl);
+    btnSelectFile->setObjectName(QStringLiteral("btnSelectFile"));
+    btnSelectFile->setGeometry(521, 37, 25, 25);
+    btnSelectFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    btnSelectFile->setToolTip(QStringLiteral("选择音乐文件"));
+
+    gbPlayType = new QGroupBox(QStringLiteral("播放时间"), this);
+    gbPlayType->setGeometry(5, 200, boxWidth, 110);
+    lbl6 = new QLabel(QStringLiteral("温馨提示: 音乐播放结束或到了结束时间则该计划成功完成"),
+                      gbPlayType);
+    lbl6->move(20, 29);
+    // Each unit sits just right of its drop-down (x within the group box less the label's 20).
+    lbl2 = new TGapLabel(QStringLiteral("开始时间:             时           分           秒    "
+                                        "结束时间:            时           分           秒"),
+                         gbPlayType, {-1, 117, 177, 237, -1, 381, 441, 501});
+    lbl2->move(20, 55);
+    lbl2->adjustSize();
+    cbbBeginHour = newTimeCombo(gbPlayType, 90, 51);
+    cbbBeginMinute = newTimeCombo(gbPlayType, 150, 51);
+    cbbBeginSecond = newTimeCombo(gbPlayType, 210, 51);
+    cbbEndHour = newTimeCombo(gbPlayType, 354, 51);
+    cbbEndMinute = newTimeCombo(gbPlayType, 414, 51);
+    cbbEndSecond = newTimeCombo(gbPlayType, 474, 51);
+    cbbBeginHour->setObjectName(QStringLiteral("cbbBeginHour"));
+    cbbBeginMinute->setObjectName(QStringLiteral("cbbBeginMinute"));
+    cbbBeginSecond->setObjectName(QStringLiteral("cbbBeginSecond"));
+    cbbEndHour->setObjectName(QStringLiteral("cbbEndHour"));
+    cbbEndMinute->setObjectName(QStringLiteral("cbbEndMinute"));
+    cbbEndSecond->setObjectName(QStringLiteral("cbbEndSecond"));
+    lblPlanLong = new QLabel(QStringLiteral("持续时长:"), gbPlayType);
+    lblPlanLong->setObjectName(QStringLiteral("lblPlanLong"));
+    lblPlanLong->setGeometry(20, 81, boxWidth - 40, 20);
+
+    gbLimitDate = new QGroupBox(QStringLiteral("限制日期"), this);
+    gbLimitDate->setGeometry(5, 315, boxWidth, 85);
+    chkLimitDate = new QCheckBox(QStringLiteral("日期范围:"), gbLimitDate);
+    chkLimitDate->setObjectName(QStringLiteral("chkLimitDate"));
+    chkLimitDate->move(20, 38);
+    deLimitBeginDate = EditorWidgets::NewDateField(gbLimitDate, 112, 37, 100, 24);
+    deLimitBeginDate->setObjectName(QStringLiteral("deLimitBeginDate"));
+    lbl1 = new QLabel(QStringLiteral("至"), gbLimitDate);
+    lbl1->move(216, 41);
+    deLimitEndDate = EditorWidgets::NewDateField(gbLimitDate, 234, 37, 100, 24);
+    deLimitEndDate->setObjectName(QStringLiteral("deLimitEndDate"));
+    deLimitBeginDate->setEnabled(false);
+    deLimitEndDate->setEnabled(false);
+
+    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    EditorWidgets::ApplyMessageFont(lblMsg);
+    lblMsg->setGeometry(5, 430, 405, 22);
+
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setGeometry(416, 427, 75, 25);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(497, 427, 75, 25);
+
+    tmrAutoCleanMsg = new QTimer(this);
+    tmrAutoCleanMsg->setInterval(1000);
+
+    connect(btnSelectFile, &QToolButton::clicked, this, &TfrmEditMaster::btnSelectFileClick);
+    for (QComboBox *combo :
+         {cbbBeginHour, cbbBeginMinute, cbbBeginSecond, cbbEndHour, cbbEndMinute, cbbEndSecond})
+        connect(combo, &QComboBox::currentIndexChanged, this, &TfrmEditMaster::cbbBeginHourChange);
+    connect(chkLimitDate, &QCheckBox::toggled, this, &TfrmEditMaster::chkLimitDateClick);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmEditMaster::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmEditMaster::btnCancelClick);
+    connect(tmrAutoCleanMsg, &QTimer::timeout, this, &TfrmEditMaster::tmrAutoCleanMsgTimer);
+
+    FormCreate();
+    PrepareChildren();
+
+    if (const QScreen *screen = this->screen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+TfrmEditMaster::~TfrmEditMaster() = default;
+
+void TfrmEditMaster::FormCreate()
+{
+    deLimitBeginDate->setDate(Clock::Today());
+    deLimitEndDate->setDate(Clock::Today());
+    FillHourItems(cbbBeginHour);
+    FillHourItems(cbbEndHour);
+    FillMinuteItems(cbbBeginMinute);
+    FillMinuteItems(cbbEndMinute);
+    FillSecondItems(cbbBeginSecond);
+    FillSecondItems(cbbEndSecond);
+}
+
+void TfrmEditMaster::PrepareChildren()
+{
+    EditorWidgets::PassDropsToWindow(this);
+    const auto children = findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        child->removeEventFilter(this);
+        child->installEventFilter(this);
+    }
+}
+
+bool TfrmEditMaster::eventFilter(QObject *watched, QEvent *event)
+{
+    // Key preview: Esc closes the window whichever control has the focus, but an open
+    // drop-down or calendar (a window of its own) gets its Esc first.
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            close();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmEditMaster::SetFileChooser(FileChooser chooser)
+{
+    fileChooser() = std::move(chooser);
+}
+
+bool TfrmEditMaster::IsAddMode() const
+{
+    return btnOK->text() == AddCaption;
+}
+
+void TfrmEditMaster::FillHourItems(QComboBox *combo)
+{
+    fillNumbers(combo, 24);
+}
+
+void TfrmEditMaster::FillMinuteItems(QComboBox *combo)
+{
+    fillNumbers(combo, 60);
+}
+
+void TfrmEditMaster::FillSecondItems(QComboBox *combo)
+{
+    fillNumbers(combo, 60);
+}
+
+void TfrmEditMaster::SelectComboItem(QComboBox *combo, const QString &text)
+{
+    const int index = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(index);
+}
+
+QString TfrmEditMaster::BeginTimeText() const
+{
+    return cbbBeginHour->currentText() + QLatin1Char(':') + cbbBeginMinute->currentText()
+           + QLatin1Char(':') + cbbBeginSecond->currentText();
+}
+
+QString TfrmEditMaster::EndTimeText() const
+{
+    return cbbEndHour->currentText() + QLatin1Char(':') + cbbEndMinute->currentText()
+           + QLatin1Char(':') + cbbEndSecond->currentText();
+}
+
+void TfrmEditMaster::UpdateDuration()
+{
+    const QTime begin = QTime::fromString(BeginTimeText(), kTimeFormat);
+    const QTime end = QTime::fromString(EndTimeText(), kTimeFormat);
+    if (begin.isValid() && end.isValid() && end > begin)
+        lblPlanLong->setText(QStringLiteral("持续时长: ") + FormatMilliseconds(begin.msecsTo(end)));
+    else
+        lblPlanLong->setText(QStringLiteral("持续时长:【结束时间】必须大于【开始时间】！"));
+}
+
+void TfrmEditMaster::cbbBeginHourChange()
+{
+    UpdateDuration();
+}
+
+void TfrmEditMaster::btnSelectFileClick()
+{
+    const QString path = fileChooser()
+                             ? fileChooser()(this, FileFilter)
+                             : QFileDialog::getOpenFileName(this, QString(), QString(), FileFilter);
+    if (!path.isEmpty())
+        edtMusicUrl->setText(path);
+}
+
+void TfrmEditMaster::chkLimitDateClick()
+{
+    deLimitBeginDate->setEnabled(chkLimitDate->isChecked());
+    deLimitEndDate->setEnabled(chkLimitDate->isChecked());
+}
+
+void TfrmEditMaster::SetMessage(const QString &text)
+{
+    lblMsg->setText(text);
+}
+
+void TfrmEditMaster::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmEditMaster::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmEditMaster::dropEvent(QDropEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    QStringList paths;
+    const auto urls = event->mimeData()->urls();
+    for (const QUrl &url : urls)
+        paths << (url.isLocalFile() ? url.toLocalFile() : QString());
+    WMDropFiles(paths);
+    event->acceptProposedAction();
+}
+
+void TfrmEditMaster::WMDropFiles(const QStringList &paths)
+{
+    SetMessage(QString());
+    for (const QString &path : paths) {
+        // The path is taken whole, however long it is.
+        const QString name = path.section(QLatin1Char('/'), -1);
+        if (asciiLower(name.right(4)) != QLatin1String(".mp3")) {
+            SetMessage(QStringLiteral("提示: 只能选择mp3！"));
+            break;
+        }
+        edtMusicUrl->setText(path);
+    }
+}
+
+void TfrmEditMaster::CreateNameControls(int nameWidth, const QString &playDateCaption,
+                                        const QVector<int> &captionWordPositions)
+{
+    lbl3 = new QLabel(QStringLiteral("计划名称:"), gbTime);
+    lbl3->move(20, 30);
+    edtPlanName = new QLineEdit(gbTime);
+    edtPlanName->setObjectName(QStringLiteral("edtPlanName"));
+    edtPlanName->setGeometry(90, 26, nameWidth, 24);
+    edtPlanName->setMaxLength(std::numeric_limits<int>::max());
+    lbl4 = new TGapLabel(playDateCaption, gbTime, captionWordPositions);
+    lbl4->setObjectName(QStringLiteral("lbl4"));
+    lbl4->move(20, 61);
+    lbl4->adjustSize();
+}
+
+bool TfrmEditMaster::CheckPlanName()
+{
+    FPlanName = edtPlanName ? edtPlanName->text().trimmed() : QString();
+    if (FPlanName.isEmpty()) {
+        SetMessage(QStringLiteral("提示: 请填写计划名称！"));
+        if (edtPlanName)
+            edtPlanName->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TfrmEditMaster::LoadNameCells(const TGridData &row)
+{
+    FPlanName = row.Cells[PlanCol::PlanName];
+    FPlayDate = row.Cells[PlanCol::PlayDate];
+    if (edtPlanName)
+        edtPlanName->setText(FPlanName);
+}
+
+void TfrmEditMaster::ClearAfterAdd()
+{
+    if (edtPlanName)
+        edtPlanName->clear();
+}
+
+bool TfrmEditMaster::CheckCommonFields()
+{
+    FMusicUrl = edtMusicUrl->text().trimmed();
+    if (FMusicUrl.isEmpty()) {
+        SetMessage(QStringLiteral("提示: 请输入播放内容！"));
+        edtMusicUrl->setFocus();
+        return false;
+    }
+
+    FBeginTime = BeginTimeText();
+    FEndTime = EndTimeText();
+    if (!(QTime::fromString(FEndTime, kTimeFormat) > QTime::fromString(FBeginTime, kTimeFormat))) {
+        SetMessage(QStringLiteral("提示: 【结束时间】必须大于【开始时间】！"));
+        return false;
+    }
+
+    if (chkLimitDate->isChecked()) {
+        if (deLimitEndDate->date() < deLimitBeginDate->date()) {
+            SetMessage(QStringLiteral("提示: 必须【开始日期】<=【结束日期】！"));
+            return false;
+        }
+        FLimitBeginDate = EditorWidgets::DateText(deLimitBeginDate);
+        FLimitEndDate = EditorWidgets::DateText(deLimitEndDate);
+    } else {
+        FLimitBeginDate = PlanText::NoLimit;
+        FLimitEndDate = PlanText::NoLimit;
+    }
+    return true;
+}
+
+bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
+{
+    if (PlanStore::PlanNameExists(kind, FPlanName)) {
+        QString shown = FPlanName;
+        shown.remove(QLatin1Char('\''));
+        SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + shown);
+        return false;
+    }
+    if (!PlanStore::InsertPlan(kind, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
+                               FLimitBeginDate, FLimitEndDate)) {
+        SetMessage(QStringLiteral("提示: 添加失败！"));
+        return false;
+    }
+    SetMessage(QStringLiteral("提示: 添加成功！"));
+    if (list)
+        LoadPlanList(*list, kind);
+    return true;
+}
+
+bool TfrmEditMaster::SavePlan(const QString &kind, TVirtualTreeAdapter *list, const QString &id)
+{
+    if (!PlanStore::UpdatePlan(id, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
+                               FLimitBeginDate, FLimitEndDate)) {
+        ShowInfo(QStringLiteral("修改失败！"));
+        return false;
+    }
+    ShowInfo(QStringLiteral("修改成功！"));
+    if (list)
+        LoadPlanList(*list, kind);
+    return true;
+}
+
+void TfrmEditMaster::btnOKClick()
+{
+    // A running countdown goes on: the line clears five seconds after the first OK.
+    if (!tmrAutoCleanMsg->isActive())
+        tmrAutoCleanMsg->start();
+
+    if (!CheckKindFields() || !CheckCommonFields())
+        return;
+    if (IsAddMode()) {
+        if (AddPlan(Kind(), FList))
+            ClearAfterAdd();
+    } else if (SavePlan(Kind(), FList, FPlanId)) {
+        AfterChange();
+        close();
+    }
+}
+
+void TfrmEditMaster::tmrAutoCleanMsgTimer()
+{
+    if (--FAutoCleanTag > 0)
+        return;
+    SetMessage(QStringLiteral("提示: "));
+    tmrAutoCleanMsg->stop();
+    FAutoCleanTag = kAutoCleanStart;
+}
+
+void TfrmEditMaster::btnCancelClick()
+{
+    close();
+}
+
+void TfrmEditMaster::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TfrmEditMaster::LoadCommonRow(const TGridData &row, bool withRange, QString *error)
+{
+    const QString &limitBegin = row.Cells[PlanCol::LimitBeginDate];
+    const QString &limitEnd = row.Cells[PlanCol::LimitEndDate];
+    const bool rangeOn = withRange && limitBegin != PlanText::NoLimit;
+    QDate rangeBegin, rangeEnd;
+    if (rangeOn) {
+        for (const auto &[text, date] :
+             {std::pair{&limitBegin, &rangeBegin}, std::pair{&limitEnd, &rangeEnd}}) {
+            if (!EditorWidgets::ParseDateText(*text, date)) {
+                if (error)
+                    *error = QStringLiteral("“%1”不是有效的日期").arg(*text);
+                return false;
+            }
+        }
+    }
+
+    FPlanId = row.Cells[PlanCol::ID];
+    FBeginTime = row.Cells[PlanCol::BeginTime];
+    FEndTime = row.Cells[PlanCol::EndTime];
+    FMusicUrl = row.Cells[PlanCol::MusicUrl];
+    if (withRange) {
+        FLimitBeginDate = limitBegin;
+        FLimitEndDate = limitEnd;
+    }
+
+    edtMusicUrl->setText(FMusicUrl);
+    SelectComboItem(cbbBeginHour, FBeginTime.mid(0, 2));
+    SelectComboItem(cbbBeginMinute, FBeginTime.mid(3, 2));
+    SelectComboItem(cbbBeginSecond, FBeginTime.mid(6, 2));
+    SelectComboItem(cbbEndHour, FEndTime.mid(0, 2));
+    SelectComboItem(cbbEndMinute, FEndTime.mid(3, 2));
+    SelectComboItem(cbbEndSecond, FEndTime.mid(6, 2));
+    UpdateDuration();
+
+    chkLimitDate->setChecked(false);
+    if (rangeOn) {
+        chkLimitDate->setChecked(true);
+        deLimitBeginDate->setDate(rangeBegin);
+        deLimitEndDate->setDate(rangeEnd);
+    }
+    return true;
+}
+
+bool TfrmEditMaster::LoadRow(const TGridData &row, QString *error)
+{
+    return LoadCommonRow(row, true, error);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class TVirtualTreeAdapter;
+struct TGridData;
+
+// The common part of the four plan editors: music file, begin and end time, date range,
+// message line, OK and Cancel. Each kind editor puts its name and play-date controls into
+// gbTime and supplies the kind's steps. Not modal; closing only hides it and keeps its contents.
+class TfrmEditMaster : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // list: the main window's list that this editor reloads after a change (none for the base).
+    explicit TfrmEditMaster(TVirtualTreeAdapter *list = nullptr, QWidget *parent = nullptr);
+    ~TfrmEditMaster() override;
+
+    // The caption of btnOK that selects add mode; any other caption means change.
+    static const QString AddCaption;
+    static const QString ChangeCaption;
+    static const QString FileFilter;
+
+    // The open-file dialog: returns the chosen path, or an empty text on cancel.
+    // Tests replace it so that no dialog blocks; nullptr restores the real one.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &filter)>;
+    static void SetFileChooser(FileChooser chooser);
+
+    // The PlanKind text of the editor; empty for the base.
+    virtual QString Kind() const { return {}; }
+    TVirtualTreeAdapter *List() const { return FList; }
+    bool IsAddMode() const;
+
+    // Fills the editor from one stored row. A row whose dates do not convert leaves the editor
+    // exactly as it was and returns false with the reason in *error.
+    virtual bool LoadRow(const TGridData &row, QString *error = nullptr);
+
+    // Drop-down helpers shared by the editors. Filling and selecting by code raise no change.
+    static void FillHourItems(QComboBox *combo);
+    static void FillMinuteItems(QComboBox *combo);
+    static void FillSecondItems(QComboBox *combo);
+    static void SelectComboItem(QComboBox *combo, const QString &text);
+
+    QGroupBox *gbTime;
+    // The name row that every kind editor places in gbTime (none in the base).
+    QLabel *lbl3 = nullptr;
+    QLineEdit *edtPlanName = nullptr;
+    QLabel *lbl4 = nullptr;
+    QGroupBox *gbMusicUrl;
+    QLabel *lbl5;
+    QLineEdit *edtMusicUrl;
+    QToolButton *btnSelectFile;
+    QGroupBox *gbPlayType;
+    QLabel *lbl6;
+    QLabel *lbl2;
+    QComboBox *cbbBeginHour;
+    QComboBox *cbbBeginMinute;
+    QComboBox *cbbBeginSecond;
+    QComboBox *cbbEndHour;
+    QComboBox *cbbEndMinute;
+    QComboBox *cbbEndSecond;
+    QLabel *lblPlanLong;
+    QGroupBox *gbLimitDate;
+    QCheckBox *chkLimitDate;
+    QDateEdit *deLimitBeginDate;
+    QLabel *lbl1;
+    QDateEdit *deLimitEndDate;
+    QLabel *lblMsg;
+    QPushButton *btnOK;
+    QPushButton *btnCancel;
+    QTimer *tmrAutoCleanMsg;
+
+    // The countdown of the message line: idle at 5, counting down while the timer runs.
+    int AutoCleanTag() const { return FAutoCleanTag; }
+
+public slots:
+    void UpdateDuration();
+    void btnSelectFileClick();
+    void cbbBeginHourChange();
+    void chkLimitDateClick();
+    void btnOKClick();
+    void tmrAutoCleanMsgTimer();
+    void btnCancelClick();
+    // Dropped files in drop order (local paths; an empty entry is a drop that is not a file).
+    void WMDropFiles(const QStringList &paths);
+
+protected:
+    // The kind's share of OK; the base has no name or play date, so its OK only starts the
+    // countdown.
+    virtual bool CheckKindFields() { return false; }
+    // Empties the name for the next plan.
+    virtual void ClearAfterAdd();
+    // After a successful change; the window is closed afterwards.
+    virtual void AfterChange() {}
+
+    // The kind editor's name row in gbTime: name field of the given width, play-date caption
+    // (its words pinned as TGapLabel does, where a control sits in its gap).
+    void CreateNameControls(int nameWidth, const QString &playDateCaption,
+                            const QVector<int> &captionWordPositions = {});
+    // The name check that every kind runs first; fills FPlanName.
+    bool CheckPlanName();
+    // The name part of LoadRow: FPlanName, FPlayDate and the name field.
+    void LoadNameCells(const TGridData &row);
+    bool CheckCommonFields();
+    bool AddPlan(const QString &kind, TVirtualTreeAdapter *list);
+    bool SavePlan(const QString &kind, TVirtualTreeAdapter *list, const QString &id);
+
+    // Checks the row's dates and fills the base's part (times, music, range); the kind editor
+    // fills its own controls only after this succeeds.
+    bool LoadCommonRow(const TGridData &row, bool withRange, QString *error);
+    // Called at the end of each editor's construction: dropped files reach the window wherever
+    // they land, and the window sees Esc before its controls.
+    void PrepareChildren();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    void SetMessage(const QString &text);
+
+    TVirtualTreeAdapter *FList;
+    QString FPlanId;
+    QString FPlanName;
+    QString FPlayDate;
+    QString FBeginTime;
+    QString FEndTime;
+    QString FMusicUrl;
+    QString FLimitBeginDate;
+    QString FLimitEndDate;
+    int FAutoCleanTag = 5;
+
+private:
+    void FormCreate();
+    QString BeginTimeText() const;
+    QString EndTimeText() const;
+};

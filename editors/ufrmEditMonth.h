@@ -1,0 +1,28 @@
+#pragma once
+
+#include "editors/ufrmEditMaster.h"
+
+// Monthly plans: the day of the month, 1 to 31.
+class TfrmEditMonth : public TfrmEditMaster
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmEditMonth(TVirtualTreeAdapter *list, QWidget *parent = nullptr);
+
+    QString Kind() const override;
+    bool LoadRow(const TGridData &row, QString *error = nullptr) override;
+
+    QComboBox *cbbDay;
+
+public slots:
+    void cbbDayChange();
+
+protected:
+    bool CheckKindFields() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Typing in the day list: digits and backspace only.
+    bool cbbDayKeyPress(QKeyEvent *event);
+};

@@ -1,0 +1,56 @@
+#include "editors/ufrmEditOnce.h"
+
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "editors/EditorWidgets.h"
+#include "grid/TGridData.h"
+#include "platform/Clock.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+
+TfrmEditOnce::TfrmEditOnce(TVirtualTreeAdapter *list, QWidget *parent)
+    : TfrmEditMaster(list, parent)
+{
+    setObjectName(QStringLiteral("frmEditOnce"));
+    setWindowTitle(QStringLiteral("编辑：一次性定时播放"));
+    CreateNameControls(404, QStringLiteral("播放日期:"));
+    deDate = EditorWidgets::NewDateField(gbTime, 90, 57, 100, 24);
+    deDate->setObjectName(QStringLiteral("deDate"));
+
+    // A once-only plan plays on its one date: no range, ever.
+    chkLimitDate->setChecked(false);
+    chkLimitDate->setEnabled(false);
+    deLimitBeginDate->setEnabled(false);
+    deLimitEndDate->setEnabled(false);
+    deDate->setDate(Clock::Today());
+    PrepareChildren();
+}
+
+QString TfrmEditOnce::Kind() const
+{
+    return PlanKindText(PlanKind::Once);
+}
+
+bool TfrmEditOnce::CheckKindFields()
+{
+    if (!CheckPlanName())
+        return false;
+    FPlayDate = EditorWidgets::DateText(deDate);
+    return true;
+}
+
+bool TfrmEditOnce::LoadRow(const TGridData &row, QString *error)
+{
+    QDate playDate;
+    if (!EditorWidgets::ParseDateText(row.Cells[PlanCol::PlayDate], &playDate)) {
+        if (error)
+            *error = QStringLiteral("“%1”不是有效的日期").arg(row.Cells[PlanCol::PlayDate]);
+        return false;
+    }
+    if (!LoadCommonRow(row, false, error))
+        return false;
+    LoadNameCells(row);
+    deDate->setDate(playDate);
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimeEdit;
+class TAutorun;
+
+// "系统设置": autorun and the daily shutdown and restart times of Config.ini. Not modal; closing
+// only hides it, and every showing reloads it from the file.
+class TfrmSetting : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static const QString AutorunName;
+    static const QString AutorunFailedText;
+
+    // The autorun layer must outlive the dialog.
+    explicit TfrmSetting(TAutorun &autorun, QWidget *parent = nullptr);
+
+    // Fills the controls from Config.ini.
+    void LoadSettings();
+
+    QLabel *lbl1;
+    QCheckBox *chkAutorun;
+    QFrame *sbvl1;
+    std::array<QCheckBox *, 3> chkShutdown;
+    std::array<QTimeEdit *, 3> tpShutdown;
+    QFrame *sbvl2;
+    std::array<QCheckBox *, 3> chkRestart;
+    std::array<QTimeEdit *, 3> tpRestart;
+    QLabel *lblMsg;
+    QPushButton *btnSave;
+    QPushButton *btnReset;
+    QPushButton *btnClose;
+
+signals:
+    // After every save: the shutdown and restart slots are to be reloaded from Config.ini.
+    void SettingsSaved();
+
+public slots:
+    void btnSaveClick();
+    void btnResetClick();
+    void btnCloseClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormCreate();
+    // Writes the thirteen keys in their order; false when any write failed.
+    bool WriteSettings();
+
+    TAutorun &FAutorun;
+    bool FCentred = false;
+};
