@@ -1,3 +1,4 @@
+#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
@@ -6,6 +7,8 @@
 #include "common/TestDatabase.h"
 #include "schedule/DuePlanScan.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -112,6 +115,7 @@ private slots:
     void nestedPassesDuringTheDailyYieldQueueNothingTwice();
     void enqueueRecognisesDuplicatesByKindAndId();
     void plansQueuedIsSentByPassesThatQueue();
+    void unopenableDatabaseSparesTheOtherBellsOfTheSecond();
     void passesFallJustAfterTheSecondBegins_data();
     void passesFallJustAfterTheSecondBegins();
 };
@@ -392,6 +396,20 @@ void tst_DuePlanScan::plansQueuedIsSentByPassesThatQueue()
     for (const QString &p : ThreePasses(QStringLiteral("2015-03-18 08:00:00")))
         f.PassAt(At(p));
     QCOMPARE(queued.count(), 1);
+}
+
+void tst_DuePlanScan::unopenableDatabaseSparesTheOtherBellsOfTheSecond()
+{
+    Fixture f;
+    f.AddPlan(QStringLiteral("O|一次|2015-03-18|08:00:00"));
+    f.AddPlan(QStringLiteral("D|每日|每天|08:00:00"));
+    f.Load();
+    QVERIFY(QFile::remove(f.db.DbPath()));
+    QVERIFY(QDir().mkdir(f.db.DbPath())); // plan.dll can no longer be opened
+
+    f.clock.Set(At(QStringLiteral("2015-03-18 08:00:00.000")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, f.scan.tmrCheckPlanTimer());
+    QCOMPARE(f.Queued(), QStringList{QStringLiteral("每日")});
 }
 
 void tst_DuePlanScan::passesFallJustAfterTheSecondBegins_data()

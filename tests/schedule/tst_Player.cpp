@@ -154,6 +154,7 @@ private slots:
     void stopSelectedPlan();
     void stopThenPlayRestartsTheHead();
     void playStaysDisabledWithNothingToPlay();
+    void failingLogInsertShowsOnceAndTheQueueMovesOn_data();
     void failingLogInsertShowsOnceAndTheQueueMovesOn();
     void testListenNeverTouchesTheQueue();
     void testListenWaitsForAPlayingPlan();
@@ -437,13 +438,26 @@ void tst_Player::playStaysDisabledWithNothingToPlay()
     QVERIFY(!f.player.tmrMusicPlayTime.isActive());
 }
 
+void tst_Player::failingLogInsertShowsOnceAndTheQueueMovesOn_data()
+{
+    QTest::addColumn<bool>("unopenable");
+    QTest::addRow("the insert fails") << false;
+    QTest::addRow("plan.dll cannot be opened") << true;
+}
+
 void tst_Player::failingLogInsertShowsOnceAndTheQueueMovesOn()
 {
+    QFETCH(bool, unopenable);
     Fixture f;
     f.mp.SetNextLength(1000);
-    f.Queue(kDaily, QStringLiteral("一"), QStringLiteral("09:00:00"));
+    f.Queue(kOnce, QStringLiteral("一"), QStringLiteral("09:00:00"));
     f.Queue(kDaily, QStringLiteral("二"), QStringLiteral("09:00:00"));
-    f.db.Exec(QStringLiteral("drop table tb_Log"));
+    if (unopenable) {
+        QVERIFY(QFile::remove(f.db.DbPath()));
+        QVERIFY(QDir().mkdir(f.db.DbPath()));
+    } else {
+        f.db.Exec(QStringLiteral("drop table tb_Log"));
+    }
     f.Check();
     f.Tick(2);
     QCOMPARE(f.dialogs.Messages.size() + f.dialogs.Errors.size(), 1);
