@@ -338,7 +338,15 @@ void TfrmMain::BuildTimers()
     tmrCheckPlaying = timer(333, QStringLiteral("tmrCheckPlaying"));
     tmrShutdown = timer(1000, QStringLiteral("tmrShutdown"));
     connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
-    connect(tmrCheckPlan, &QTimer::timeout, Scan.get(), &TDuePlanScan::tmrCheckPlanTimer);
+    // The scan re-arms itself so its passes fall early in each second: a bell sounds soon
+    // after its second begins, not up to a third of a second late.
+    tmrCheckPlan->setSingleShot(true);
+    connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
+        tmrCheckPlan->start(Scan->MsUntilNextPass());
+        Scan->tmrCheckPlanTimer();
+    });
+    // A plan just queued starts at once rather than at the next queue check.
+    connect(Scan.get(), &TDuePlanScan::PlansQueued, Player.get(), &TPlayer::tmrCheckPlayingTimer);
     connect(tmrCheckPlaying, &QTimer::timeout, Player.get(), &TPlayer::tmrCheckPlayingTimer);
     connect(tmrShutdown, &QTimer::timeout, this, [this] { Shutdown->Check(); });
     // They start now; their first ticks arrive inside the message loop, after FormShow.
