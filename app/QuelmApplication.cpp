@@ -7,6 +7,8 @@
 #include "app/SingleInstance.h"
 #include "app/ufrmMain.h"
 
+#include <QScreen>
+
 #include <exception>
 
 TQuelmApplication::TQuelmApplication(int &argc, char **argv)
@@ -53,6 +55,9 @@ int TQuelmApplication::Run()
         frmMain.raise();
         frmMain.activateWindow();
     });
+    // Fill the screen also where no window manager acts on "maximized" (kiosk sessions).
+    if (const QScreen *screen = frmMain.screen())
+        frmMain.setGeometry(screen->availableGeometry());
     frmMain.showMaximized();
     if (!dbError.isEmpty())
         ShowError(dbError);
