@@ -8,7 +8,10 @@
 #include "app/ufrmMain.h"
 
 #include <QScreen>
+#include <QTimer>
 
+#include <cstdio>
+#include <ctime>
 #include <exception>
 
 TQuelmApplication::TQuelmApplication(int &argc, char **argv)
@@ -45,7 +48,8 @@ int TQuelmApplication::Run()
 
     // A missing database is created with its tables, so the lists open empty, not broken.
     QString dbError;
-    SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile), &dbError);
+    SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile),
+                                          &dbError);
 
     TfrmMain frmMain(TMainServices::System());
     frmMain.CreateOtherWindows();
@@ -59,7 +63,24 @@ int TQuelmApplication::Run()
     if (const QScreen *screen = frmMain.screen())
         frmMain.setGeometry(screen->availableGeometry());
     frmMain.showMaximized();
+    ReportShown();
     if (!dbError.isEmpty())
         ShowError(dbError);
     return exec();
+}
+
+void TQuelmApplication::ReportShown()
+{
+    // For the start-up benchmark (bench/bench_app): once the first events after the show ran,
+    // say so with the CPU time used since the process started; "exit" also ends the program.
+    const QString mode = qEnvironmentVariable("QUELM_REPORT_SHOWN");
+    if (mode.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this, mode] {
+        const long long cpuMs = static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+        std::printf("quelmChimedeck: window shown, %lld ms CPU\n", cpuMs);
+        std::fflush(stdout);
+        if (mode == QLatin1String("exit"))
+            quit();
+    });
 }

@@ -14,4 +14,8 @@ public:
     int Run();
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    // QUELM_REPORT_SHOWN=1 prints a line when the window is up; =exit also quits then.
+    void ReportShown();
 };

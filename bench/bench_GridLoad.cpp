@@ -1,8 +1,16 @@
-// A full list reload and a header-click sort at 10,000 rows, through a shown view.
+// A full list reload and a header-click sort at 10,000 rows, through a shown view, and
+// LoadPlanList from a real plan.dll of 10,000 plans (goal: under 50 ms).
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
+#include "PlanDatabase.h"
+#include "app/ListLoaders.h"
+#include "app/MainLists.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "grid/TVirtualTreeView.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +76,61 @@ void BM_HeaderClickSort(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HeaderClickSort)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A program folder whose plan.dll holds `plans` daily plans; the database layer points at it.
+class PlanFolder
+{
+public:
+    explicit PlanFolder(int plans)
+    {
+        WritePlanDatabase(QDir(FDir.path()).filePath(SqliteHelper::DbFile), plans,
+                          PlanKindText(PlanKind::Daily));
+        SqliteHelper::SetAppFolder(FDir.path());
+    }
+    ~PlanFolder() { SqliteHelper::SetAppFolder(QString()); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// The query, reading every row and filling the adapter; nothing shows it.
+void BM_LoadPlanList(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    PlanFolder folder(rows);
+    TVirtualTreeAdapter adapter(true);
+    TMainLists::SetupPlanColumns(adapter);
+    const QString kind = PlanKindText(PlanKind::Daily);
+    for (auto _ : state)
+        LoadPlanList(adapter, kind);
+    if (adapter.GetRowCount() != rows)
+        state.SkipWithError("wrong row count");
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_LoadPlanList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same through a shown list view, with the layout and paint that follow.
+void BM_LoadPlanListShown(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    PlanFolder folder(rows);
+    TVirtualTreeAdapter adapter(true);
+    TVirtualTreeView view;
+    view.Bind(&adapter);
+    TMainLists::SetupPlanColumns(adapter);
+    view.resize(1000, 600);
+    view.show();
+    QApplication::processEvents();
+    const QString kind = PlanKindText(PlanKind::Daily);
+    for (auto _ : state) {
+        LoadPlanList(adapter, kind);
+        QApplication::processEvents(); // layout and paint
+    }
+    if (adapter.GetRowCount() != rows)
+        state.SkipWithError("wrong row count");
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_LoadPlanListShown)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
