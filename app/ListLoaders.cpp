@@ -4,32 +4,43 @@
 #include "grid/TVirtualTreeAdapter.h"
 
 #include <QStringList>
+#include <QVarLengthArray>
 
 namespace {
 
 const QStringList kPlanFields = {
-    QStringLiteral("ID"),       QStringLiteral("PlanType"),       QStringLiteral("Status"),
-    QStringLiteral("PlanName"), QStringLiteral("PlayDate"),       QStringLiteral("BeginTime"),
-    QStringLiteral("EndTime"),  QStringLiteral("MusicUrl"),       QStringLiteral("LimitBeginDate"),
+    QStringLiteral("ID"),           QStringLiteral("PlanType"), QStringLiteral("Status"),
+    QStringLiteral("PlanName"),     QStringLiteral("PlayDate"), QStringLiteral("BeginTime"),
+    QStringLiteral("EndTime"),      QStringLiteral("MusicUrl"), QStringLiteral("LimitBeginDate"),
     QStringLiteral("LimitEndDate"),
 };
 const QStringList kHolidayFields = {
     QStringLiteral("ID"),        QStringLiteral("Status"),  QStringLiteral("HolidayName"),
     QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
 };
-const QStringList kLogFields = QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")}
-                               + kPlanFields.mid(1);
+const QStringList kLogFields =
+    QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanFields.mid(1);
 
 // Fills the list from the result: cell 0 the 1-based position, cells 1.. the fields in order.
 void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &fields)
 {
+    // Each name is looked up once, not once per row; a missing one fails as FieldAsText does.
+    QVarLengthArray<int, 16> columns;
+    if (!result.Eof()) {
+        for (const QString &field : fields) {
+            const int index = result.FieldIndex(field);
+            if (index < 0)
+                result.FieldAsText(field); // throws
+            columns.append(index);
+        }
+    }
     adapter.BeginUpdate();
     adapter.Clear();
     adapter.AddRows(result.RowCount());
     for (int row = 0; !result.Eof(); ++row, result.Next()) {
         adapter.SetCell(0, row, QString::number(row + 1));
-        for (int i = 0; i < fields.size(); ++i)
-            adapter.SetCell(i + 1, row, result.FieldAsText(fields[i]));
+        for (int i = 0; i < columns.size(); ++i)
+            adapter.SetCell(i + 1, row, result.FieldAt(columns[i]));
     }
     adapter.EndUpdate();
 }

@@ -2,14 +2,10 @@
 
 #include "GHelper/Sqlite/DatabaseError.h"
 
-#include <QLocale>
-
-#include <algorithm>
-#include <iterator>
-
-ResultTable::ResultTable(QStringList columns, QVector<QVector<QVariant>> rows)
+ResultTable::ResultTable(QStringList columns, QVector<QString> cells, int rowCount)
     : FColumns(std::move(columns))
-    , FRows(std::move(rows))
+    , FCells(std::move(cells))
+    , FRowCount(rowCount)
 {}
 
 void ResultTable::Next()
@@ -18,31 +14,28 @@ void ResultTable::Next()
         ++FCursor;
 }
 
-QString ResultTable::FieldAsText(const QString &name) const
+int ResultTable::FieldIndex(const QString &name) const
 {
-    if (FRows.isEmpty())
-        throw DatabaseError(QStringLiteral("Field ") + name
-                            + QStringLiteral(" Not found. Empty dataset"));
-    const auto found = std::find_if(FColumns.cbegin(), FColumns.cend(), [&name](const QString &c) {
-        return c.compare(name, Qt::CaseInsensitive) == 0;
-    });
-    if (found == FColumns.cend())
-        throw DatabaseError(QStringLiteral("Field not found in dataset: ") + name);
+    for (int i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const QString &ResultTable::FieldAt(int index) const
+{
     if (Eof())
         throw DatabaseError(QStringLiteral("Table is at End of File"));
+    return FCells[qsizetype(FCursor) * FColumns.size() + index];
+}
 
-    const QVariant &value = FRows[FCursor].value(std::distance(FColumns.cbegin(), found));
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return {};
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double:
-        // Plain decimal notation, as short as still reads back as the same number.
-        return QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
-    }
+QString ResultTable::FieldAsText(const QString &name) const
+{
+    if (FRowCount == 0)
+        throw DatabaseError(QStringLiteral("Field ") + name
+                            + QStringLiteral(" Not found. Empty dataset"));
+    const int index = FieldIndex(name);
+    if (index < 0)
+        throw DatabaseError(QStringLiteral("Field not found in dataset: ") + name);
+    return FieldAt(index);
 }

@@ -2,29 +2,36 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <QVector>
 
 // The whole result of one query, read before the database file was closed.
 // A cursor starts on the first row; cells are read by column name (any letter case).
+// Cells are kept as the text FieldAsText gives (integer as decimal digits, real as a decimal
+// number, text as stored, NULL as a null string), row after row in one block: a list of
+// 10,000 plans loads without a separate allocation per row or per cell.
 class ResultTable
 {
 public:
     ResultTable() = default;
-    ResultTable(QStringList columns, QVector<QVector<QVariant>> rows);
+    // cells holds rowCount rows of columns.size() texts each.
+    ResultTable(QStringList columns, QVector<QString> cells, int rowCount);
 
-    int RowCount() const { return static_cast<int>(FRows.size()); }
+    int RowCount() const { return FRowCount; }
     bool Eof() const { return FCursor >= RowCount(); }
     void Next();
-    // Integer as decimal digits, real as a decimal number, text as stored, NULL as "".
     // Throws DatabaseError: "Field not found in dataset: <name>",
     // "Field <name> Not found. Empty dataset", "Table is at End of File".
     QString FieldAsText(const QString &name) const;
+    // The position of a column (any letter case), or -1; with FieldAt, a loop over many rows
+    // looks each name up once. FieldAt throws "Table is at End of File" like FieldAsText.
+    int FieldIndex(const QString &name) const;
+    const QString &FieldAt(int index) const;
 
     const QStringList &Columns() const { return FColumns; }
 
 private:
     QStringList FColumns;
-    QVector<QVector<QVariant>> FRows;
+    QVector<QString> FCells;
+    int FRowCount = 0;
     int FCursor = 0;
 };

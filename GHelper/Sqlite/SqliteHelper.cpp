@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -23,8 +24,11 @@ class Connection
 public:
     explicit Connection(const QString &path)
     {
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // One thread uses a connection, for one statement: it needs no locking of its own,
+        // which would otherwise be taken for every cell read.
+        const int rc = sqlite3_open_v2(
+            path.toUtf8().constData(), &FDb,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK)
             return;
         QString reason = QStringLiteral("unknown error");
@@ -111,18 +115,21 @@ Kind kindOfColumn(sqlite3_stmt *stmt, int col)
     return Kind::Text;
 }
 
-QVariant cell(sqlite3_stmt *stmt, int col, Kind kind)
+// The cell as FieldAsText gives it: integer as decimal digits, real as a decimal number as
+// short as still reads back as the same number, text and blob as stored, NULL as a null string.
+QString cellText(sqlite3_stmt *stmt, int col, Kind kind)
 {
     if (sqlite3_column_type(stmt, col) == SQLITE_NULL)
         return {};
     switch (kind) {
     case Kind::Integer:
-        return QVariant::fromValue<qint64>(sqlite3_column_int64(stmt, col));
+        return QString::number(sqlite3_column_int64(stmt, col));
     case Kind::Real:
-        return QVariant::fromValue<double>(sqlite3_column_double(stmt, col));
+        return QLocale::c().toString(sqlite3_column_double(stmt, col), 'f',
+                                     QLocale::FloatingPointShortest);
     case Kind::Blob: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
-        return QByteArray(data, sqlite3_column_bytes(stmt, col));
+        return QString::fromUtf8(data, sqlite3_column_bytes(stmt, col));
     }
     case Kind::Text:
         break;
@@ -166,7 +173,8 @@ ResultTable QueryTable(const QString &sql, const QString &dbFile)
         columns << QString::fromUtf8(sqlite3_column_name(stmt.FStmt, col));
 
     QVector<Kind> kinds;
-    QVector<QVector<QVariant>> rows;
+    QVector<QString> cells;
+    int rowCount = 0;
     for (;;) {
         const int rc = sqlite3_step(stmt.FStmt);
         if (rc == SQLITE_DONE)
@@ -179,13 +187,11 @@ ResultTable QueryTable(const QString &sql, const QString &dbFile)
             for (int col = 0; col < columnCount; ++col)
                 kinds << kindOfColumn(stmt.FStmt, col);
         }
-        QVector<QVariant> row;
-        row.reserve(columnCount);
         for (int col = 0; col < columnCount; ++col)
-            row << cell(stmt.FStmt, col, kinds[col]);
-        rows << std::move(row);
+            cells.append(cellText(stmt.FStmt, col, kinds[col]));
+        ++rowCount;
     }
-    return ResultTable(std::move(columns), std::move(rows));
+    return ResultTable(std::move(columns), std::move(cells), rowCount);
 }
 
 bool RecordExists(const QString &sql)
