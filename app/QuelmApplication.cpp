@@ -80,7 +80,8 @@ void TQuelmApplication::ReportShown()
         const long long cpuMs = static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC;
         std::printf("quelmChimedeck: window shown, %lld ms CPU\n", cpuMs);
         std::fflush(stdout);
+        // exit(), not quit(): quit() would close the window, which asks first.
         if (mode == QLatin1String("exit"))
-            quit();
+            exit(0);
     });
 }

@@ -1,5 +1,5 @@
-// The real program, started on a copy in a temporary folder with a filled plan.dll and the
-// offscreen platform:
+// The real program, started on a copy in a temporary folder with a filled plan.dll, on the
+// offscreen platform unless QT_QPA_PLATFORM says otherwise (QT_QPA_PLATFORM=xcb under xvfb-run):
 //  - BM_StartToShown: from process start to the main window shown with its lists loaded
 //    (goal: under 1 s with 10,000 plans). Wall time is measured here; the CPU time is the one
 //    the program reports for itself at that moment.
@@ -41,12 +41,13 @@ public:
     void Start(QProcess &p, const QString &reportShown) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) // xvfb-run sets DISPLAY, not this
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QUELM_REPORT_SHOWN"), reportShown);
         // The single-instance socket goes into the folder too, and away with it.
         env.insert(QStringLiteral("TMPDIR"), FDir.path());
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setStandardErrorFile(QProcess::nullDevice()); // Qt's notes on the offscreen platform
         p.start(Exe(), {});
         if (!p.waitForStarted())
             qFatal("cannot start the program");
