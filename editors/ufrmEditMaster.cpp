@@ -138,11 +138,11 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     chkLimitDate = new QCheckBox(QStringLiteral("日期范围:"), gbLimitDate);
     chkLimitDate->setObjectName(QStringLiteral("chkLimitDate"));
     chkLimitDate->move(20, 38);
-    deLimitBeginDate = EditorWidgets::NewDateField(gbLimitDate, 112, 37, 100, 24);
+    deLimitBeginDate = EditorWidgets::NewDateField(gbLimitDate, 112, 37, 120, 24);
     deLimitBeginDate->setObjectName(QStringLiteral("deLimitBeginDate"));
     lbl1 = new QLabel(QStringLiteral("至"), gbLimitDate);
-    lbl1->move(216, 41);
-    deLimitEndDate = EditorWidgets::NewDateField(gbLimitDate, 234, 37, 100, 24);
+    lbl1->move(236, 41);
+    deLimitEndDate = EditorWidgets::NewDateField(gbLimitDate, 254, 37, 120, 24);
     deLimitEndDate->setObjectName(QStringLiteral("deLimitEndDate"));
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
