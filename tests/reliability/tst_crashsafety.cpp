@@ -206,9 +206,11 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
     qInfo("%d rounds, %lld ms per round on average, %lld writes finished, %d hot journals "
           "rolled back",
           rounds, roundMs / rounds, steps, hotJournals);
-    QCOMPARE(SqliteHelper::QueryTable(QStringLiteral("PRAGMA journal_mode"))
-                 .FieldAsText(QStringLiteral("journal_mode")),
-             QStringLiteral("delete"));
+    // What all of this rests on: a journal that survives the process (no "off" or "memory").
+    const QString mode = SqliteHelper::QueryTable(QStringLiteral("PRAGMA journal_mode"))
+                             .FieldAsText(QStringLiteral("journal_mode"));
+    QVERIFY2(QStringList({"delete", "truncate", "persist", "wal"}).contains(mode),
+             qPrintable(mode));
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)
