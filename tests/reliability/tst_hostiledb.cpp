@@ -8,6 +8,7 @@
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/FakeServices.h"
 #include "common/TestDatabase.h"
 
 #include <QApplication>
@@ -81,7 +82,8 @@ QStringList dump(const QString &path)
 }
 
 // The program's start as far as the database goes: a missing plan.dll gets its tables, then the
-// main window opens (timers held still, so the test decides what runs) and loads its lists.
+// main window opens on fake devices (timers held still, so the test decides what runs) and
+// loads its lists.
 struct StartedProgram
 {
     StartedProgram()
@@ -89,7 +91,9 @@ struct StartedProgram
         QString dbError;
         SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile),
                                               &dbError);
-        w = std::make_unique<TfrmMain>();
+        FakeServices fakes;
+        w = std::make_unique<TfrmMain>(fakes.Take());
+        w->CreateOtherWindows();
         for (QTimer *t : {w->tmrDateTime, w->tmrCheckPlan, w->tmrCheckPlaying, w->tmrShutdown})
             t->stop();
         w->show();
@@ -134,6 +138,14 @@ QString reloadAll(TfrmMain &w)
     return first;
 }
 
+// Runs a list's "禁用全部" from its menu; true when it went through without a message.
+bool disableAll(const TfrmMain::TPlanMenu &menu, const FakeDialogs &boxes)
+{
+    const qsizetype before = boxes.Messages.size();
+    menu.mniDisableAll->trigger();
+    return boxes.Messages.size() == before;
+}
+
 } // namespace
 
 class TestHostileDb : public QObject
@@ -151,7 +163,7 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges_data()
     QTest::addColumn<QString>("startError"); // a part of the one error box at start; empty: none
     QTest::addColumn<Loaded>("loaded");
     QTest::addColumn<QString>("commandError"); // a part of each failing change's box
-    // Which of the four changes go through: where a table is still there, its changes work.
+    // Which of the six changes go through: where a table is still there, its changes work.
     QTest::addColumn<QList<bool>>("worked");
 
     const QString notDb = QStringLiteral("file is not a database");
@@ -159,15 +171,15 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges_data()
     const QString locked = QStringLiteral("database is locked");
     const QString noTable = QStringLiteral("no such table");
 
-    const QList<bool> none(4, false);
+    const QList<bool> none(6, false);
     QTest::addRow("not a database")
         << Hostility::NotADatabase << notDb << Loaded::Nothing << notDb << none;
     // Holds no data: the start gives it the tables, as for a missing file.
     QTest::addRow("zero bytes") << Hostility::ZeroBytes << QString() << Loaded::Nothing << QString()
-                                << QList<bool>(4, true);
+                                << QList<bool>(6, true);
     QTest::addRow("tables missing")
         << Hostility::TablesMissing << QStringLiteral("no such table: tb_Plan")
-        << Loaded::HolidaysOnly << noTable << QList<bool>{false, false, false, true};
+        << Loaded::HolidaysOnly << noTable << QList<bool>{false, false, false, true, false, true};
     QTest::addRow("read-only file")
         << Hostility::ReadOnlyFile << QString() << Loaded::Everything << readOnly << none;
     QTest::addRow("read-only folder")
@@ -285,7 +297,8 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
     if (hostility == Hostility::DeletedWhileRunning)
         QVERIFY(QFile::remove(db.DbPath()));
 
-    // Changes as the list commands, the player and the run log make them.
+    // Changes as the player and the run log make them, and two of the window's list commands
+    // (a list is reloaded only after its change went through).
     boxes.Clear();
     PlanFields logged;
     logged.PlanType = kOnce;
@@ -296,6 +309,8 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
         PlanStore::DeletePlan(kDaily, dailyId),
         PlanStore::InsertHoliday(QStringLiteral("春节"), QStringLiteral("2016-02-07"),
                                  QStringLiteral("2016-02-13")),
+        disableAll(w.DayMenu, boxes),
+        disableAll(w.HolidayMenu, boxes),
     };
     QCOMPARE(results, worked);
     const bool allFailed = !worked.contains(true);
@@ -324,13 +339,17 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
         QCOMPARE(program->w->Lists.vstOnce.GetRowCount(), 0);
         QVERIFY(PlanStore::SetPlanStatus(onceId, QStringLiteral("已禁用")));
     } else {
-        // Nothing that was stored is lost or changed; where every change failed, not one byte.
+        // Where every change failed, not one byte of the file changed. Where some went through
+        // (the tables still there), they changed statuses and added rows, but lost none.
         const QStringList storedAfter = dump(db.DbPath());
-        for (const QString &row : storedBefore)
-            QVERIFY2(storedAfter.contains(row), qPrintable(row));
         if (allFailed) {
             QCOMPARE(storedAfter, storedBefore);
             QCOMPARE(fileBytes(db.DbPath()), before);
+        } else {
+            const auto key = [](const QString &row) { return row.section(QLatin1Char('|'), 0, 1); };
+            for (const QString &row : storedBefore)
+                QVERIFY2(!storedAfter.filter(key(row) + QLatin1Char('|')).isEmpty(),
+                         qPrintable(row));
         }
     }
     qInfo("%lld ms", timer.elapsed());
