@@ -50,6 +50,10 @@ void TestOneInstance::start(QProcess &program) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Its folder has no Config.ini, so it neither shuts down nor touches autorun; should it
+    // ever write one, the user's own autostart folder stays out of reach.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               QDir(FDir.path()).filePath(QStringLiteral("config")));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(FDir.path());
     program.start(FExe, {});
