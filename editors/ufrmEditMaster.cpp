@@ -199,24 +199,15 @@ void TfrmEditMaster::FormCreate()
 void TfrmEditMaster::PrepareChildren()
 {
     EditorWidgets::PassDropsToWindow(this);
-    const auto children = findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        child->removeEventFilter(this);
-        child->installEventFilter(this);
-    }
+    EditorWidgets::InstallKeyPreview(this);
 }
 
 bool TfrmEditMaster::eventFilter(QObject *watched, QEvent *event)
 {
-    // Key preview: Esc closes the window whichever control has the focus, but an open
-    // drop-down or calendar (a window of its own) gets its Esc first.
-    if (event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            close();
-            return true;
-        }
+    // Esc closes the window whichever control has the focus.
+    if (EditorWidgets::IsEscapeInWindow(this, watched, event)) {
+        close();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
