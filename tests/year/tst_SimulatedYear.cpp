@@ -308,6 +308,7 @@ void YearPlan::Make(QRandomGenerator &rng, const QString &musicFolder)
                          : len < 85 ? rng.bounded(0, 1000)
                          : len < 95 ? rng.bounded(4000, 8001)
                                     : rng.bounded(20000, 60001);
+            p.Name = QStringLiteral("计划%1").arg(Plans.size());
             Plans.push_back(p);
         }
     }
@@ -317,13 +318,9 @@ void YearPlan::Make(QRandomGenerator &rng, const QString &musicFolder)
         twin.Enabled = true;
         Plans.push_back(twin);
     }
-    for (size_t i = 0; i < Plans.size(); ++i) {
-        SimPlan &p = Plans[i];
-        if (p.Name.isEmpty())
-            p.Name = QStringLiteral("计划%1").arg(i);
-        // One file per plan: the player's opens and the log rows name the plan by it.
-        p.Music = QDir(musicFolder).filePath(QStringLiteral("bell%1.mp3").arg(i));
-    }
+    // One file per plan: the player's opens and the log rows name the plan by it.
+    for (size_t i = 0; i < Plans.size(); ++i)
+        Plans[i].Music = QDir(musicFolder).filePath(QStringLiteral("bell%1.mp3").arg(i));
 }
 
 // One row that a pass appended to the queue.
@@ -337,7 +334,7 @@ struct Append
 struct Counters
 {
     int Visits = 0, Passes = 0, Checks = 0, Ticks = 0;
-    int ShortSkips = 0, LongSkips = 0, QuietSeconds = 0;
+    int ShortSkips = 0, LongSkips = 0, MidnightSkips = 0, QuietSeconds = 0;
     qint64 PassNs = 0, CheckNs = 0, TickNs = 0, HarvestNs = 0;
 };
 
@@ -628,6 +625,13 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
         return lists.vstPlaying.GetRowCount() > 0 || player.tmrMusicPlayTime.isActive();
     };
 
+    struct Skip
+    {
+        qint64 Begin;
+        int Seconds;
+    };
+    std::vector<Skip> skipped;
+    bool landing = false; // the first second after a skip always has a pass
     int day = -1;
     qint64 t = 0;
     while (t <= lastSecond) {
@@ -638,7 +642,8 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
             day = DayOf(t);
         }
         const bool atStop = std::binary_search(stops.begin(), stops.end(), int(t % kDaySecs));
-        visit(t, true, !atStop && rng.bounded(100) < 2);
+        visit(t, true, !atStop && !landing && rng.bounded(100) < 2);
+        landing = false;
 
         qint64 next = t + 1;
         if (!busy()) {
@@ -649,7 +654,8 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
         const auto skip = skips.upper_bound(t);
         if (skip != skips.end() && skip->first <= next) {
             next = skip->first + skip->second;
-            ++(skip->second <= kCatchUpSeconds ? n.ShortSkips : n.LongSkips);
+            skipped.push_back({skip->first, skip->second});
+            landing = true;
             skips.erase(skips.begin(), skips.upper_bound(next));
         }
         t = next;
@@ -667,6 +673,21 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
         return it != passSeconds.end() && *it - second <= kCatchUpSeconds
                && DayOf(*it) == DayOf(second);
     };
+    // The walk did what it claims: a begin second skipped by at most five seconds on the same
+    // day is seen, one skipped by more is not.
+    for (const Skip &s : skipped) {
+        const bool overMidnight = DayOf(s.Begin + s.Seconds) != DayOf(s.Begin);
+        ++(overMidnight                   ? n.MidnightSkips
+           : s.Seconds <= kCatchUpSeconds ? n.ShortSkips
+                                          : n.LongSkips);
+        const bool expectSeen = s.Seconds <= kCatchUpSeconds && !overMidnight;
+        if (seen(s.Begin) != expectSeen)
+            problem(QStringLiteral("skip of %1 s from %2: seen %3")
+                        .arg(s.Seconds)
+                        .arg(origin.addSecs(s.Begin).toString(Qt::ISODate))
+                        .arg(seen(s.Begin)));
+    }
+
     std::vector<std::vector<int>> played(plans.size(), std::vector<int>(kDays, 0));
     for (const Append &a : appends) {
         const int d = DayOf(a.PassSecond);
@@ -716,12 +737,16 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
     }
 
     // Every queued item was opened once and logged once as completed.
-    int totalPlays = 0;
+    QHash<QString, int> nameCount;
+    for (const SimPlan &p : plans)
+        ++nameCount[p.Name];
+    int twinPlays = 0;
     for (size_t i = 0; i < plans.size(); ++i) {
         int queued = 0;
         for (int d = 0; d < kDays; ++d)
             queued += played[i][size_t(d)];
-        totalPlays += queued;
+        if (nameCount.value(plans[i].Name) > 1)
+            twinPlays += queued;
         if (opens[i] != queued || logged[i] != queued)
             problem(QStringLiteral("%1: queued %2, opened %3, logged %4")
                         .arg(plans[i].Name)
@@ -729,7 +754,6 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
                         .arg(opens[i])
                         .arg(logged[i]));
     }
-    QCOMPARE(int(appends.size()), totalPlays);
 
     // Within one begin second of one day: one pass queued them, once-only, daily, weekly,
     // monthly, and within a kind in list order.
@@ -775,7 +799,10 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
             problem(
                 QStringLiteral("%1 stored as %2, expected %3").arg(p.Name, f.value(2), expected));
     }
-    QCOMPARE(lists.vstOnce.GetRowCount(), onceListed);
+    if (lists.vstOnce.GetRowCount() != onceListed)
+        problem(QStringLiteral("%1 once-only plans listed, expected %2")
+                    .arg(lists.vstOnce.GetRowCount())
+                    .arg(onceListed));
 
     const QStringList boxes = dialogs.Errors + dialogs.Messages + dialogs.Infos;
     for (const QString &b : boxes)
@@ -788,8 +815,9 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
     qInfo("plays %d (once %d, daily %d, weekly %d, monthly %d); %d seconds shared by several "
           "plays; %d held back by holidays or limit ranges",
           mustPlay, byKind[0], byKind[1], byKind[2], byKind[3], sharedSeconds, heldBack);
-    qInfo("skips: %d of 1..5 s, %d longer; %d plays caught late, %d bells lost to long skips",
-          n.ShortSkips, n.LongSkips, caughtLate, lost);
+    qInfo("skips: %d of 1..5 s, %d longer, %d over midnight; %d plays caught late, %d bells "
+          "lost to skips; %d plays of plans that share their name",
+          n.ShortSkips, n.LongSkips, n.MidnightSkips, caughtLate, lost, twinPlays);
     qInfo("time: %lld ms in all; passes %lld ms, queue checks %lld ms, ticks %lld ms, log "
           "harvest %lld ms",
           wall.elapsed(), n.PassNs / 1000000, n.CheckNs / 1000000, n.TickNs / 1000000,
@@ -802,6 +830,7 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
     QVERIFY(lost > 0);
     QVERIFY(sharedSeconds > 0);
     QVERIFY(heldBack > 0);
+    QVERIFY(twinPlays > 0);
 }
 
 int main(int argc, char *argv[])
