@@ -331,12 +331,544 @@ struct Append
     int Pass;          // running number of the pass
 };
 
+// The clock jumped over a begin second: the thread was busy for that long.
+struct Skip
+{
+    qint64 Begin;
+    int Seconds;
+};
+
 struct Counters
 {
-    int Visits = 0, Passes = 0, Checks = 0, Ticks = 0;
-    int ShortSkips = 0, LongSkips = 0, MidnightSkips = 0, QuietSeconds = 0;
+    int Visits = 0, Passes = 0, Checks = 0, Ticks = 0, QuietSeconds = 0;
+    int ShortSkips = 0, LongSkips = 0, MidnightSkips = 0;
+    int MustPlay = 0, ByKind[4] = {0, 0, 0, 0};
+    int CaughtLate = 0, Lost = 0, HeldBack = 0, SharedSeconds = 0, TwinPlays = 0;
     qint64 PassNs = 0, CheckNs = 0, TickNs = 0, HarvestNs = 0;
 };
+
+// The program's lists, scan and player over a temporary plan.dll, driven second by second
+// through the year, and what they did.
+class YearRun : public QObject
+{
+public:
+    explicit YearRun(quint32 seed);
+
+    // Stores the plans and holidays in plan.dll and loads the lists from it.
+    void Store();
+    // Every day of the year; then the queue plays out with no more passes.
+    void Walk();
+    // Compares every (plan, day) pair with the oracle, the queue's order within a second, the
+    // opens, the log rows and the once-only statuses.
+    void Check();
+    void Summary(qint64 elapsedMs) const;
+
+    QStringList Problems; // the first things that went wrong
+    Counters N;
+
+private:
+    void Problem(const QString &text);
+    void PlanDay(int day);
+    void Visit(qint64 t, bool withPasses, bool quiet);
+    void Pass(qint64 t);
+    void PrimeHead();
+    void HarvestLog();
+    bool Busy() const;
+    bool Seen(qint64 second) const;
+    int PlanOfQueueRow(int row) const;
+    QString At(qint64 t) const { return FOrigin.addSecs(t).toString(Qt::ISODate); }
+
+    quint32 FSeed;
+    QRandomGenerator FRng;
+    FakeDialogs FDialogs;
+    TestDatabase FDb;
+    // Times in UTC: no daylight-saving gaps in the simulated days.
+    const QDateTime FOrigin{kFirstDay, QTime(0, 0), Qt::UTC};
+    FakeClock FClock{FOrigin};
+    TMainLists FLists;
+    FakeMediaPlayer FMp;
+    FakeMediaPlayer FPreview;
+    FixedVolume FVolume;
+    TPlayer FPlayer{FLists, FMp, FPreview, FVolume};
+    TDuePlanScan FScan{FLists};
+
+    YearPlan FYear;
+    std::vector<SimPlan> &FPlans = FYear.Plans;
+    QHash<QString, int> FPlanByMusic;
+    QHash<QString, int> FPlanByKindId; // "kind|ID"
+
+    // The walk.
+    std::vector<int> FBeginSeconds; // every plan's begin second and midnight, ascending
+    std::vector<int> FStops;        // the seconds of the current day the walk stops at
+    std::map<qint64, int> FSkips;   // begin seconds still to skip, and by how much
+    bool FTickerWasOn = false;
+    int FPassNo = 0;
+    int FInserted = 0;
+
+    // What the run did.
+    std::vector<Append> FAppends;
+    std::vector<qint64> FPassSeconds; // distinct seconds with a pass, ascending
+    std::vector<Skip> FSkipped;
+    std::vector<int> FOpens;
+    std::vector<int> FLogged;
+};
+
+YearRun::YearRun(quint32 seed)
+    : FSeed(seed)
+    , FRng(seed)
+{
+    FLists.SetupColumns();
+    FYear.Make(FRng, FDb.Folder());
+    FOpens.assign(FPlans.size(), 0);
+    FLogged.assign(FPlans.size(), 0);
+
+    connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { FInserted += last - first + 1; });
+    // As the window: a pass that queued lets the player start the head at once.
+    connect(&FScan, &TDuePlanScan::PlansQueued, this, &YearRun::PrimeHead);
+    connect(&FScan, &TDuePlanScan::PlansQueued, &FPlayer, &TPlayer::tmrCheckPlayingTimer);
+    connect(&FMp, &TMediaPlayer::Loaded, this, [this] {
+        const int i = FPlanByMusic.value(FMp.FileName(), -1);
+        if (i < 0) {
+            Problem(QStringLiteral("opened an unknown file %1").arg(FMp.FileName()));
+            return;
+        }
+        ++FOpens[size_t(i)];
+        if (FLists.vstPlaying.GetRowCount() == 0
+            || FLists.vstPlaying.GetCell(PlanCol::MusicUrl, 0) != FMp.FileName())
+            Problem(QStringLiteral("opened %1, not the queue head").arg(FPlans[size_t(i)].Name));
+    });
+    connect(&FScan, &TDuePlanScan::Report, this,
+            [this](const QString &m) { Problem(QStringLiteral("scan report: ") + m); });
+    connect(&FPlayer, &TPlayer::Report, this,
+            [this](const QString &m) { Problem(QStringLiteral("player report: ") + m); });
+}
+
+void YearRun::Problem(const QString &text)
+{
+    if (Problems.size() < 40)
+        Problems << text;
+}
+
+void YearRun::Store()
+{
+    for (size_t i = 0; i < FPlans.size(); ++i) {
+        QFile f(FPlans[i].Music);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("ID3");
+        FPlanByMusic.insert(FPlans[i].Music, int(i));
+    }
+
+    // One transaction: a thousand separate writes would wait for the disk a thousand times.
+    QStringList sql{QStringLiteral("begin;")};
+    const auto q = [](const QString &v) { return SqliteHelper::Quoted(v); };
+    for (const SimPlan &p : FPlans) {
+        const bool limited = p.LimitBegin.isValid();
+        sql << QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
+                              "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) "
+                              "values (%1,%2,%3,%4,%5,%6,%7,%8,%9);")
+                   .arg(q(PlanKindText(p.Kind)), q(p.Enabled ? kEnabled : kDisabled), q(p.Name),
+                        q(p.PlayDateText()), q(TimeText(p.Begin)), q(TimeText(p.End)), q(p.Music),
+                        q(limited ? DateText(p.LimitBegin) : PlanText::NoLimit),
+                        q(limited ? DateText(p.LimitEnd) : PlanText::NoLimit));
+    }
+    for (const SimHoliday &h : FYear.Holidays)
+        sql << QStringLiteral("insert into tb_Holiday (HolidayName, Status, BeginDate, "
+                              "EndDate) values ('假日',%1,%2,%3);")
+                   .arg(q(h.Enabled ? kEnabled : kDisabled), q(DateText(h.Begin)),
+                        q(DateText(h.End)));
+    sql << QStringLiteral("commit;");
+    FDb.Exec(sql.join(QLatin1Char('\n')));
+    const QStringList ids = FDb.Column(QStringLiteral("select ID from tb_Plan order by ID"));
+    QCOMPARE(ids.size(), qsizetype(FPlans.size()));
+    for (size_t i = 0; i < FPlans.size(); ++i) {
+        FPlans[i].Id = ids[qsizetype(i)];
+        FPlanByKindId.insert(PlanKindText(FPlans[i].Kind) + QLatin1Char('|') + FPlans[i].Id,
+                             int(i));
+    }
+
+    for (PlanKind k : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
+        LoadPlanList(*FLists.PlanList(PlanKindText(k)), PlanKindText(k));
+    LoadHolidayList(FLists.vstHoliday);
+    QCOMPARE(FLists.vstHoliday.GetRowCount(), int(FYear.Holidays.size()));
+
+    // Where each plan stands in its list: the order of one kind within a second.
+    for (PlanKind k : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly}) {
+        const TVirtualTreeAdapter &list = *FLists.PlanList(PlanKindText(k));
+        for (int r = 0; r < list.GetRowCount(); ++r) {
+            const int i = FPlanByKindId.value(
+                PlanKindText(k) + QLatin1Char('|') + list.GetCell(PlanCol::ID, r), -1);
+            QVERIFY(i >= 0);
+            FPlans[size_t(i)].ListPos = r;
+        }
+    }
+    for (const SimPlan &p : FPlans)
+        QVERIFY2(p.ListPos >= 0, qPrintable(p.Name));
+
+    for (const SimPlan &p : FPlans)
+        FBeginSeconds.push_back(p.Begin);
+    FBeginSeconds.push_back(0);
+    std::sort(FBeginSeconds.begin(), FBeginSeconds.end());
+    FBeginSeconds.erase(std::unique(FBeginSeconds.begin(), FBeginSeconds.end()),
+                        FBeginSeconds.end());
+}
+
+// One day's stops: every begin second, midnight, the end seconds of the plans due that day and
+// a few others. Two begin seconds of due plans are skipped, by up to five seconds or by more,
+// and now and then a late-evening one over midnight.
+void YearRun::PlanDay(int day)
+{
+    const QDate d = kFirstDay.addDays(day);
+    FStops = FBeginSeconds;
+    std::vector<int> dueBegins;
+    for (const SimPlan &p : FPlans) {
+        if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)])) {
+            FStops.push_back(p.End);
+            dueBegins.push_back(p.Begin);
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        FStops.push_back(FRng.bounded(int(kDaySecs)));
+    std::sort(FStops.begin(), FStops.end());
+    FStops.erase(std::unique(FStops.begin(), FStops.end()), FStops.end());
+    if (dueBegins.empty())
+        return;
+    for (int i = 0; i < 2; ++i) {
+        const int b = dueBegins[size_t(FRng.bounded(int(dueBegins.size())))];
+        const int k = FRng.bounded(100) < 60 ? FRng.bounded(1, 6) : FRng.bounded(6, 31);
+        FSkips.emplace(day * kDaySecs + b, k);
+    }
+    for (int b : dueBegins)
+        if (b >= kDaySecs - 10 && FRng.bounded(100) < 30)
+            FSkips.emplace(day * kDaySecs + b, FRng.bounded(1, 16));
+}
+
+bool YearRun::Busy() const
+{
+    return FLists.vstPlaying.GetRowCount() > 0 || FPlayer.tmrMusicPlayTime.isActive();
+}
+
+void YearRun::Walk()
+{
+    const qint64 lastSecond = kDays * kDaySecs - 1;
+    bool landing = false; // the first second after a skip always has a pass
+    int day = -1;
+    qint64 t = 0;
+    while (t <= lastSecond) {
+        if (DayOf(t) != day) {
+            HarvestLog();
+            for (int d = day + 1; d <= DayOf(t); ++d)
+                PlanDay(d);
+            day = DayOf(t);
+        }
+        const bool atStop = std::binary_search(FStops.begin(), FStops.end(), int(t % kDaySecs));
+        Visit(t, true, !atStop && !landing && FRng.bounded(100) < 2);
+        landing = false;
+
+        // While anything plays every second comes; else the next stop.
+        qint64 next = t + 1;
+        if (!Busy()) {
+            const auto it = std::upper_bound(FStops.begin(), FStops.end(), int(t % kDaySecs));
+            next = it != FStops.end() ? day * kDaySecs + *it : (day + 1) * kDaySecs;
+        }
+        const auto skip = FSkips.upper_bound(t);
+        if (skip != FSkips.end() && skip->first <= next) {
+            next = skip->first + skip->second;
+            FSkipped.push_back({skip->first, skip->second});
+            landing = true;
+            FSkips.erase(FSkips.begin(), FSkips.upper_bound(next));
+        }
+        t = next;
+    }
+    const qint64 drainLimit = t + 3600;
+    while (Busy() && t < drainLimit)
+        Visit(t++, false, false);
+    QVERIFY2(!Busy(), "the queue did not play out");
+    HarvestLog();
+}
+
+// One visited second: passes, queue checks and a countdown tick in no fixed order, as the
+// window's timers deliver them. A quiet second has no pass (the thread was busy).
+void YearRun::Visit(qint64 t, bool withPasses, bool quiet)
+{
+    enum What { PassEvent, CheckEvent, TickEvent };
+    struct Event
+    {
+        int Ms;
+        What Kind;
+    };
+    std::vector<Event> events;
+    if (withPasses && !quiet) {
+        // Passes fall early in each third of the second, one to three of them.
+        static const int kOffsets[] = {5, 338, 671};
+        const int r = FRng.bounded(100);
+        const int count = r < 45 ? 1 : r < 80 ? 2 : 3;
+        const int odd = FRng.bounded(3);
+        for (int i = 0; i < 3; ++i)
+            if (count == 3 || (count == 2) == (i != odd))
+                events.push_back({kOffsets[i] + FRng.bounded(30), PassEvent});
+    }
+    const int phase = FRng.bounded(333);
+    for (int i = 0; i < 3; ++i)
+        events.push_back({phase + 333 * i, CheckEvent});
+    // The 1 s countdown ticks once in a second it was already running at the start of.
+    if (FTickerWasOn)
+        events.push_back({FRng.bounded(1000), TickEvent});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event &a, const Event &b) { return a.Ms < b.Ms; });
+
+    ++N.Visits;
+    N.QuietSeconds += quiet;
+    bool passed = false;
+    QElapsedTimer timer;
+    for (const Event &e : events) {
+        FClock.Set(FOrigin.addMSecs(t * 1000 + e.Ms));
+        timer.start();
+        switch (e.Kind) {
+        case PassEvent:
+            Pass(t);
+            if (!passed)
+                FPassSeconds.push_back(t);
+            passed = true;
+            ++N.Passes;
+            N.PassNs += timer.nsecsElapsed();
+            break;
+        case CheckEvent:
+            PrimeHead();
+            FPlayer.tmrCheckPlayingTimer();
+            ++N.Checks;
+            N.CheckNs += timer.nsecsElapsed();
+            break;
+        case TickEvent:
+            if (FPlayer.tmrMusicPlayTime.isActive()) {
+                FPlayer.tmrMusicPlayTimeTimer();
+                ++N.Ticks;
+                N.TickNs += timer.nsecsElapsed();
+            }
+            break;
+        }
+    }
+    FTickerWasOn = FPlayer.tmrMusicPlayTime.isActive();
+}
+
+void YearRun::Pass(qint64 t)
+{
+    const int before = FInserted;
+    ++FPassNo;
+    FScan.tmrCheckPlanTimer();
+    // New rows are appended; only the head ever leaves.
+    const TVirtualTreeAdapter &q = FLists.vstPlaying;
+    for (int r = q.GetRowCount() - (FInserted - before); r < q.GetRowCount(); ++r) {
+        const int i = PlanOfQueueRow(r);
+        if (i < 0)
+            Problem(QStringLiteral("queued an unknown row ") + q.GetCell(PlanCol::PlanName, r));
+        else
+            FAppends.push_back({i, t, FPassNo});
+    }
+}
+
+int YearRun::PlanOfQueueRow(int row) const
+{
+    const TVirtualTreeAdapter &q = FLists.vstPlaying;
+    return FPlanByKindId.value(
+        q.GetCell(PlanCol::PlanType, row) + QLatin1Char('|') + q.GetCell(PlanCol::ID, row), -1);
+}
+
+// The fake player is told the length of the head it is about to open.
+void YearRun::PrimeHead()
+{
+    const TVirtualTreeAdapter &q = FLists.vstPlaying;
+    if (q.GetRowCount() == 0
+        || q.GetCell(PlanCol::Status, 0) != PlanStatusText(PlanStatus::Waiting))
+        return;
+    const int i = FPlanByMusic.value(q.GetCell(PlanCol::MusicUrl, 0), -1);
+    if (i >= 0)
+        FMp.NextLength = FPlans[size_t(i)].LengthMs;
+}
+
+// The log is read and emptied at every midnight: each item's end reloads today's rows, and a
+// year of them would make the run slow, not different.
+void YearRun::HarvestLog()
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList rows = FDb.Column(QStringLiteral(
+        "select PlanType || '|' || Status || '|' || MusicUrl from tb_Log order by ID"));
+    if (!rows.isEmpty())
+        FDb.Exec(QStringLiteral("delete from tb_Log"));
+    for (const QString &row : rows) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        const int i = FPlanByMusic.value(f.value(2), -1);
+        if (i < 0 || f.value(0) != PlanKindText(FPlans[size_t(i)].Kind)) {
+            Problem(QStringLiteral("log row for no plan: ") + row);
+            continue;
+        }
+        ++FLogged[size_t(i)];
+        if (f.value(1) != kCompleted)
+            Problem(QStringLiteral("%1 logged %2").arg(FPlans[size_t(i)].Name, f.value(1)));
+    }
+    N.HarvestNs += timer.nsecsElapsed();
+}
+
+// Did a pass see this second? Its own second, or one at most five seconds later on the same
+// day with no pass in between.
+bool YearRun::Seen(qint64 second) const
+{
+    const auto it = std::lower_bound(FPassSeconds.begin(), FPassSeconds.end(), second);
+    return it != FPassSeconds.end() && *it - second <= kCatchUpSeconds
+           && DayOf(*it) == DayOf(second);
+}
+
+void YearRun::Check()
+{
+    // The walk did what it claims: a begin second skipped by at most five seconds on the same
+    // day is seen, one skipped by more is not.
+    for (const Skip &s : FSkipped) {
+        const bool overMidnight = DayOf(s.Begin + s.Seconds) != DayOf(s.Begin);
+        ++(overMidnight                   ? N.MidnightSkips
+           : s.Seconds <= kCatchUpSeconds ? N.ShortSkips
+                                          : N.LongSkips);
+        const bool expectSeen = s.Seconds <= kCatchUpSeconds && !overMidnight;
+        if (Seen(s.Begin) != expectSeen)
+            Problem(QStringLiteral("skip of %1 s from %2: seen %3")
+                        .arg(s.Seconds)
+                        .arg(At(s.Begin))
+                        .arg(Seen(s.Begin)));
+    }
+
+    // Each queued row within five seconds after its plan's begin second, on a day of the year.
+    std::vector<std::vector<int>> played(FPlans.size(), std::vector<int>(kDays, 0));
+    for (const Append &a : FAppends) {
+        const int d = DayOf(a.PassSecond);
+        const SimPlan &p = FPlans[size_t(a.Plan)];
+        const qint64 due = d * kDaySecs + p.Begin;
+        if (d < 0 || d >= kDays || a.PassSecond < due || a.PassSecond - due > kCatchUpSeconds) {
+            Problem(QStringLiteral("%1 (%2) queued at %3")
+                        .arg(p.Name, TimeText(p.Begin), At(a.PassSecond)));
+            continue;
+        }
+        ++played[size_t(a.Plan)][size_t(d)];
+    }
+
+    // Every (plan, day) pair: played once when it must, else never.
+    for (size_t i = 0; i < FPlans.size(); ++i) {
+        const SimPlan &p = FPlans[i];
+        for (int d = 0; d < kDays; ++d) {
+            const QDate date = kFirstDay.addDays(d);
+            const bool holiday = FYear.HolidayOn[size_t(d)];
+            const bool rule = RuleSaysPlays(p, date, holiday);
+            const qint64 due = d * kDaySecs + p.Begin;
+            const bool must = rule && Seen(due);
+            if (rule && !must)
+                ++N.Lost;
+            if (must) {
+                ++N.MustPlay;
+                ++N.ByKind[int(p.Kind)];
+                if (!std::binary_search(FPassSeconds.begin(), FPassSeconds.end(), due))
+                    ++N.CaughtLate;
+            }
+            if (p.Enabled && OnItsDay(p, date) && HeldBack(p, date, holiday))
+                ++N.HeldBack;
+            const int got = played[i][size_t(d)];
+            if (got != (must ? 1 : 0))
+                Problem(QStringLiteral("%1 %2 %3 %4 (%5) on %6 %7: played %8 times, expected %9")
+                            .arg(PlanKindText(p.Kind), p.Name, p.PlayDateText(), TimeText(p.Begin),
+                                 p.LimitBegin.isValid() ? DateText(p.LimitBegin) + QLatin1Char('~')
+                                                              + DateText(p.LimitEnd)
+                                                        : PlanText::NoLimit,
+                                 DateText(date), WeekdayChar(date))
+                            .arg(got)
+                            .arg(must ? 1 : 0));
+        }
+    }
+
+    // Every queued item was opened once and logged once as completed.
+    QHash<QString, int> nameCount;
+    for (const SimPlan &p : FPlans)
+        ++nameCount[p.Name];
+    std::vector<int> queued(FPlans.size(), 0);
+    for (size_t i = 0; i < FPlans.size(); ++i) {
+        for (int d = 0; d < kDays; ++d)
+            queued[i] += played[i][size_t(d)];
+        if (nameCount.value(FPlans[i].Name) > 1)
+            N.TwinPlays += queued[i];
+        if (FOpens[i] != queued[i] || FLogged[i] != queued[i])
+            Problem(QStringLiteral("%1: queued %2, opened %3, logged %4")
+                        .arg(FPlans[i].Name)
+                        .arg(queued[i])
+                        .arg(FOpens[i])
+                        .arg(FLogged[i]));
+    }
+
+    // Within one begin second of one day: one pass queued them, once-only, daily, weekly,
+    // monthly, and within a kind in list order.
+    std::map<qint64, std::vector<const Append *>> bySecond;
+    for (const Append &a : FAppends)
+        bySecond[DayOf(a.PassSecond) * kDaySecs + FPlans[size_t(a.Plan)].Begin].push_back(&a);
+    for (const auto &[second, group] : bySecond) {
+        N.SharedSeconds += group.size() > 1;
+        for (size_t k = 1; k < group.size(); ++k) {
+            const SimPlan &a = FPlans[size_t(group[k - 1]->Plan)];
+            const SimPlan &b = FPlans[size_t(group[k]->Plan)];
+            const bool inOrder =
+                int(a.Kind) < int(b.Kind) || (a.Kind == b.Kind && a.ListPos < b.ListPos);
+            if (!inOrder || group[k - 1]->Pass != group[k]->Pass)
+                Problem(
+                    QStringLiteral("at %1: %2 %3 then %4 %5 (passes %6, %7)")
+                        .arg(At(second), PlanKindText(a.Kind), a.Name, PlanKindText(b.Kind), b.Name)
+                        .arg(group[k - 1]->Pass)
+                        .arg(group[k]->Pass));
+        }
+    }
+
+    // Once-only plans end with their final status; only the unplayed ones are still listed.
+    const QStringList stored = FDb.Column(
+        QStringLiteral("select PlanType || '|' || ID || '|' || Status from tb_Plan order by ID"));
+    int onceListed = 0;
+    for (const QString &row : stored) {
+        const QStringList f = row.split(QLatin1Char('|'));
+        const int i = FPlanByKindId.value(f.value(0) + QLatin1Char('|') + f.value(1), -1);
+        if (i < 0) {
+            Problem(QStringLiteral("stored plan unknown: ") + row);
+            continue;
+        }
+        const SimPlan &p = FPlans[size_t(i)];
+        const QString expected = !p.Enabled                                            ? kDisabled
+                                 : (p.Kind == PlanKind::Once && queued[size_t(i)] > 0) ? kCompleted
+                                                                                       : kEnabled;
+        if (p.Kind == PlanKind::Once && queued[size_t(i)] == 0)
+            ++onceListed;
+        if (f.value(2) != expected)
+            Problem(
+                QStringLiteral("%1 stored as %2, expected %3").arg(p.Name, f.value(2), expected));
+    }
+    if (FLists.vstOnce.GetRowCount() != onceListed)
+        Problem(QStringLiteral("%1 once-only plans listed, expected %2")
+                    .arg(FLists.vstOnce.GetRowCount())
+                    .arg(onceListed));
+
+    for (const QString &box : FDialogs.Errors + FDialogs.Messages + FDialogs.Infos)
+        Problem(QStringLiteral("box: ") + box);
+}
+
+void YearRun::Summary(qint64 elapsedMs) const
+{
+    qInfo("seed %u: %d plans, %d holidays; %d days, %d visited seconds (%d without a pass), "
+          "%d passes, %d queue checks, %d countdown ticks",
+          FSeed, int(FPlans.size()), int(FYear.Holidays.size()), kDays, N.Visits, N.QuietSeconds,
+          N.Passes, N.Checks, N.Ticks);
+    qInfo("plays %d (once %d, daily %d, weekly %d, monthly %d); %d seconds shared by several "
+          "plays; %d plays held back by holidays or limit ranges",
+          N.MustPlay, N.ByKind[0], N.ByKind[1], N.ByKind[2], N.ByKind[3], N.SharedSeconds,
+          N.HeldBack);
+    qInfo("skips: %d of 1..5 s, %d longer, %d over midnight; %d plays caught late, %d bells "
+          "lost to skips; %d plays of plans that share their name",
+          N.ShortSkips, N.LongSkips, N.MidnightSkips, N.CaughtLate, N.Lost, N.TwinPlays);
+    qInfo("time: %lld ms in all; passes %lld ms, queue checks %lld ms, ticks %lld ms, log "
+          "harvest %lld ms",
+          elapsedMs, N.PassNs / 1000000, N.CheckNs / 1000000, N.TickNs / 1000000,
+          N.HarvestNs / 1000000);
+}
 
 } // namespace
 
@@ -352,485 +884,27 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
 {
     QElapsedTimer wall;
     wall.start();
-
     const quint32 seed = qEnvironmentVariableIsSet("QUELM_YEAR_SEED")
                              ? quint32(qEnvironmentVariableIntValue("QUELM_YEAR_SEED"))
                              : 20270701u;
-    QRandomGenerator rng(seed);
+    YearRun run(seed);
+    run.Store();
+    if (QTest::currentTestFailed())
+        return;
+    run.Walk();
+    if (QTest::currentTestFailed())
+        return;
+    run.Check();
+    run.Summary(wall.elapsed());
 
-    FakeDialogs dialogs;
-    TestDatabase db;
-    // Times in UTC: no daylight-saving gaps in the simulated days.
-    const QDateTime origin(kFirstDay, QTime(0, 0), Qt::UTC);
-    FakeClock clock(origin);
-    TMainLists lists;
-    lists.SetupColumns();
-    FakeMediaPlayer mp;
-    FakeMediaPlayer preview;
-    FixedVolume volume;
-    TPlayer player(lists, mp, preview, volume);
-    TDuePlanScan scan(lists);
-
-    YearPlan year;
-    year.Make(rng, db.Folder());
-    std::vector<SimPlan> &plans = year.Plans;
-    QHash<QString, int> planByMusic;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        QFile f(plans[i].Music);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("ID3");
-        planByMusic.insert(plans[i].Music, int(i));
-    }
-
-    // Store everything in one transaction: plan.dll is the program's own file.
-    {
-        QStringList sql{QStringLiteral("begin;")};
-        const auto q = [](const QString &v) { return SqliteHelper::Quoted(v); };
-        for (const SimPlan &p : plans) {
-            const bool limited = p.LimitBegin.isValid();
-            sql << QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
-                                  "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) "
-                                  "values (%1,%2,%3,%4,%5,%6,%7,%8,%9);")
-                       .arg(q(PlanKindText(p.Kind)), q(p.Enabled ? kEnabled : kDisabled), q(p.Name),
-                            q(p.PlayDateText()), q(TimeText(p.Begin)), q(TimeText(p.End)),
-                            q(p.Music), q(limited ? DateText(p.LimitBegin) : PlanText::NoLimit),
-                            q(limited ? DateText(p.LimitEnd) : PlanText::NoLimit));
-        }
-        for (const SimHoliday &h : year.Holidays)
-            sql << QStringLiteral("insert into tb_Holiday (HolidayName, Status, BeginDate, "
-                                  "EndDate) values ('假日',%1,%2,%3);")
-                       .arg(q(h.Enabled ? kEnabled : kDisabled), q(DateText(h.Begin)),
-                            q(DateText(h.End)));
-        sql << QStringLiteral("commit;");
-        db.Exec(sql.join(QLatin1Char('\n')));
-        const QStringList ids = db.Column(QStringLiteral("select ID from tb_Plan order by ID"));
-        QCOMPARE(ids.size(), qsizetype(plans.size()));
-        for (size_t i = 0; i < plans.size(); ++i)
-            plans[i].Id = ids[qsizetype(i)];
-    }
-
-    for (PlanKind k : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
-        LoadPlanList(*lists.PlanList(PlanKindText(k)), PlanKindText(k));
-    LoadHolidayList(lists.vstHoliday);
-    QCOMPARE(lists.vstHoliday.GetRowCount(), int(year.Holidays.size()));
-
-    // Where each plan stands in its list: the order of one kind within a second.
-    QHash<QString, int> planByKindId;
-    for (size_t i = 0; i < plans.size(); ++i)
-        planByKindId.insert(PlanKindText(plans[i].Kind) + QLatin1Char('|') + plans[i].Id, int(i));
-    for (PlanKind k : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly}) {
-        const TVirtualTreeAdapter &list = *lists.PlanList(PlanKindText(k));
-        for (int r = 0; r < list.GetRowCount(); ++r) {
-            const int i = planByKindId.value(
-                PlanKindText(k) + QLatin1Char('|') + list.GetCell(PlanCol::ID, r), -1);
-            QVERIFY(i >= 0);
-            plans[size_t(i)].ListPos = r;
-        }
-    }
-    for (const SimPlan &p : plans)
-        QVERIFY2(p.ListPos >= 0, qPrintable(p.Name));
-
-    // What the run did.
-    std::vector<Append> appends;
-    std::vector<int> opens(plans.size(), 0);
-    std::vector<int> logged(plans.size(), 0);
-    QStringList problems; // anything that must not happen, first ones kept
-    const auto problem = [&problems](const QString &text) {
-        if (problems.size() < 40)
-            problems << text;
-    };
-    std::vector<qint64> passSeconds; // distinct seconds in which passes ran, ascending
-
-    int inserted = 0;
-    connect(
-        lists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this,
-        [&inserted](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
-    // The fake player is told the length of the head it is about to open.
-    const auto primeHead = [&] {
-        const TVirtualTreeAdapter &q = lists.vstPlaying;
-        if (q.GetRowCount() == 0
-            || q.GetCell(PlanCol::Status, 0) != PlanStatusText(PlanStatus::Waiting))
-            return;
-        const int i = planByMusic.value(q.GetCell(PlanCol::MusicUrl, 0), -1);
-        if (i >= 0)
-            mp.NextLength = plans[size_t(i)].LengthMs;
-    };
-    // As the window: a pass that queued lets the player start the head at once.
-    connect(&scan, &TDuePlanScan::PlansQueued, this, primeHead);
-    connect(&scan, &TDuePlanScan::PlansQueued, &player, &TPlayer::tmrCheckPlayingTimer);
-    connect(&mp, &TMediaPlayer::Loaded, this, [&] {
-        const int i = planByMusic.value(mp.FileName(), -1);
-        if (i < 0) {
-            problem(QStringLiteral("opened an unknown file %1").arg(mp.FileName()));
-            return;
-        }
-        ++opens[size_t(i)];
-        if (lists.vstPlaying.GetRowCount() == 0
-            || lists.vstPlaying.GetCell(PlanCol::MusicUrl, 0) != mp.FileName())
-            problem(QStringLiteral("opened %1, not the queue head").arg(plans[size_t(i)].Name));
-    });
-    connect(&scan, &TDuePlanScan::Report, this,
-            [&](const QString &m) { problem(QStringLiteral("scan report: ") + m); });
-    connect(&player, &TPlayer::Report, this,
-            [&](const QString &m) { problem(QStringLiteral("player report: ") + m); });
-
-    // The log is read and emptied at every midnight, so that it stays a day long.
-    Counters n;
-    const auto harvestLog = [&] {
-        QElapsedTimer t;
-        t.start();
-        const QStringList rows = db.Column(QStringLiteral(
-            "select PlanType || '|' || Status || '|' || MusicUrl from tb_Log order by ID"));
-        if (!rows.isEmpty())
-            db.Exec(QStringLiteral("delete from tb_Log"));
-        for (const QString &row : rows) {
-            const QStringList f = row.split(QLatin1Char('|'));
-            const int i = planByMusic.value(f.value(2), -1);
-            if (i < 0 || f.value(0) != PlanKindText(plans[size_t(i)].Kind)) {
-                problem(QStringLiteral("log row for no plan: ") + row);
-                continue;
-            }
-            ++logged[size_t(i)];
-            if (f.value(1) != kCompleted)
-                problem(QStringLiteral("%1 logged %2").arg(plans[size_t(i)].Name, f.value(1)));
-        }
-        n.HarvestNs += t.nsecsElapsed();
-    };
-
-    // The seconds the walk stops at on every day: each begin second, midnight.
-    std::vector<int> beginSeconds;
-    for (const SimPlan &p : plans)
-        beginSeconds.push_back(p.Begin);
-    beginSeconds.push_back(0);
-    std::sort(beginSeconds.begin(), beginSeconds.end());
-    beginSeconds.erase(std::unique(beginSeconds.begin(), beginSeconds.end()), beginSeconds.end());
-
-    // One day's stops: begin seconds, the end seconds of the plans due that day, a few others.
-    // Skips: the thread is busy from just before a begin second of a due plan for k seconds.
-    std::vector<int> stops;
-    std::map<qint64, int> skips; // absolute begin second -> k
-    const auto planDay = [&](int day) {
-        const QDate d = kFirstDay.addDays(day);
-        stops = beginSeconds;
-        std::vector<int> dueBegins;
-        for (const SimPlan &p : plans) {
-            if (RuleSaysPlays(p, d, year.HolidayOn[size_t(day)])) {
-                stops.push_back(p.End);
-                dueBegins.push_back(p.Begin);
-            }
-        }
-        for (int i = 0; i < 8; ++i)
-            stops.push_back(rng.bounded(int(kDaySecs)));
-        std::sort(stops.begin(), stops.end());
-        stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
-        if (dueBegins.empty())
-            return;
-        for (int i = 0; i < 2; ++i) {
-            const int b = dueBegins[size_t(rng.bounded(int(dueBegins.size())))];
-            const int k = rng.bounded(100) < 60 ? rng.bounded(1, 6) : rng.bounded(6, 31);
-            skips.emplace(day * kDaySecs + b, k);
-        }
-        // Now and then the late evening: a skip over midnight.
-        for (int b : dueBegins)
-            if (b >= kDaySecs - 10 && rng.bounded(100) < 30)
-                skips.emplace(day * kDaySecs + b, rng.bounded(1, 16));
-    };
-
-    const qint64 lastSecond = kDays * kDaySecs - 1;
-    bool tickerWasOn = false;
-    int passNo = 0;
-
-    // One visited second: passes, queue checks and a countdown tick in random order.
-    const auto visit = [&](qint64 t, bool withPasses, bool quiet) {
-        struct Event
-        {
-            int Ms;
-            int What; // 0 pass, 1 queue check, 2 countdown tick
-        };
-        std::vector<Event> events;
-        if (withPasses && !quiet) {
-            static const int kOffsets[] = {5, 338, 671};
-            const int r = rng.bounded(100);
-            const int count = r < 45 ? 1 : r < 80 ? 2 : 3;
-            const int drop = rng.bounded(3);
-            for (int i = 0, used = 0; i < 3 && used < count; ++i) {
-                if (count == 2 && i == drop)
-                    continue;
-                if (count == 1 && i != drop)
-                    continue;
-                events.push_back({kOffsets[i] + rng.bounded(30), 0});
-                ++used;
-            }
-        }
-        const int phase = rng.bounded(333);
-        for (int i = 0; i < 3; ++i)
-            events.push_back({phase + 333 * i, 1});
-        if (tickerWasOn)
-            events.push_back({rng.bounded(1000), 2});
-        std::stable_sort(events.begin(), events.end(),
-                         [](const Event &a, const Event &b) { return a.Ms < b.Ms; });
-
-        ++n.Visits;
-        if (quiet)
-            ++n.QuietSeconds;
-        bool passed = false;
-        QElapsedTimer et;
-        for (const Event &e : events) {
-            clock.Set(origin.addMSecs(t * 1000 + e.Ms));
-            et.start();
-            switch (e.What) {
-            case 0: {
-                const int before = inserted;
-                ++passNo;
-                scan.tmrCheckPlanTimer();
-                const int added = inserted - before;
-                const TVirtualTreeAdapter &q = lists.vstPlaying;
-                for (int r = q.GetRowCount() - added; r < q.GetRowCount(); ++r) {
-                    const int i =
-                        planByKindId.value(q.GetCell(PlanCol::PlanType, r) + QLatin1Char('|')
-                                               + q.GetCell(PlanCol::ID, r),
-                                           -1);
-                    if (i < 0)
-                        problem(QStringLiteral("queued an unknown row ")
-                                + q.GetCell(PlanCol::PlanName, r));
-                    else
-                        appends.push_back({i, t, passNo});
-                }
-                if (!passed)
-                    passSeconds.push_back(t);
-                passed = true;
-                ++n.Passes;
-                n.PassNs += et.nsecsElapsed();
-                break;
-            }
-            case 1:
-                primeHead();
-                player.tmrCheckPlayingTimer();
-                ++n.Checks;
-                n.CheckNs += et.nsecsElapsed();
-                break;
-            case 2:
-                if (player.tmrMusicPlayTime.isActive()) {
-                    player.tmrMusicPlayTimeTimer();
-                    ++n.Ticks;
-                    n.TickNs += et.nsecsElapsed();
-                }
-                break;
-            }
-        }
-        tickerWasOn = player.tmrMusicPlayTime.isActive();
-    };
-
-    const auto busy = [&] {
-        return lists.vstPlaying.GetRowCount() > 0 || player.tmrMusicPlayTime.isActive();
-    };
-
-    struct Skip
-    {
-        qint64 Begin;
-        int Seconds;
-    };
-    std::vector<Skip> skipped;
-    bool landing = false; // the first second after a skip always has a pass
-    int day = -1;
-    qint64 t = 0;
-    while (t <= lastSecond) {
-        if (DayOf(t) != day) {
-            harvestLog();
-            for (int d = day + 1; d <= DayOf(t); ++d)
-                planDay(d);
-            day = DayOf(t);
-        }
-        const bool atStop = std::binary_search(stops.begin(), stops.end(), int(t % kDaySecs));
-        visit(t, true, !atStop && !landing && rng.bounded(100) < 2);
-        landing = false;
-
-        qint64 next = t + 1;
-        if (!busy()) {
-            const auto it = std::upper_bound(stops.begin(), stops.end(), int(t % kDaySecs));
-            next = it != stops.end() ? day * kDaySecs + *it : (day + 1) * kDaySecs;
-        }
-        // The thread was busy over a begin second: the clock jumps past it.
-        const auto skip = skips.upper_bound(t);
-        if (skip != skips.end() && skip->first <= next) {
-            next = skip->first + skip->second;
-            skipped.push_back({skip->first, skip->second});
-            landing = true;
-            skips.erase(skips.begin(), skips.upper_bound(next));
-        }
-        t = next;
-    }
-    // The year is over: the queue plays out with no more passes.
-    const qint64 drainLimit = t + 3600;
-    while (busy() && t < drainLimit)
-        visit(t++, false, false);
-    QVERIFY2(!busy(), "the queue did not play out");
-    harvestLog();
-
-    // The oracle: for each plan and day, must it have played?
-    const auto seen = [&](qint64 second) {
-        const auto it = std::lower_bound(passSeconds.begin(), passSeconds.end(), second);
-        return it != passSeconds.end() && *it - second <= kCatchUpSeconds
-               && DayOf(*it) == DayOf(second);
-    };
-    // The walk did what it claims: a begin second skipped by at most five seconds on the same
-    // day is seen, one skipped by more is not.
-    for (const Skip &s : skipped) {
-        const bool overMidnight = DayOf(s.Begin + s.Seconds) != DayOf(s.Begin);
-        ++(overMidnight                   ? n.MidnightSkips
-           : s.Seconds <= kCatchUpSeconds ? n.ShortSkips
-                                          : n.LongSkips);
-        const bool expectSeen = s.Seconds <= kCatchUpSeconds && !overMidnight;
-        if (seen(s.Begin) != expectSeen)
-            problem(QStringLiteral("skip of %1 s from %2: seen %3")
-                        .arg(s.Seconds)
-                        .arg(origin.addSecs(s.Begin).toString(Qt::ISODate))
-                        .arg(seen(s.Begin)));
-    }
-
-    std::vector<std::vector<int>> played(plans.size(), std::vector<int>(kDays, 0));
-    for (const Append &a : appends) {
-        const int d = DayOf(a.PassSecond);
-        const SimPlan &p = plans[size_t(a.Plan)];
-        const qint64 due = d * kDaySecs + p.Begin;
-        if (d < 0 || d >= kDays || a.PassSecond < due || a.PassSecond - due > kCatchUpSeconds) {
-            problem(QStringLiteral("%1 (%2) queued at %3")
-                        .arg(p.Name, TimeText(p.Begin),
-                             origin.addSecs(a.PassSecond).toString(Qt::ISODate)));
-            continue;
-        }
-        ++played[size_t(a.Plan)][size_t(d)];
-    }
-
-    int mustPlay = 0, caughtLate = 0, lost = 0, heldBack = 0, mismatches = 0;
-    int byKind[4] = {0, 0, 0, 0};
-    for (size_t i = 0; i < plans.size(); ++i) {
-        const SimPlan &p = plans[i];
-        for (int d = 0; d < kDays; ++d) {
-            const QDate date = kFirstDay.addDays(d);
-            const bool rule = RuleSaysPlays(p, date, year.HolidayOn[size_t(d)]);
-            const qint64 due = d * kDaySecs + p.Begin;
-            const bool must = rule && seen(due);
-            if (rule && !must)
-                ++lost;
-            if (must) {
-                ++mustPlay;
-                ++byKind[int(p.Kind)];
-                if (!std::binary_search(passSeconds.begin(), passSeconds.end(), due))
-                    ++caughtLate;
-            }
-            if (p.Enabled && OnItsDay(p, date) && HeldBack(p, date, year.HolidayOn[size_t(d)]))
-                ++heldBack;
-            const int got = played[i][size_t(d)];
-            if (got != (must ? 1 : 0)) {
-                ++mismatches;
-                problem(QStringLiteral("%1 %2 %3 %4 (%5) on %6 %7: played %8 times, expected %9")
-                            .arg(PlanKindText(p.Kind), p.Name, p.PlayDateText(), TimeText(p.Begin),
-                                 p.LimitBegin.isValid() ? DateText(p.LimitBegin) + QLatin1Char('~')
-                                                              + DateText(p.LimitEnd)
-                                                        : PlanText::NoLimit,
-                                 DateText(date), WeekdayChar(date))
-                            .arg(got)
-                            .arg(must ? 1 : 0));
-            }
-        }
-    }
-
-    // Every queued item was opened once and logged once as completed.
-    QHash<QString, int> nameCount;
-    for (const SimPlan &p : plans)
-        ++nameCount[p.Name];
-    int twinPlays = 0;
-    for (size_t i = 0; i < plans.size(); ++i) {
-        int queued = 0;
-        for (int d = 0; d < kDays; ++d)
-            queued += played[i][size_t(d)];
-        if (nameCount.value(plans[i].Name) > 1)
-            twinPlays += queued;
-        if (opens[i] != queued || logged[i] != queued)
-            problem(QStringLiteral("%1: queued %2, opened %3, logged %4")
-                        .arg(plans[i].Name)
-                        .arg(queued)
-                        .arg(opens[i])
-                        .arg(logged[i]));
-    }
-
-    // Within one begin second of one day: one pass queued them, once-only, daily, weekly,
-    // monthly, and within a kind in list order.
-    std::map<qint64, std::vector<const Append *>> bySecond;
-    for (const Append &a : appends)
-        bySecond[DayOf(a.PassSecond) * kDaySecs + plans[size_t(a.Plan)].Begin].push_back(&a);
-    int sharedSeconds = 0;
-    for (const auto &[second, group] : bySecond) {
-        if (group.size() > 1)
-            ++sharedSeconds;
-        for (size_t k = 1; k < group.size(); ++k) {
-            const SimPlan &a = plans[size_t(group[k - 1]->Plan)];
-            const SimPlan &b = plans[size_t(group[k]->Plan)];
-            const bool inOrder =
-                int(a.Kind) < int(b.Kind) || (a.Kind == b.Kind && a.ListPos < b.ListPos);
-            if (!inOrder || group[k - 1]->Pass != group[k]->Pass)
-                problem(QStringLiteral("at %1: %2 %3 then %4 %5 (passes %6, %7)")
-                            .arg(origin.addSecs(second).toString(Qt::ISODate), PlanKindText(a.Kind),
-                                 a.Name, PlanKindText(b.Kind), b.Name)
-                            .arg(group[k - 1]->Pass)
-                            .arg(group[k]->Pass));
-        }
-    }
-
-    // Once-only plans end with their final status; only the unplayed ones are listed.
-    const QStringList stored = db.Column(
-        QStringLiteral("select PlanType || '|' || ID || '|' || Status from tb_Plan order by ID"));
-    int onceListed = 0;
-    for (const QString &row : stored) {
-        const QStringList f = row.split(QLatin1Char('|'));
-        const int i = planByKindId.value(f.value(0) + QLatin1Char('|') + f.value(1), -1);
-        QVERIFY(i >= 0);
-        const SimPlan &p = plans[size_t(i)];
-        int queued = 0;
-        for (int d = 0; d < kDays; ++d)
-            queued += played[size_t(i)][size_t(d)];
-        const QString expected = !p.Enabled                                 ? kDisabled
-                                 : (p.Kind == PlanKind::Once && queued > 0) ? kCompleted
-                                                                            : kEnabled;
-        if (p.Kind == PlanKind::Once && queued == 0)
-            ++onceListed;
-        if (f.value(2) != expected)
-            problem(
-                QStringLiteral("%1 stored as %2, expected %3").arg(p.Name, f.value(2), expected));
-    }
-    if (lists.vstOnce.GetRowCount() != onceListed)
-        problem(QStringLiteral("%1 once-only plans listed, expected %2")
-                    .arg(lists.vstOnce.GetRowCount())
-                    .arg(onceListed));
-
-    const QStringList boxes = dialogs.Errors + dialogs.Messages + dialogs.Infos;
-    for (const QString &b : boxes)
-        problem(QStringLiteral("box: ") + b);
-
-    qInfo("seed %u: %d plans, %d holidays; %d days, %d visited seconds (%d without a pass), "
-          "%d passes, %d queue checks, %d countdown ticks",
-          seed, int(plans.size()), int(year.Holidays.size()), kDays, n.Visits, n.QuietSeconds,
-          n.Passes, n.Checks, n.Ticks);
-    qInfo("plays %d (once %d, daily %d, weekly %d, monthly %d); %d seconds shared by several "
-          "plays; %d held back by holidays or limit ranges",
-          mustPlay, byKind[0], byKind[1], byKind[2], byKind[3], sharedSeconds, heldBack);
-    qInfo("skips: %d of 1..5 s, %d longer, %d over midnight; %d plays caught late, %d bells "
-          "lost to skips; %d plays of plans that share their name",
-          n.ShortSkips, n.LongSkips, n.MidnightSkips, caughtLate, lost, twinPlays);
-    qInfo("time: %lld ms in all; passes %lld ms, queue checks %lld ms, ticks %lld ms, log "
-          "harvest %lld ms",
-          wall.elapsed(), n.PassNs / 1000000, n.CheckNs / 1000000, n.TickNs / 1000000,
-          n.HarvestNs / 1000000);
-
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    QCOMPARE(mismatches, 0);
-    // The year must have covered what it claims.
-    QVERIFY(caughtLate > 0);
-    QVERIFY(lost > 0);
-    QVERIFY(sharedSeconds > 0);
-    QVERIFY(heldBack > 0);
-    QVERIFY(twinPlays > 0);
+    QVERIFY2(run.Problems.isEmpty(), qPrintable(run.Problems.join(QLatin1Char('\n'))));
+    // The year covered what it claims.
+    QVERIFY(run.N.CaughtLate > 0);
+    QVERIFY(run.N.Lost > 0);
+    QVERIFY(run.N.ShortSkips > 0 && run.N.LongSkips > 0 && run.N.MidnightSkips > 0);
+    QVERIFY(run.N.SharedSeconds > 0);
+    QVERIFY(run.N.HeldBack > 0);
+    QVERIFY(run.N.TwinPlays > 0);
 }
 
 int main(int argc, char *argv[])
@@ -845,4 +919,5 @@ int main(int argc, char *argv[])
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+
 #include "tst_SimulatedYear.moc"
