@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
@@ -61,6 +62,24 @@ void PassDropsToWindow(QWidget *window)
     for (QWidget *child : children)
         child->setAcceptDrops(false);
     window->setAcceptDrops(true);
+}
+
+void InstallKeyPreview(QWidget *window)
+{
+    const auto children = window->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        child->removeEventFilter(window);
+        child->installEventFilter(window);
+    }
+}
+
+bool IsEscapeInWindow(const QWidget *window, QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress
+        || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        return false;
+    const auto *widget = qobject_cast<QWidget *>(watched);
+    return widget && widget->window() == window;
 }
 
 } // namespace EditorWidgets

@@ -26,6 +26,12 @@ bool ParseDateText(const QString &text, QDate *date);
 // Makes every child of the window leave dropped files to the window itself.
 void PassDropsToWindow(QWidget *window);
 
+// Key preview: the window filters the events of all its children (again after new ones).
+void InstallKeyPreview(QWidget *window);
+// True for Esc pressed in a control of the window itself; an open drop-down or calendar
+// (a window of its own) gets its Esc first.
+bool IsEscapeInWindow(const QWidget *window, QObject *watched, QEvent *event);
+
 } // namespace EditorWidgets
 
 // A caption whose runs of blanks leave gaps for controls ("开始时间:    时 ..."). The blanks were

@@ -73,20 +73,14 @@ void TfrmEditHoliday::FormCreate()
     deBeginDate->setDate(Clock::Today());
     deEndDate->setDate(Clock::Today());
     // Key preview: the window sees Esc before its controls.
-    const auto children = findChildren<QWidget *>();
-    for (QWidget *child : children)
-        child->installEventFilter(this);
+    EditorWidgets::InstallKeyPreview(this);
 }
 
 bool TfrmEditHoliday::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            close();
-            return true;
-        }
+    if (EditorWidgets::IsEscapeInWindow(this, watched, event)) {
+        close();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -138,11 +138,11 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     chkLimitDate = new QCheckBox(QStringLiteral("日期范围:"), gbLimitDate);
     chkLimitDate->setObjectName(QStringLiteral("chkLimitDate"));
     chkLimitDate->move(20, 38);
-    deLimitBeginDate = EditorWidgets::NewDateField(gbLimitDate, 112, 37, 100, 24);
+    deLimitBeginDate = EditorWidgets::NewDateField(gbLimitDate, 112, 37, 120, 24);
     deLimitBeginDate->setObjectName(QStringLiteral("deLimitBeginDate"));
     lbl1 = new QLabel(QStringLiteral("至"), gbLimitDate);
-    lbl1->move(216, 41);
-    deLimitEndDate = EditorWidgets::NewDateField(gbLimitDate, 234, 37, 100, 24);
+    lbl1->move(236, 41);
+    deLimitEndDate = EditorWidgets::NewDateField(gbLimitDate, 254, 37, 120, 24);
     deLimitEndDate->setObjectName(QStringLiteral("deLimitEndDate"));
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
@@ -199,24 +199,15 @@ void TfrmEditMaster::FormCreate()
 void TfrmEditMaster::PrepareChildren()
 {
     EditorWidgets::PassDropsToWindow(this);
-    const auto children = findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        child->removeEventFilter(this);
-        child->installEventFilter(this);
-    }
+    EditorWidgets::InstallKeyPreview(this);
 }
 
 bool TfrmEditMaster::eventFilter(QObject *watched, QEvent *event)
 {
-    // Key preview: Esc closes the window whichever control has the focus, but an open
-    // drop-down or calendar (a window of its own) gets its Esc first.
-    if (event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == this) {
-            close();
-            return true;
-        }
+    // Esc closes the window whichever control has the focus.
+    if (EditorWidgets::IsEscapeInWindow(this, watched, event)) {
+        close();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

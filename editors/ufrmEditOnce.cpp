@@ -15,7 +15,7 @@ TfrmEditOnce::TfrmEditOnce(TVirtualTreeAdapter *list, QWidget *parent)
     setObjectName(QStringLiteral("frmEditOnce"));
     setWindowTitle(QStringLiteral("编辑：一次性定时播放"));
     CreateNameControls(404, QStringLiteral("播放日期:"));
-    deDate = EditorWidgets::NewDateField(gbTime, 90, 57, 100, 24);
+    deDate = EditorWidgets::NewDateField(gbTime, 90, 57, 120, 24);
     deDate->setObjectName(QStringLiteral("deDate"));
 
     // A once-only plan plays on its one date: no range, ever.

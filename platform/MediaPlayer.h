@@ -32,7 +32,8 @@ public:
     virtual bool HasFile() const = 0;
 
 signals:
-    // The open file's real length is known.
+    // The open file's real length is known; 0 when the music ended before its length was
+    // (nothing is left to count down).
     void Loaded(qint64 lengthMs);
     // The file cannot be opened or decoded; the player is closed again.
     void Failed(const QString &reason);

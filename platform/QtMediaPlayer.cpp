@@ -53,6 +53,8 @@ void TQtMediaPlayer::Open()
     FAfterLoad = TState::Ready;
     FMediaLoaded = false;
     FStartPending = false;
+    FLengthRun = false;
+    FProgressMark = 0;
 
     // Files that cannot play are turned away before a pipeline is built; the report still
     // comes from the event loop, like every other outcome of Open().
@@ -88,7 +90,7 @@ void TQtMediaPlayer::Play()
 {
     switch (FState) {
     case TState::Loading:
-        FAfterLoad = TState::Playing;
+        SetAfterLoad(TState::Playing);
         break;
     case TState::Ready:
     case TState::Ended:
@@ -108,7 +110,7 @@ void TQtMediaPlayer::Play()
 void TQtMediaPlayer::Pause()
 {
     if (FState == TState::Loading && FAfterLoad == TState::Playing) {
-        FAfterLoad = TState::Paused;
+        SetAfterLoad(TState::Paused);
     } else if (FState == TState::Playing) {
         FState = TState::Paused;
         FStartProbe.stop();
@@ -119,7 +121,7 @@ void TQtMediaPlayer::Pause()
 void TQtMediaPlayer::Resume()
 {
     if (FState == TState::Loading && FAfterLoad == TState::Paused) {
-        FAfterLoad = TState::Playing;
+        SetAfterLoad(TState::Playing);
     } else if (FState == TState::Paused) {
         FState = TState::Playing;
         StartPlayer();
@@ -136,6 +138,8 @@ void TQtMediaPlayer::Close()
     FAfterLoad = TState::Ready;
     FMediaLoaded = false;
     FStartPending = false;
+    FLengthRun = false;
+    FProgressMark = 0;
     FLength = 0;
 }
 
@@ -183,7 +187,9 @@ void TQtMediaPlayer::MediaStatusChanged(QMediaPlayer::MediaStatus status)
         Fail(QStringLiteral("无法播放音乐文件：%1").arg(Shown(FOpenFileName)));
         break;
     case QMediaPlayer::EndOfMedia:
-        if (FState == TState::Playing || FState == TState::Paused) {
+        if (FState == TState::Loading && FLengthRun) {
+            LengthRunEnded();
+        } else if (FState == TState::Playing || FState == TState::Paused) {
             FStartProbe.stop();
             if (FStartPending) {
                 // Ending before a single sample was heard means the file did not decode.
@@ -217,8 +223,10 @@ void TQtMediaPlayer::DurationChanged(qint64 duration)
 
 void TQtMediaPlayer::PositionChanged(qint64 position)
 {
-    if (FStartPending && FState == TState::Playing && position > 0
-        && position != FPositionAtStart) {
+    const bool audible =
+        FState == TState::Playing
+        || (FState == TState::Loading && FLengthRun && FAfterLoad == TState::Playing);
+    if (FStartPending && audible && position > 0 && position != FPositionAtStart) {
         FStartPending = false;
         FStartProbe.stop();
         emit PlayingStarted();
@@ -237,27 +245,118 @@ void TQtMediaPlayer::ErrorOccurred(QMediaPlayer::Error error, const QString &err
 
 void TQtMediaPlayer::LoadTimedOut()
 {
-    if (FState == TState::Loading)
-        Fail(QStringLiteral("打开音乐文件超时：%1").arg(Shown(FOpenFileName)));
+    if (FState != TState::Loading)
+        return;
+    if (FLengthRun && FPlayer) {
+        const qint64 position = FPlayer->position();
+        if (position > 0 && position != FProgressMark) {
+            FProgressMark = position;
+            FLoadTimer.start(FLoadTimeoutMs);
+            return;
+        }
+    }
+    Fail(QStringLiteral("打开音乐文件超时：%1").arg(Shown(FOpenFileName)));
 }
 
 // The length counts only once both the media and a real duration are there; the backend
-// sends the two in either order.
+// sends the two in either order, and for some files the duration only once sound runs.
 void TQtMediaPlayer::CheckLoaded()
 {
     if (FState != TState::Loading || !FMediaLoaded || !FPlayer)
         return;
     const qint64 duration = FPlayer->duration();
-    if (duration <= 0)
+    if (duration <= 0) {
+        if (!FLengthRun)
+            StartLengthRun();
         return;
+    }
     FLoadTimer.stop();
     FLength = duration;
+    const bool ran = FLengthRun;
+    FLengthRun = false;
     FState = FAfterLoad;
-    if (FState == TState::Playing || FState == TState::Paused)
-        FStartPending = true;
-    if (FState == TState::Playing)
-        StartPlayer();
+    if (!ran) {
+        if (FState == TState::Playing || FState == TState::Paused)
+            FStartPending = true;
+        if (FState == TState::Playing)
+            StartPlayer();
+    } else if (FState != TState::Playing) {
+        // The muted run stops and goes back to the start; Play() unmutes.
+        FStartProbe.stop();
+        FPlayer->pause();
+        FPlayer->setPosition(0);
+        FStartPending = FState == TState::Paused;
+    }
+    // An audible run simply goes on: it is the playing the caller asked for.
     emit Loaded(duration);
+}
+
+void TQtMediaPlayer::StartLengthRun()
+{
+    FLengthRun = true;
+    const bool audible = FAfterLoad == TState::Playing;
+    SetMuted(!audible);
+    FStartPending = audible;
+    FPositionAtStart = FPlayer->position();
+    FProgressMark = FPositionAtStart;
+    FPlayer->play();
+    if (audible)
+        FStartProbe.start();
+}
+
+// What the caller asks for during a length run is heard at once: sound from the start, or
+// silence (the run goes on muted, as the length is still to come).
+void TQtMediaPlayer::SetAfterLoad(TState after)
+{
+    const bool wasAudible = FAfterLoad == TState::Playing;
+    const bool audible = after == TState::Playing;
+    FAfterLoad = after;
+    if (!FLengthRun || !FPlayer || audible == wasAudible)
+        return;
+    if (audible) {
+        FPlayer->setPosition(0);
+        FPositionAtStart = FPlayer->position();
+        FStartPending = true;
+        SetMuted(false);
+        FStartProbe.start();
+    } else {
+        SetMuted(true);
+        FStartProbe.stop();
+    }
+}
+
+// The sound ran out before the backend told the length.
+void TQtMediaPlayer::LengthRunEnded()
+{
+    FStartProbe.stop();
+    const qint64 position = FPlayer->position();
+    if (position <= 0) {
+        Fail(QStringLiteral("无法解码音乐文件：%1").arg(Shown(FOpenFileName)));
+        return;
+    }
+    FLoadTimer.stop();
+    const quint64 serial = FSerial;
+    if (FAfterLoad != TState::Playing) {
+        // Nobody heard it: the whole file went by, so its length is what played.
+        FLengthRun = false;
+        FLength = position;
+        FState = FAfterLoad;
+        FStartPending = FState == TState::Paused;
+        emit Loaded(FLength);
+        return;
+    }
+    if (FStartPending) {
+        PositionChanged(position);
+        if (serial != FSerial)
+            return;
+    }
+    // The countdown starts at Loaded(); with the music over, it has nothing left to count.
+    FLengthRun = false;
+    FState = TState::Ended;
+    emit Loaded(0);
+    if (serial != FSerial)
+        return;
+    emit Finished();
 }
 
 void TQtMediaPlayer::StartPlayer()
@@ -267,9 +366,16 @@ void TQtMediaPlayer::StartPlayer()
     // Taken before play(): after the end the backend reads the old position until it has
     // gone back to the start, and that is no sign of sound.
     FPositionAtStart = FPlayer->position();
+    SetMuted(false);
     FPlayer->play();
     if (FStartPending)
         FStartProbe.start();
+}
+
+void TQtMediaPlayer::SetMuted(bool muted)
+{
+    if (QAudioOutput *output = FPlayer ? FPlayer->audioOutput() : nullptr)
+        output->setMuted(muted);
 }
 
 void TQtMediaPlayer::Fail(const QString &reason)

@@ -15,10 +15,18 @@
 // when), so a Pause() in that gap is honoured too. PlayingStarted() comes once per start
 // from the beginning, not after Resume().
 //
+// Some files (an MP3 without a header, say) have no length until their sound runs. Such a
+// file is started as soon as it is loaded, muted while the caller has not asked for sound,
+// and Loaded() follows the moment the backend knows the length; a muted run is then paused
+// and put back to the start. PlayingStarted() may come before Loaded() in this case. If no
+// length comes before the sound ends, Loaded(0) comes just before Finished(): the music is
+// over, so there is nothing left to count down.
+//
 // Failed() comes for a file that is missing, empty, not music, or does not load within the
-// load timeout, and also when the sound is lost later (the sound server went away); the
-// player is closed each time. A file that ends before any sound was heard is a failure too,
-// never a short silent success.
+// load timeout (a muted or audible run that keeps moving is loading, a stuck one is not),
+// and also when the sound is lost later (the sound server went away); the player is closed
+// each time. A file that ends before any sound was heard is a failure too, never a short
+// silent success.
 class TQtMediaPlayer final : public TMediaPlayer
 {
     Q_OBJECT
@@ -52,7 +60,11 @@ private:
     void ErrorOccurred(QMediaPlayer::Error error, const QString &errorString);
     void LoadTimedOut();
     void CheckLoaded();
+    void StartLengthRun();
+    void SetAfterLoad(TState after);
+    void LengthRunEnded();
     void StartPlayer();
+    void SetMuted(bool muted);
     void Fail(const QString &reason);
     void FailLater(const QString &reason);
     void ReleasePlayer();
@@ -69,6 +81,10 @@ private:
     TState FAfterLoad = TState::Ready;
     bool FMediaLoaded = false;
     bool FStartPending = false;
+    // Loading, but the pipeline already runs so that the backend finds the length.
+    bool FLengthRun = false;
+    // The position when the load timer was last started; a length run that moves is no timeout.
+    qint64 FProgressMark = 0;
     qint64 FLength = 0;
     qint64 FPositionAtStart = 0;
     // Bumped by every Open() and Close(); a deferred report of an older file is dropped.

@@ -3,7 +3,14 @@
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
 #include "common/TestDatabase.h"
+#include "editors/ufrmEditDay.h"
+#include "editors/ufrmEditHoliday.h"
+#include "editors/ufrmEditMaster.h"
+#include "editors/ufrmEditMonth.h"
+#include "editors/ufrmEditOnce.h"
+#include "editors/ufrmEditWeek.h"
 #include "grid/TVirtualTreeView.h"
+#include "settings/ufrmSetting.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -81,6 +88,28 @@ private slots:
         QCOMPARE(captions, (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-", "启用全部",
                                         "禁用全部", "删除全部"}));
         QVERIFY(boxes.Errors.isEmpty());
+    }
+
+    void otherWindowsAreCreatedHiddenWithTheirCaptions()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        const QList<QPair<QWidget *, QString>> windows = {
+            {w.frmEditMaster, "主窗口"},
+            {w.frmEditOnce, "编辑：一次性定时播放"},
+            {w.frmEditDay, "编辑：每天定期播放"},
+            {w.frmEditWeek, "编辑：每周定期播放"},
+            {w.frmEditMonth, "编辑：每月定期播放"},
+            {w.frmEditHoliday, "编辑：排除节假日"},
+            {w.frmSetting, "系统设置"},
+        };
+        for (const auto &[window, caption] : windows) {
+            QVERIFY(window);
+            QCOMPARE(window->windowTitle(), caption);
+            QVERIFY(!window->isVisible());
+        }
     }
 
     void startLoadsListsAndRestoresTheQueue()

@@ -20,6 +20,8 @@ private slots:
     void playAskedWhileLoadingStartsOnceLoaded();
     void pauseWhileLoadingHoldsTheSound();
     void playAfterTheEndStartsAgain();
+    void fileWithoutLengthHeaderPlays_data();
+    void fileWithoutLengthHeaderPlays();
     void unplayableFilesFail_data();
     void unplayableFilesFail();
     void wavContentUnderMp3NamePlays();
@@ -33,6 +35,7 @@ private:
     QTemporaryDir FDir;
     QString FTwoSeconds;
     QString FOneSecond;
+    QString FNoHeader;
 };
 
 void tst_QtMediaPlayer::initTestCase()
@@ -44,6 +47,8 @@ void tst_QtMediaPlayer::initTestCase()
     FOneSecond = Path(QStringLiteral("one second.mp3"));
     QVERIFY(MakeMp3(FTwoSeconds, 2));
     QVERIFY(MakeMp3(FOneSecond, 1));
+    FNoHeader = Path(QStringLiteral("no header.mp3"));
+    QVERIFY(MakeMp3WithoutHeader(FNoHeader, 3));
 }
 
 void tst_QtMediaPlayer::playsAFileToItsEnd()
@@ -154,6 +159,71 @@ void tst_QtMediaPlayer::playAfterTheEndStartsAgain()
     QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(started.count(), 2);
     QCOMPARE(loaded.count(), 1);
+}
+
+// Such a file has no length until its sound runs. It must still load with its real length
+// and play whole, from the start, whatever the caller asked for meanwhile.
+void tst_QtMediaPlayer::fileWithoutLengthHeaderPlays_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addRow("play right after open") << "open";
+    QTest::addRow("play once loaded") << "loaded";
+    QTest::addRow("paused while loading, resumed once loaded") << "paused";
+}
+
+void tst_QtMediaPlayer::fileWithoutLengthHeaderPlays()
+{
+    QFETCH(QString, when);
+    TQtMediaPlayer mp;
+    QStringList events;
+    connect(&mp, &TMediaPlayer::Loaded, this,
+            [&](qint64 ms) { events << QStringLiteral("loaded %1").arg(ms); });
+    connect(&mp, &TMediaPlayer::PlayingStarted, this, [&] { events << QStringLiteral("started"); });
+    connect(&mp, &TMediaPlayer::Finished, this, [&] { events << QStringLiteral("finished"); });
+    connect(&mp, &TMediaPlayer::Failed, this,
+            [&](const QString &reason) { events << QStringLiteral("failed ") + reason; });
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+
+    mp.SetFileName(FNoHeader);
+    QElapsedTimer clock;
+    clock.start();
+    mp.Open();
+    if (when != QLatin1String("loaded")) {
+        mp.Play();
+        if (when == QLatin1String("paused"))
+            mp.Pause();
+    }
+    if (when != QLatin1String("open")) {
+        QVERIFY2(loaded.wait(TQtMediaPlayer::DefaultLoadTimeoutMs - 2000),
+                 qPrintable(events.join(QLatin1String(", "))));
+        qInfo("Open to Loaded: %lld ms", clock.elapsed());
+        QCOMPARE(mp.Mode(),
+                 when == QLatin1String("paused") ? TMediaPlayer::mpPaused : TMediaPlayer::mpOpen);
+        // The run that found the length is not the caller's playing.
+        QTest::qWait(500);
+        QCOMPARE(events.size(), 1);
+        clock.restart();
+        if (when == QLatin1String("paused"))
+            mp.Resume();
+        else
+            mp.Play();
+        QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+    }
+    QVERIFY2(finished.wait(10000), qPrintable(events.join(QLatin1String(", "))));
+    qInfo("To Finished: %lld ms (%s)", clock.elapsed(),
+          qPrintable(events.join(QLatin1String(", "))));
+
+    QCOMPARE(loaded.count(), 1);
+    const qint64 length = loaded.at(0).at(0).toLongLong();
+    QVERIFY2(length >= 2950 && length <= 3200, qPrintable(QString::number(length)));
+    QCOMPARE(mp.Length(), length);
+    QCOMPARE(events.count(QStringLiteral("started")), 1);
+    QCOMPARE(events.size(), 3);
+    QCOMPARE(events.last(), QStringLiteral("finished"));
+    // All three seconds were heard, from the start.
+    QVERIFY2(clock.elapsed() >= 2800, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpStopped);
 }
 
 void tst_QtMediaPlayer::unplayableFilesFail_data()

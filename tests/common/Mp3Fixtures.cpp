@@ -50,6 +50,15 @@ bool MakeMp3(const QString &path, double seconds)
     return ok;
 }
 
+bool MakeMp3WithoutHeader(const QString &path, double seconds)
+{
+    return Run(QStringLiteral("sox"),
+               {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-t"),
+                QStringLiteral("mp3"), path, QStringLiteral("synth"), Seconds(seconds),
+                QStringLiteral("sine"), QStringLiteral("660")});
+}
+
 bool MakeZeroByte(const QString &path)
 {
     return Write(path, {});

@@ -7,6 +7,9 @@
 
 // A 440 Hz stereo tone of the given length, 44.1 kHz, 128 kbit/s constant bit rate.
 bool MakeMp3(const QString &path, double seconds);
+// A 660 Hz stereo tone written by sox alone: constant bit rate with no header frame, so the
+// backend learns the length only once the sound runs.
+bool MakeMp3WithoutHeader(const QString &path, double seconds);
 // An empty file.
 bool MakeZeroByte(const QString &path);
 // Plain text under an .mp3 name.

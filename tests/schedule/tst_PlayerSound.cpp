@@ -38,6 +38,7 @@ class tst_PlayerSound : public QObject
 
 private slots:
     void initTestCase();
+    void wholeItemPlaysAndIsLogged_data();
     void wholeItemPlaysAndIsLogged();
     void unplayableFileEndsAtOnceAndTheNextStarts_data();
     void unplayableFileEndsAtOnceAndTheNextStarts();
@@ -91,11 +92,19 @@ void tst_PlayerSound::initTestCase()
         QSKIP("no sound server answers (start scripts/sound-server)");
 }
 
+void tst_PlayerSound::wholeItemPlaysAndIsLogged_data()
+{
+    QTest::addColumn<bool>("header");
+    QTest::addRow("length in the header") << true;
+    QTest::addRow("length known only once playing") << false;
+}
+
 void tst_PlayerSound::wholeItemPlaysAndIsLogged()
 {
+    QFETCH(bool, header);
     Fixture f;
     const QString music = QDir(f.db.Folder()).filePath(QStringLiteral("两秒.mp3"));
-    QVERIFY(MakeMp3(music, 2));
+    QVERIFY(header ? MakeMp3(music, 2) : MakeMp3WithoutHeader(music, 2));
     QSignalSpy started(&f.mp, &TMediaPlayer::PlayingStarted);
     QSignalSpy logChanged(&f.player, &TPlayer::LogChanged);
     f.Queue(QStringLiteral("铃"), music);

@@ -1,0 +1,176 @@
+// The main window as the operator uses it: commands through its menus and dialogs,
+// time from a fake clock, the power command and players faked.
+#include "app/ufrmMain.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/FakeServices.h"
+#include "common/TestDatabase.h"
+#include "editors/ufrmEditDay.h"
+#include "schedule/Player.h"
+#include "settings/ShutdownScheduler.h"
+#include "settings/ufrmSetting.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+struct Program
+{
+    explicit Program(const QDateTime &start)
+        : clock(start)
+    {
+        w.CreateOtherWindows();
+        // Time moves only when the test says so: ticks are sent by hand.
+        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+            t->stop();
+        w.show();
+    }
+    // One simulated second: the timers' work in the order they would interleave.
+    void Second()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            emit w.tmrCheckPlan->timeout({});
+            emit w.tmrCheckPlaying->timeout({});
+        }
+        emit w.tmrShutdown->timeout({});
+        QCoreApplication::processEvents();
+        clock.AdvanceSeconds(1);
+    }
+
+    // A music file that exists (the fake player does not read it).
+    QString Music(const QString &name) const
+    {
+        const QString path = db.Folder() + QLatin1Char('/') + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("ID3");
+        return path;
+    }
+
+    TestDatabase db;
+    FakeDialogs boxes;
+    FakeClock clock;
+    FakeServices fakes;
+    TfrmMain w{fakes.Take()};
+};
+
+void pick(QComboBox *combo, const QString &text)
+{
+    combo->setCurrentIndex(combo->findText(text));
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dailyPlanAddedInItsEditorPlaysAndIsLogged()
+    {
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(7, 59, 55)));
+        p.fakes.Player->SetNextLength(3000);
+
+        // 添加 on the daily list's menu opens the daily editor in add mode.
+        p.w.DayMenu.mniAdd->trigger();
+        TfrmEditDay *editor = p.w.frmEditDay;
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->btnOK->text(), QStringLiteral("添加"));
+        editor->edtPlanName->setText(QStringLiteral("上课铃"));
+        editor->edtMusicUrl->setText(p.Music(QStringLiteral("bell.mp3")));
+        pick(editor->cbbBeginHour, "08");
+        pick(editor->cbbEndHour, "08");
+        pick(editor->cbbEndMinute, "01");
+        QTest::mouseClick(editor->btnOK, Qt::LeftButton);
+        QCOMPARE(p.w.Lists.vstDay.GetRowCount(), 1);
+        QCOMPARE(p.w.Lists.vstDay.GetCell(6, 0), QStringLiteral("08:00:00"));
+
+        for (int s = 0; s < 5; ++s)
+            p.Second();
+        QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 0);
+        p.Second(); // 08:00:00
+        QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 1);
+        QCOMPARE(p.w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("正在播放"));
+        QCOMPARE(p.w.lblRemainingPlan->text(), QStringLiteral("08:01:00"));
+        QCOMPARE(p.w.lblAllTime->text(), QStringLiteral("00:00:03"));
+        QVERIFY(p.w.btnPause->isEnabled());
+        QVERIFY(!p.w.btnPlay->isEnabled());
+
+        // The countdown: three seconds of music, ended at the tick after it reads 00:00:00.
+        for (int s = 0; s < 5 && p.w.Lists.vstPlaying.GetRowCount() > 0; ++s) {
+            p.Second();
+            p.w.Player->tmrMusicPlayTimeTimer();
+        }
+        QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 0);
+        QCOMPARE(p.w.Lists.vstLog.GetRowCount(), 1);
+        QCOMPARE(p.w.Lists.vstLog.GetCell(4, 0), QStringLiteral("成功完成"));
+        QCOMPARE(p.w.Lists.vstLog.GetCell(5, 0), QStringLiteral("上课铃"));
+        QCOMPARE(p.w.lblAllTime->text(), QStringLiteral("00:00:00"));
+        // Nothing left to resume or restart.
+        QVERIFY(!p.w.btnPlay->isEnabled());
+        QVERIFY(!p.w.btnPause->isEnabled());
+        QVERIFY(!p.w.btnStop->isEnabled());
+        QVERIFY(p.boxes.Errors.isEmpty());
+    }
+
+    void shutdownSlotSavedInTheSettingsDialogFiresOnce()
+    {
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(17, 29, 58)));
+        p.w.btnSetting->click();
+        TfrmSetting *settings = p.w.frmSetting;
+        QVERIFY(settings->isVisible());
+        settings->chkShutdown[1]->setChecked(true);
+        settings->tpShutdown[1]->setTime(QTime(17, 30, 0));
+        settings->chkRestart[0]->setChecked(true);
+        settings->tpRestart[0]->setTime(QTime(17, 30, 0));
+        settings->btnSave->click();
+        QCOMPARE(settings->lblMsg->text(), QStringLiteral("提示: 17:29:58 设置保存成功！"));
+
+        // No to both questions: each command is followed by its abort.
+        p.boxes.Answers = {false, false};
+        p.Second();
+        p.Second();
+        QVERIFY(p.fakes.Power->Runs.isEmpty());
+        p.Second(); // 17:30:00
+        QCOMPARE(p.fakes.Power->Runs,
+                 (QStringList{"shutdown", "abort", "restart", "abort"}));
+        QCOMPARE(p.boxes.Questions,
+                 (QStringList{TShutdownScheduler::ShutdownQuestion, TShutdownScheduler::RestartQuestion}));
+        p.Second();
+        QCOMPARE(p.fakes.Power->Runs.size(), 4);
+    }
+
+    void stoppingAWaitingOnceOnlyPlanLogsItAndLeavesThePlayingOne()
+    {
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
+        const QString once = QStringLiteral("一次性定时播放");
+        const QString music = p.Music(QStringLiteral("anthem.mp3"));
+        p.db.AddPlan(once, "等待播放", "first", "2026-12-14", "08:00:00", "10:00:00", music);
+        p.db.AddPlan(once, "等待播放", "second", "2026-12-14", "08:30:00", "10:00:00", music);
+        p.fakes.Player->SetNextLength(600000);
+        p.w.LoadPlayQueue();
+        p.Second();
+        QCOMPARE(p.w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("正在播放"));
+
+        p.w.Lists.vstPlaying.SetFocusedRow(1);
+        p.w.mniStopThisPlan->trigger();
+        QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 1);
+        QCOMPARE(p.w.Lists.vstPlaying.GetCell(4, 0), QStringLiteral("first"));
+        QCOMPARE(p.w.Lists.vstLog.GetCell(4, 0), QStringLiteral("用户终止播放"));
+        QCOMPARE(p.db.Column("select Status from tb_Plan where PlanName='second'"),
+                 QStringList{"用户终止播放"});
+        QVERIFY(p.w.btnPause->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
