@@ -35,8 +35,7 @@ struct ColumnSpec
     bool Visible;
 };
 
-template <std::size_t N>
-void declare(TVirtualTreeAdapter &adapter, const ColumnSpec (&columns)[N])
+template <std::size_t N> void declare(TVirtualTreeAdapter &adapter, const ColumnSpec (&columns)[N])
 {
     adapter.BeginUpdate();
     adapter.ClearColumns();
@@ -49,10 +48,12 @@ void declare(TVirtualTreeAdapter &adapter, const ColumnSpec (&columns)[N])
 void TMainLists::SetupPlanColumns(TVirtualTreeAdapter &adapter)
 {
     static const ColumnSpec columns[] = {
-        {u"序号", 70, true},          {u"ID", 80, false},          {u"计划类型", 120, false},
-        {u"计划状态", 80, true},      {u"计划名称", 150, true},    {u"播放日期", 100, true},
-        {u"开始时间", 100, true},     {u"结束时间", 100, true},    {u"播放内容", 270, true},
-        {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+        {u"序号", 70, true},           {u"ID", 80, false},
+        {u"计划类型", 120, false},     {u"计划状态", 80, true},
+        {u"计划名称", 150, true},      {u"播放日期", 100, true},
+        {u"开始时间", 100, true},      {u"结束时间", 100, true},
+        {u"播放内容", 270, true},      {u"开始限制日期", 125, true},
+        {u"结束限制日期 ", 125, true},
     };
     declare(adapter, columns);
 }
@@ -60,7 +61,7 @@ void TMainLists::SetupPlanColumns(TVirtualTreeAdapter &adapter)
 void TMainLists::SetupHolidayColumns(TVirtualTreeAdapter &adapter)
 {
     static const ColumnSpec columns[] = {
-        {u"序号", 70, true},       {u"ID", 70, false},        {u"状态", 70, true},
+        {u"序号", 70, true},        {u"ID", 70, false},       {u"状态", 70, true},
         {u"节假日名称", 150, true}, {u"开始日期", 160, true}, {u"结束日期", 160, true},
     };
     declare(adapter, columns);
@@ -69,10 +70,10 @@ void TMainLists::SetupHolidayColumns(TVirtualTreeAdapter &adapter)
 void TMainLists::SetupLogColumns(TVirtualTreeAdapter &adapter)
 {
     static const ColumnSpec columns[] = {
-        {u"序号", 70, true},          {u"ID", 80, false},           {u"消息生成时间", 135, true},
-        {u"计划类型", 120, false},    {u"计划状态", 110, true},     {u"计划名称", 150, true},
-        {u"播放日期", 100, true},     {u"开始时间", 100, true},     {u"结束时间", 100, true},
-        {u"播放内容", 100, true},     {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
+        {u"序号", 70, true},       {u"ID", 80, false},           {u"消息生成时间", 135, true},
+        {u"计划类型", 120, false}, {u"计划状态", 110, true},     {u"计划名称", 150, true},
+        {u"播放日期", 100, true},  {u"开始时间", 100, true},     {u"结束时间", 100, true},
+        {u"播放内容", 100, true},  {u"开始限制日期", 125, true}, {u"结束限制日期 ", 125, true},
     };
     declare(adapter, columns);
 }

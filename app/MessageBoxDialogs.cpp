@@ -10,7 +10,8 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title
 {
     // The texts separate lines with CR (and CR LF inside database messages).
     QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(icon, title, shown, buttons, QApplication::activeWindow());
     box.setDefaultButton(defaultButton);
     box.setWindowModality(Qt::ApplicationModal);

@@ -24,7 +24,8 @@ TSingleInstance::~TSingleInstance() = default;
 
 bool TSingleInstance::Acquire()
 {
-    FLock = std::make_unique<QLockFile>(QDir(FFolder).filePath(QStringLiteral("quelmChimedeck.lock")));
+    FLock =
+        std::make_unique<QLockFile>(QDir(FFolder).filePath(QStringLiteral("quelmChimedeck.lock")));
     // A lock left by a copy that crashed names a dead process and is taken over.
     FLock->setStaleLockTime(0);
     if (FLock->tryLock(0)) {

@@ -13,7 +13,8 @@ QString TextBetween(const QString &S, const QString &AFirst, const QString &ASec
 {
     const qsizetype first = S.indexOf(AFirst);
     // A missing first marker starts the part at index length-1 (1-based position length).
-    const qsizetype begin = first >= 0 ? first + AFirst.length() : qMax<qsizetype>(0, AFirst.length() - 1);
+    const qsizetype begin =
+        first >= 0 ? first + AFirst.length() : qMax<qsizetype>(0, AFirst.length() - 1);
     const qsizetype second = S.indexOf(ASecond);
     if (second < 0 || second < begin)
         return {};

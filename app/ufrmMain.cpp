@@ -4,14 +4,14 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "app/ListLoaders.h"
-#include "grid/TVirtualTreeView.h"
-#include "platform/Clock.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
 #include "editors/ufrmEditMonth.h"
 #include "editors/ufrmEditOnce.h"
 #include "editors/ufrmEditWeek.h"
+#include "grid/TVirtualTreeView.h"
+#include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
@@ -126,7 +126,8 @@ QWidget *TfrmMain::BuildLeft()
     pnlPlan = new QWidget(spltr);
     auto *planLayout = new QVBoxLayout(pnlPlan);
     planLayout->setContentsMargins(0, 0, 0, 0);
-    lblPlanTip = tipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan);
+    lblPlanTip =
+        tipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan);
     pgcPlan = new QTabWidget(pnlPlan);
     pgcPlan->setObjectName(QStringLiteral("pgcPlan"));
     planLayout->addWidget(lblPlanTip);
@@ -151,7 +152,8 @@ QWidget *TfrmMain::BuildLeft()
     pnlPlay = new QWidget(spltr);
     auto *playLayout = new QVBoxLayout(pnlPlay);
     playLayout->setContentsMargins(0, 0, 0, 0);
-    lblPlayTip = tipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay);
+    lblPlayTip =
+        tipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay);
     vstPlaying = makeView(pnlPlay, Lists.vstPlaying);
     playLayout->addWidget(lblPlayTip);
     playLayout->addWidget(vstPlaying);
@@ -256,22 +258,30 @@ TfrmMain::TPlanMenu TfrmMain::BuildPlanMenu(QMenu *menu, const QString &suffix, 
         return action;
     };
     if (withTest) {
-        items.mniTest = add(QStringLiteral("试听"), QStringLiteral("mniTest"), QStyle::SP_MediaVolume);
+        items.mniTest =
+            add(QStringLiteral("试听"), QStringLiteral("mniTest"), QStyle::SP_MediaVolume);
         menu->addSeparator();
     }
-    items.mniAdd = add(QStringLiteral("添加"), suffix == QLatin1String("Once")
-                                                   ? QStringLiteral("mniNAdd")
-                                                   : QStringLiteral("mniAdd"),
-                       QStyle::SP_FileDialogNewFolder);
-    items.mniEdit = add(QStringLiteral("修改"), QStringLiteral("mniEdit"), QStyle::SP_FileDialogDetailedView);
-    items.mniDelete = add(QStringLiteral("删除"), QStringLiteral("mniDelete"), QStyle::SP_TrashIcon);
+    items.mniAdd =
+        add(QStringLiteral("添加"),
+            suffix == QLatin1String("Once") ? QStringLiteral("mniNAdd") : QStringLiteral("mniAdd"),
+            QStyle::SP_FileDialogNewFolder);
+    items.mniEdit =
+        add(QStringLiteral("修改"), QStringLiteral("mniEdit"), QStyle::SP_FileDialogDetailedView);
+    items.mniDelete =
+        add(QStringLiteral("删除"), QStringLiteral("mniDelete"), QStyle::SP_TrashIcon);
     menu->addSeparator();
-    items.mniEnable = add(QStringLiteral("启用"), QStringLiteral("mniEnable"), QStyle::SP_DialogApplyButton);
-    items.mniDisable = add(QStringLiteral("禁用"), QStringLiteral("mniDisable"), QStyle::SP_DialogCancelButton);
+    items.mniEnable =
+        add(QStringLiteral("启用"), QStringLiteral("mniEnable"), QStyle::SP_DialogApplyButton);
+    items.mniDisable =
+        add(QStringLiteral("禁用"), QStringLiteral("mniDisable"), QStyle::SP_DialogCancelButton);
     menu->addSeparator();
-    items.mniEnableAll = add(QStringLiteral("启用全部"), QStringLiteral("mniEnableAll"), QStyle::SP_DialogYesButton);
-    items.mniDisableAll = add(QStringLiteral("禁用全部"), QStringLiteral("mniDisableAll"), QStyle::SP_DialogNoButton);
-    items.mniDeleteAll = add(QStringLiteral("删除全部"), QStringLiteral("mniDeleteAll"), QStyle::SP_TrashIcon);
+    items.mniEnableAll =
+        add(QStringLiteral("启用全部"), QStringLiteral("mniEnableAll"), QStyle::SP_DialogYesButton);
+    items.mniDisableAll =
+        add(QStringLiteral("禁用全部"), QStringLiteral("mniDisableAll"), QStyle::SP_DialogNoButton);
+    items.mniDeleteAll =
+        add(QStringLiteral("删除全部"), QStringLiteral("mniDeleteAll"), QStyle::SP_TrashIcon);
     return items;
 }
 
@@ -313,8 +323,12 @@ void TfrmMain::BuildMenus()
         QObject::connect(widget, &QWidget::customContextMenuRequested, m,
                          [widget, m](const QPoint &pos) { m->popup(widget->mapToGlobal(pos)); });
     };
-    for (auto [view, m] : {std::pair{vstOnce, pmOnce}, {vstDay, pmDay}, {vstWeek, pmWeek},
-                           {vstHoliday, pmHoliday}, {vstPlaying, pmPlaying}, {vstLog, pmLog}})
+    for (auto [view, m] : {std::pair{vstOnce, pmOnce},
+                           {vstDay, pmDay},
+                           {vstWeek, pmWeek},
+                           {vstHoliday, pmHoliday},
+                           {vstPlaying, pmPlaying},
+                           {vstLog, pmLog}})
         attach(view, m);
     vstMonth->setContextMenuPolicy(Qt::DefaultContextMenu);
     attach(pgcPlan, pmMonth);
@@ -366,9 +380,11 @@ void TfrmMain::CreateOtherWindows()
     frmSetting = new TfrmSetting(*FServices.Autorun, this);
     connect(frmSetting, &TfrmSetting::SettingsSaved, this, &TfrmMain::LoadShutdownSettings);
 
-    ConnectPlanCommands(OnceMenu, vstOnce, Lists.vstOnce, frmEditOnce, PlanKindText(PlanKind::Once));
+    ConnectPlanCommands(OnceMenu, vstOnce, Lists.vstOnce, frmEditOnce,
+                        PlanKindText(PlanKind::Once));
     ConnectPlanCommands(DayMenu, vstDay, Lists.vstDay, frmEditDay, PlanKindText(PlanKind::Daily));
-    ConnectPlanCommands(WeekMenu, vstWeek, Lists.vstWeek, frmEditWeek, PlanKindText(PlanKind::Weekly));
+    ConnectPlanCommands(WeekMenu, vstWeek, Lists.vstWeek, frmEditWeek,
+                        PlanKindText(PlanKind::Weekly));
     ConnectPlanCommands(MonthMenu, vstMonth, Lists.vstMonth, frmEditMonth,
                         PlanKindText(PlanKind::Monthly));
     ConnectHolidayCommands();
@@ -436,8 +452,9 @@ void TfrmMain::LoadPlayQueue()
 
 void TfrmMain::LoadLogList(bool ATodayOnly)
 {
-    lblLogTip->setText(ATodayOnly ? QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)")
-                                  : QStringLiteral("↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)"));
+    lblLogTip->setText(ATodayOnly
+                           ? QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)")
+                           : QStringLiteral("↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)"));
     ::LoadLogList(Lists.vstLog, ATodayOnly);
 }
 

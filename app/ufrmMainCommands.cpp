@@ -1,6 +1,5 @@
-#include "app/ufrmMain.h"
-
 #include "app/PlanListCommands.h"
+#include "app/ufrmMain.h"
 #include "editors/EditorOpeners.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
@@ -18,7 +17,8 @@ void TfrmMain::ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view
     connect(menu.mniAdd, &QAction::triggered, this, [editor] { ShowEditorForAdd(*editor); });
     connect(menu.mniEdit, &QAction::triggered, this, [this, editor] { EditPlan(editor); });
     connect(view, &QAbstractItemView::doubleClicked, this, [this, editor] { EditPlan(editor); });
-    connect(menu.mniDelete, &QAction::triggered, this, [kind, l] { DeletePlanRows(kind, *l, true); });
+    connect(menu.mniDelete, &QAction::triggered, this,
+            [kind, l] { DeletePlanRows(kind, *l, true); });
     connect(menu.mniDeleteAll, &QAction::triggered, this,
             [kind, l] { DeletePlanRows(kind, *l, false); });
     connect(menu.mniEnable, &QAction::triggered, this,
@@ -40,7 +40,8 @@ void TfrmMain::ConnectHolidayCommands()
     connect(vstHoliday, &QAbstractItemView::doubleClicked, this, &TfrmMain::EditHoliday);
     connect(menu.mniDelete, &QAction::triggered, this, [l] { DeleteHolidayRows(*l, true); });
     connect(menu.mniDeleteAll, &QAction::triggered, this, [l] { DeleteHolidayRows(*l, false); });
-    connect(menu.mniEnable, &QAction::triggered, this, [l] { SetHolidayRowsStatus(*l, true, true); });
+    connect(menu.mniEnable, &QAction::triggered, this,
+            [l] { SetHolidayRowsStatus(*l, true, true); });
     connect(menu.mniDisable, &QAction::triggered, this,
             [l] { SetHolidayRowsStatus(*l, false, true); });
     connect(menu.mniEnableAll, &QAction::triggered, this,

@@ -1,5 +1,4 @@
 #include "app/ufrmMain.h"
-
 #include "grid/TVirtualTreeView.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
@@ -20,8 +19,8 @@ void TfrmMain::CreatePlayer()
     Scan->SetYield([] { QCoreApplication::processEvents(); });
     connect(Scan.get(), &TDuePlanScan::Report, this, &TfrmMain::ShowStatus);
 
-    Player = std::make_unique<TPlayer>(Lists, *FServices.Player, *FServices.Preview,
-                                       *FServices.Volume);
+    Player =
+        std::make_unique<TPlayer>(Lists, *FServices.Player, *FServices.Preview, *FServices.Volume);
     connect(Player.get(), &TPlayer::DisplayChanged, this, &TfrmMain::ShowPlayerState);
     connect(Player.get(), &TPlayer::Report, this, &TfrmMain::ShowStatus);
     connect(Player.get(), &TPlayer::LogChanged, this, [this] {
@@ -36,7 +35,8 @@ void TfrmMain::CreatePlayer()
                               {DayMenu.mniTest, &Lists.vstDay},
                               {WeekMenu.mniTest, &Lists.vstWeek},
                               {MonthMenu.mniTest, &Lists.vstMonth}})
-        connect(item, &QAction::triggered, Player.get(), [this, list] { Player->TestListen(*list); });
+        connect(item, &QAction::triggered, Player.get(),
+                [this, list] { Player->TestListen(*list); });
 
     // The bars start where the sound card stands; moving them by code writes nothing.
     const TPlayer::TrackBars bars = Player->ReadVolume();

@@ -13,8 +13,7 @@ public:
     explicit DatabaseError(QString message)
         : FMessage(std::move(message))
         , FUtf8(FMessage.toStdString())
-    {
-    }
+    {}
     const QString &Message() const { return FMessage; }
     const char *what() const noexcept override { return FUtf8.c_str(); }
 

@@ -141,10 +141,9 @@ private slots:
         p.Second();
         QVERIFY(p.fakes.Power->Runs.isEmpty());
         p.Second(); // 17:30:00
-        QCOMPARE(p.fakes.Power->Runs,
-                 (QStringList{"shutdown", "abort", "restart", "abort"}));
-        QCOMPARE(p.boxes.Questions,
-                 (QStringList{TShutdownScheduler::ShutdownQuestion, TShutdownScheduler::RestartQuestion}));
+        QCOMPARE(p.fakes.Power->Runs, (QStringList{"shutdown", "abort", "restart", "abort"}));
+        QCOMPARE(p.boxes.Questions, (QStringList{TShutdownScheduler::ShutdownQuestion,
+                                                 TShutdownScheduler::RestartQuestion}));
         p.Second();
         QCOMPARE(p.fakes.Power->Runs.size(), 4);
     }

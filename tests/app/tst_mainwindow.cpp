@@ -53,17 +53,18 @@ private slots:
         ShownWindow s;
         TfrmMain &w = s.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Quelm定时播放音乐软件 V1.2"));
-        const QStringList tabs = {QStringLiteral("★一次性定时播放（不排除节假日）"), QStringLiteral("★每天定时播放"),
-                                  QStringLiteral("★每周定时播放"), QStringLiteral("★每月定时播放"),
-                                  QStringLiteral("☆排除节假日")};
+        const QStringList tabs = {QStringLiteral("★一次性定时播放（不排除节假日）"),
+                                  QStringLiteral("★每天定时播放"), QStringLiteral("★每周定时播放"),
+                                  QStringLiteral("★每月定时播放"), QStringLiteral("☆排除节假日")};
         QCOMPARE(w.pgcPlan->count(), tabs.size());
         for (int i = 0; i < tabs.size(); ++i)
             QCOMPARE(w.pgcPlan->tabText(i), tabs[i]);
         QCOMPARE(w.pgcPlan->currentIndex(), 0);
         for (QLabel *figure : {w.lblRemainingPlan, w.lblAllTime, w.lblRemainingTime})
             QCOMPARE(figure->text(), QStringLiteral("00:00:00"));
-        for (QWidget *button : {static_cast<QWidget *>(w.btnPlay), static_cast<QWidget *>(w.btnPause),
-                                static_cast<QWidget *>(w.btnStop)})
+        for (QWidget *button :
+             {static_cast<QWidget *>(w.btnPlay), static_cast<QWidget *>(w.btnPause),
+              static_cast<QWidget *>(w.btnStop)})
             QVERIFY(!button->isEnabled());
 
         // Plan columns: ID and kind are kept but hidden; the last caption ends in a blank.
@@ -80,13 +81,13 @@ private slots:
         QStringList captions;
         for (QAction *a : w.pmOnce->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(captions, (QStringList{"试听", "-", "添加", "修改", "删除", "-", "启用", "禁用", "-",
-                                        "启用全部", "禁用全部", "删除全部"}));
+        QCOMPARE(captions, (QStringList{"试听", "-", "添加", "修改", "删除", "-", "启用", "禁用",
+                                        "-", "启用全部", "禁用全部", "删除全部"}));
         captions.clear();
         for (QAction *a : w.pmHoliday->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(captions, (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-", "启用全部",
-                                        "禁用全部", "删除全部"}));
+        QCOMPARE(captions, (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-",
+                                        "启用全部", "禁用全部", "删除全部"}));
         QVERIFY(boxes.Errors.isEmpty());
     }
 
@@ -144,7 +145,8 @@ private slots:
     void brokenDatabaseStillOpensTheWindowWithOneMessage_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addRow("not a database") << QByteArray("this is no database, just text\n").repeated(50);
+        QTest::addRow("not a database")
+            << QByteArray("this is no database, just text\n").repeated(50);
         QTest::addRow("no tables") << QByteArray();
     }
     void brokenDatabaseStillOpensTheWindowWithOneMessage()
@@ -160,7 +162,8 @@ private slots:
         ShownWindow s;
         QVERIFY(s.w.isVisible());
         QCOMPARE(boxes.Errors.size(), 1);
-        QVERIFY2(boxes.Errors[0].startsWith(QStringLiteral("Error executing SQL")), qPrintable(boxes.Errors[0]));
+        QVERIFY2(boxes.Errors[0].startsWith(QStringLiteral("Error executing SQL")),
+                 qPrintable(boxes.Errors[0]));
         QCOMPARE(s.w.Lists.vstOnce.GetRowCount(), 0);
     }
 
@@ -173,7 +176,8 @@ private slots:
         QVERIFY(!s.w.close());
         QVERIFY(s.w.isVisible());
         QCOMPARE(boxes.Questions, QStringList{TfrmMain::CloseQuestion()});
-        QCOMPARE(TfrmMain::CloseQuestion(), QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"));
+        QCOMPARE(TfrmMain::CloseQuestion(),
+                 QStringLiteral("是否要关闭软件？\r\r选择【是】关闭软件，选择【否】取消操作"));
         boxes.Answers = {true};
         QVERIFY(s.w.close());
     }

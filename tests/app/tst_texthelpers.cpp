@@ -34,14 +34,35 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("part");
-        QTest::addRow("monthly day") << "每月 5 号" << "每月" << "号" << " 5 ";
-        QTest::addRow("two digits") << "每月 31 号" << "每月" << "号" << " 31 ";
-        QTest::addRow("no second marker") << "每月 5" << "每月" << "号" << "";
-        QTest::addRow("second before first") << "号每月 5" << "每月" << "号" << "";
-        QTest::addRow("adjacent markers") << "每月号" << "每月" << "号" << "";
+        QTest::addRow("monthly day") << "每月 5 号"
+                                     << "每月"
+                                     << "号"
+                                     << " 5 ";
+        QTest::addRow("two digits") << "每月 31 号"
+                                    << "每月"
+                                    << "号"
+                                    << " 31 ";
+        QTest::addRow("no second marker") << "每月 5"
+                                          << "每月"
+                                          << "号"
+                                          << "";
+        QTest::addRow("second before first") << "号每月 5"
+                                             << "每月"
+                                             << "号"
+                                             << "";
+        QTest::addRow("adjacent markers") << "每月号"
+                                          << "每月"
+                                          << "号"
+                                          << "";
         // A missing first marker starts at the 1-based position of its length.
-        QTest::addRow("no first marker") << "ab5号" << "每月" << "号" << "b5";
-        QTest::addRow("first occurrences only") << "每月1号每月2号" << "每月" << "号" << "1";
+        QTest::addRow("no first marker") << "ab5号"
+                                         << "每月"
+                                         << "号"
+                                         << "b5";
+        QTest::addRow("first occurrences only") << "每月1号每月2号"
+                                                << "每月"
+                                                << "号"
+                                                << "1";
     }
     void textBetween()
     {

@@ -10,7 +10,10 @@ class FakeSoundVolume final : public TSoundVolume
 {
 public:
     bool Available() override { return IsAvailable; }
-    QString Reason() const override { return IsAvailable ? QString() : QStringLiteral("no server"); }
+    QString Reason() const override
+    {
+        return IsAvailable ? QString() : QStringLiteral("no server");
+    }
     quint32 GetVolume() override { return IsAvailable ? Value : 0; }
     bool SetVolume(quint32 value) override
     {
