@@ -4,6 +4,7 @@
 #include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "schedule/DuePlanScan.h"
 
@@ -13,14 +14,6 @@
 #include <QTest>
 
 namespace {
-
-const QString kOnce = PlanKindText(PlanKind::Once);
-const QString kDaily = PlanKindText(PlanKind::Daily);
-const QString kWeekly = PlanKindText(PlanKind::Weekly);
-const QString kMonthly = PlanKindText(PlanKind::Monthly);
-const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
-const QString kDisabled = PlanStatusText(PlanStatus::Disabled);
-const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
 
 QDateTime At(const QString &text)
 {

@@ -4,6 +4,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
+#include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "platform/SoundVolume.h"
 #include "schedule/Player.h"
@@ -15,13 +16,6 @@
 
 namespace {
 
-const QString kOnce = PlanKindText(PlanKind::Once);
-const QString kDaily = PlanKindText(PlanKind::Daily);
-const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
-const QString kPlaying = PlanStatusText(PlanStatus::Playing);
-const QString kCompleted = PlanStatusText(PlanStatus::Completed);
-const QString kStopped = PlanStatusText(PlanStatus::StoppedByUser);
-const QString kFailed = PlanStatusText(PlanStatus::PlayFailed);
 const QString kZero = QStringLiteral("00:00:00");
 
 class FakeVolume final : public TSoundVolume

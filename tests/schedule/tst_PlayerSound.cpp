@@ -4,6 +4,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
+#include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "platform/QtMediaPlayer.h"
 #include "platform/SoundVolume.h"
@@ -14,9 +15,6 @@
 #include <QTest>
 
 namespace {
-
-const QString kDaily = PlanKindText(PlanKind::Daily);
-const QString kPlaying = PlanStatusText(PlanStatus::Playing);
 
 // The player never touches the sound card's volume here.
 class NoVolume final : public TSoundVolume

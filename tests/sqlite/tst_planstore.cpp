@@ -3,21 +3,12 @@
 #include "GHelper/Sqlite/PlanStore.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 
 #include <QTest>
 
 namespace {
-
-const QString kOnce = PlanKindText(PlanKind::Once);
-const QString kDaily = PlanKindText(PlanKind::Daily);
-const QString kWeekly = PlanKindText(PlanKind::Weekly);
-const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
-const QString kDisabled = PlanStatusText(PlanStatus::Disabled);
-const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
-const QString kPlaying = PlanStatusText(PlanStatus::Playing);
-const QString kCompleted = PlanStatusText(PlanStatus::Completed);
-const QString kStopped = PlanStatusText(PlanStatus::StoppedByUser);
 
 // Each row of a result as the listed columns joined by "|".
 QStringList rows(ResultTable table, const QStringList &columns)

@@ -16,6 +16,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
+#include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
@@ -46,10 +47,6 @@ const int kDays = qEnvironmentVariableIsSet("QUELM_YEAR_DAYS")
                       : kYearDays;
 constexpr qint64 kDaySecs = 86400;
 constexpr int kCatchUpSeconds = 5;
-
-const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
-const QString kDisabled = PlanStatusText(PlanStatus::Disabled);
-const QString kCompleted = PlanStatusText(PlanStatus::Completed);
 
 // The weekday characters by the rule's own table, Sunday first.
 const QString kCharFromSunday[7] = {
