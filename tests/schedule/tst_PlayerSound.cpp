@@ -101,7 +101,8 @@ void tst_PlayerSound::wholeItemPlaysAndIsLogged()
 {
     QFETCH(bool, header);
     Fixture f;
-    const QString music = QDir(f.db.Folder()).filePath(QStringLiteral("两秒.mp3"));
+    // A path with non-ASCII text and blanks, as operators name their files.
+    const QString music = QDir(f.db.Folder()).filePath(QStringLiteral("上课 两秒 铃声.mp3"));
     QVERIFY(header ? MakeMp3(music, 2) : MakeMp3WithoutHeader(music, 2));
     QSignalSpy started(&f.mp, &TMediaPlayer::PlayingStarted);
     QSignalSpy logChanged(&f.player, &TPlayer::LogChanged);
