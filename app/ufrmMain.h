@@ -119,6 +119,8 @@ public:
     QTimer *tmrCheckPlan = nullptr;
     QTimer *tmrCheckPlaying = nullptr;
     QTimer *tmrShutdown = nullptr;
+    // Looks for a sound server again while the volume cannot be set.
+    QTimer *tmrVolumeRetry = nullptr;
 
     // The items of one plan list's popup menu, by caption.
     struct TPlanMenu
@@ -169,6 +171,7 @@ private:
     // Scan, player, volume and the play controls (ufrmMainPlayer.cpp).
     void CreatePlayer();
     void ShowPlayerState();
+    void ShowVolume();
     // The list commands of the popup menus and double clicks (ufrmMainCommands.cpp).
     void ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view,
                              TVirtualTreeAdapter &list, TfrmEditMaster *editor,

@@ -38,24 +38,39 @@ void TfrmMain::CreatePlayer()
         connect(item, &QAction::triggered, Player.get(),
                 [this, list] { Player->TestListen(*list); });
 
-    // The bars start where the sound card stands; moving them by code writes nothing.
-    const TPlayer::TrackBars bars = Player->ReadVolume();
-    {
-        const QSignalBlocker left(trckbrLeft), right(trckbrRight);
-        trckbrLeft->setValue(bars.Left);
-        trckbrRight->setValue(bars.Right);
-    }
-    if (!Player->VolumeAvailable()) {
-        for (QSlider *bar : {trckbrLeft, trckbrRight}) {
-            bar->setEnabled(false);
-            bar->setToolTip(Player->VolumeUnavailableReason());
-        }
-    }
+    // A sound server missing at start (desktop still starting, restarted after a suspend)
+    // is looked for again now and then, so the bars come back without a restart.
+    tmrVolumeRetry = new QTimer(this);
+    tmrVolumeRetry->setInterval(10000);
+    connect(tmrVolumeRetry, &QTimer::timeout, this, &TfrmMain::ShowVolume);
+    ShowVolume();
     connect(trckbrLeft, &QSlider::valueChanged, Player.get(), &TPlayer::trckbrLeftChange);
     connect(trckbrRight, &QSlider::valueChanged, Player.get(), &TPlayer::trckbrRightChange);
 
     Shutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
     ShowPlayerState();
+}
+
+void TfrmMain::ShowVolume()
+{
+    // The bars start where the sound card stands; moving them by code writes nothing.
+    const TPlayer::TrackBars bars = Player->ReadVolume();
+    const bool available = Player->VolumeAvailable();
+    {
+        const QSignalBlocker left(trckbrLeft), right(trckbrRight);
+        trckbrLeft->setValue(bars.Left);
+        trckbrRight->setValue(bars.Right);
+    }
+    trckbrLeft->setEnabled(available);
+    trckbrRight->setEnabled(available);
+    trckbrLeft->setToolTip(available ? QStringLiteral("调整左声道")
+                                     : Player->VolumeUnavailableReason());
+    trckbrRight->setToolTip(available ? QStringLiteral("调整右声道")
+                                      : Player->VolumeUnavailableReason());
+    if (available)
+        tmrVolumeRetry->stop();
+    else if (!tmrVolumeRetry->isActive())
+        tmrVolumeRetry->start();
 }
 
 void TfrmMain::ShowPlayerState()

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -146,6 +147,32 @@ private slots:
                                                  TShutdownScheduler::RestartQuestion}));
         p.Second();
         QCOMPARE(p.fakes.Power->Runs.size(), 4);
+    }
+
+    void volumeBarsFollowTheSoundServer()
+    {
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
+        QVERIFY(p.w.trckbrLeft->isEnabled());
+        QCOMPARE(p.w.trckbrLeft->value(), 255);
+
+        // The server goes away: the bars are disabled with the reason and looked for again.
+        p.fakes.Volume->IsAvailable = false;
+        emit p.w.tmrVolumeRetry->timeout({});
+        QVERIFY(!p.w.trckbrLeft->isEnabled());
+        QCOMPARE(p.w.trckbrRight->toolTip(), QStringLiteral("no server"));
+        QVERIFY(p.w.tmrVolumeRetry->isActive());
+
+        // It comes back: the bars show its volume and work again.
+        p.fakes.Volume->IsAvailable = true;
+        p.fakes.Volume->Value = 0x80004000; // right half, left a quarter
+        emit p.w.tmrVolumeRetry->timeout({});
+        QVERIFY(p.w.trckbrLeft->isEnabled());
+        QCOMPARE(p.w.trckbrLeft->value(), 0x40);
+        QCOMPARE(p.w.trckbrRight->value(), 0x80);
+        QCOMPARE(p.w.trckbrLeft->toolTip(), QStringLiteral("调整左声道"));
+        QVERIFY(!p.w.tmrVolumeRetry->isActive());
+        p.w.trckbrLeft->setValue(255);
+        QCOMPARE(p.fakes.Volume->Value, 0x8000FF00u);
     }
 
     void stoppingAWaitingOnceOnlyPlanLogsItAndLeavesThePlayingOne()
