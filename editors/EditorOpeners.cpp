@@ -31,10 +31,21 @@ const TGridData *focusedRow(const TVirtualTreeAdapter *list)
     return row < 0 ? nullptr : list->GetRow(row);
 }
 
-void explain(QString *error)
+// Loads the focused row of the editor's list and shows the editor in change mode. A row
+// that does not load leaves the editor as it was.
+template <typename Editor>
+bool change(Editor &editor, QPushButton *ok, const QString &listName, QString *error)
 {
-    if (error)
-        *error = QStringLiteral("无法打开所选记录：") + *error;
+    const TGridData *row = focusedRow(editor.List());
+    if (!row)
+        return true;
+    if (!editor.LoadRow(*row, error)) {
+        if (error)
+            *error = QStringLiteral("无法打开所选记录：") + *error;
+        return false;
+    }
+    present(editor, ok, ChangeCaption(listName), TfrmEditMaster::ChangeCaption);
+    return true;
 }
 
 } // namespace
@@ -61,26 +72,10 @@ void ShowEditorForAdd(TfrmEditHoliday &editor)
 
 bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)
 {
-    const TGridData *row = focusedRow(editor.List());
-    if (!row)
-        return true;
-    if (!editor.LoadRow(*row, error)) {
-        explain(error);
-        return false;
-    }
-    present(editor, editor.btnOK, ChangeCaption(editor.Kind()), TfrmEditMaster::ChangeCaption);
-    return true;
+    return change(editor, editor.btnOK, editor.Kind(), error);
 }
 
 bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error)
 {
-    const TGridData *row = focusedRow(editor.List());
-    if (!row)
-        return true;
-    if (!editor.LoadRow(*row, error)) {
-        explain(error);
-        return false;
-    }
-    present(editor, editor.btnOk, ChangeCaption(HolidayListName), TfrmEditMaster::ChangeCaption);
-    return true;
+    return change(editor, editor.btnOk, HolidayListName, error);
 }
