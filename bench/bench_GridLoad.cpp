@@ -1,5 +1,6 @@
 // A full list reload and a header-click sort at 10,000 rows, through a shown view, and
 // LoadPlanList from a real plan.dll of 10,000 plans (goal: under 50 ms).
+#include "BenchMain.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "PlanDatabase.h"
@@ -138,9 +139,5 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

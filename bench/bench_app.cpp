@@ -8,6 +8,7 @@
 //    after start and at the end.
 // Linux only: it reads /proc. Start the test sound server first (scripts/sound-server), as the
 // program connects to it.
+#include "BenchMain.h"
 #include "PlanDatabase.h"
 
 #include <QCoreApplication>
@@ -192,9 +193,5 @@ BENCHMARK(BM_IdleCpu)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }

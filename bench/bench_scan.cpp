@@ -1,5 +1,6 @@
 // One pass of the due-plan scan over N enabled plans spread over the four kinds, with a few
 // holidays, as the 333 ms timer runs it. Goal: under 1 ms at 10,000 plans.
+#include "BenchMain.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "app/MainLists.h"
 #include "common/FakeClock.h"
@@ -75,9 +76,5 @@ BENCHMARK(BM_ScanPass)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicros
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QCoreApplication>(argc, argv);
 }
