@@ -1,4 +1,5 @@
 #include "audio/SoundServer.h"
+#include "common/ScopedEnv.h"
 #include "platform/PulseSoundVolume.h"
 
 #include <QElapsedTimer>
@@ -33,26 +34,12 @@ qint64 PactlChannel(const QString &channel)
 }
 
 // Points libpulse at another server for the lifetime of the object.
-class ServerOverride
+class ServerOverride : public ScopedEnv
 {
 public:
     explicit ServerOverride(const QByteArray &server)
-        : FOld(qgetenv("PULSE_SERVER"))
-        , FHadOld(qEnvironmentVariableIsSet("PULSE_SERVER"))
-    {
-        qputenv("PULSE_SERVER", server);
-    }
-    ~ServerOverride()
-    {
-        if (FHadOld)
-            qputenv("PULSE_SERVER", FOld);
-        else
-            qunsetenv("PULSE_SERVER");
-    }
-
-private:
-    QByteArray FOld;
-    bool FHadOld;
+        : ScopedEnv("PULSE_SERVER", server)
+    {}
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakePowerCommand.h"
+#include "common/ScopedEnv.h"
 #include "common/TestDatabase.h"
 #include "settings/IniHelper.h"
 #include "settings/ShutdownScheduler.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,15 +257,7 @@ void tst_ufrmSetting::saveAfterFailedAutorunStoresItOff()
 void tst_ufrmSetting::autorunEntryThroughXdgFolder()
 {
     QTemporaryDir config;
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    const auto restore = qScopeGuard([&] {
-        if (hadConfig)
-            qputenv("XDG_CONFIG_HOME", oldConfig);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    });
+    const ScopedEnv xdgConfig("XDG_CONFIG_HOME", config.path().toUtf8());
 
     const std::unique_ptr<TAutorun> autorun = CreateSystemAutorun();
     TfrmSetting form(*autorun);
@@ -292,15 +284,7 @@ void tst_ufrmSetting::unusableAutostartFolderUnticksTheBox()
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", blocker.toUtf8());
-    const auto restore = qScopeGuard([&] {
-        if (hadConfig)
-            qputenv("XDG_CONFIG_HOME", oldConfig);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    });
+    const ScopedEnv xdgConfig("XDG_CONFIG_HOME", blocker.toUtf8());
 
     const std::unique_ptr<TAutorun> autorun = CreateSystemAutorun();
     TfrmSetting form(*autorun);
