@@ -58,3 +58,10 @@ bool AskYesNo(const QString &text)
 {
     return current->AskYesNo(text);
 }
+
+bool ShownIfFailed(const DbResult &result)
+{
+    if (!result)
+        ShowMessage(result.Error);
+    return result.Ok;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
+
 #include <QString>
 
 // The one seam through which the program shows message boxes and asks questions.
@@ -26,3 +28,7 @@ void ShowMessage(const QString &text);
 void ShowInfo(const QString &text);
 void ShowError(const QString &text);
 bool AskYesNo(const QString &text);
+
+// For operator commands: a failed change shows the database's message in a plain box.
+// Returns whether the change went through.
+bool ShownIfFailed(const DbResult &result);

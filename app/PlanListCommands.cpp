@@ -42,11 +42,11 @@ void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selecte
         QString id;
         if (!focusedId(list, &id))
             return;
-        PlanStore::DeletePlan(kind, id);
+        ShownIfFailed(PlanStore::DeletePlan(kind, id));
     } else {
         if (!AskYesNo(DeleteAllPlansQuestion(kind)))
             return;
-        PlanStore::DeleteAllPlansOfKind(kind);
+        ShownIfFailed(PlanStore::DeleteAllPlansOfKind(kind));
     }
     LoadPlanList(list, kind);
 }
@@ -57,11 +57,11 @@ void DeleteHolidayRows(TVirtualTreeAdapter &list, bool selectedOnly)
         QString id;
         if (!focusedId(list, &id))
             return;
-        PlanStore::DeleteHoliday(id);
+        ShownIfFailed(PlanStore::DeleteHoliday(id));
     } else {
         if (!AskYesNo(DeleteAllHolidaysQuestion()))
             return;
-        PlanStore::DeleteAllHolidays();
+        ShownIfFailed(PlanStore::DeleteAllHolidays());
     }
     LoadHolidayList(list);
 }
@@ -71,13 +71,13 @@ void SetSelectedPlanStatus(const QString &kind, TVirtualTreeAdapter &list, const
     QString id;
     if (!focusedId(list, &id))
         return;
-    if (PlanStore::SetPlanStatus(id, status))
+    if (ShownIfFailed(PlanStore::SetPlanStatus(id, status)))
         LoadPlanList(list, kind);
 }
 
 void SetKindStatus(const QString &kind, TVirtualTreeAdapter &list, const QString &status)
 {
-    if (PlanStore::SetAllPlansStatusOfKind(kind, status))
+    if (ShownIfFailed(PlanStore::SetAllPlansStatusOfKind(kind, status)))
         LoadPlanList(list, kind);
 }
 
@@ -88,9 +88,9 @@ void SetHolidayRowsStatus(TVirtualTreeAdapter &list, bool enabled, bool selected
         QString id;
         if (!focusedId(list, &id))
             return;
-        done = PlanStore::SetHolidayStatus(id, enabled);
+        done = ShownIfFailed(PlanStore::SetHolidayStatus(id, enabled));
     } else {
-        done = PlanStore::SetAllHolidaysStatus(enabled);
+        done = ShownIfFailed(PlanStore::SetAllHolidaysStatus(enabled));
     }
     if (done)
         LoadHolidayList(list);

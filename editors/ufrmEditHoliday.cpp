@@ -145,7 +145,7 @@ bool TfrmEditHoliday::AddHoliday()
         lblMsg->setText(QStringLiteral("此节假日名称已存在: ") + shown);
         return false;
     }
-    if (!PlanStore::InsertHoliday(FHolidayName, FBeginDate, FEndDate)) {
+    if (!ShownIfFailed(PlanStore::InsertHoliday(FHolidayName, FBeginDate, FEndDate))) {
         lblMsg->setText(QStringLiteral("添加失败！"));
         return false;
     }
@@ -157,7 +157,7 @@ bool TfrmEditHoliday::AddHoliday()
 
 bool TfrmEditHoliday::SaveHoliday(const QString &id)
 {
-    if (!PlanStore::UpdateHoliday(id, FHolidayName, FBeginDate, FEndDate)) {
+    if (!ShownIfFailed(PlanStore::UpdateHoliday(id, FHolidayName, FBeginDate, FEndDate))) {
         ShowInfo(QStringLiteral("修改失败！"));
         return false;
     }

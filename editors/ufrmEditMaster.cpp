@@ -410,8 +410,8 @@ bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
         SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + shown);
         return false;
     }
-    if (!PlanStore::InsertPlan(kind, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
-                               FLimitBeginDate, FLimitEndDate)) {
+    if (!ShownIfFailed(PlanStore::InsertPlan(kind, FPlanName, FPlayDate, FBeginTime, FEndTime,
+                                             FMusicUrl, FLimitBeginDate, FLimitEndDate))) {
         SetMessage(QStringLiteral("提示: 添加失败！"));
         return false;
     }
@@ -423,8 +423,8 @@ bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
 
 bool TfrmEditMaster::SavePlan(const QString &kind, TVirtualTreeAdapter *list, const QString &id)
 {
-    if (!PlanStore::UpdatePlan(id, FPlanName, FPlayDate, FBeginTime, FEndTime, FMusicUrl,
-                               FLimitBeginDate, FLimitEndDate)) {
+    if (!ShownIfFailed(PlanStore::UpdatePlan(id, FPlanName, FPlayDate, FBeginTime, FEndTime,
+                                             FMusicUrl, FLimitBeginDate, FLimitEndDate))) {
         ShowInfo(QStringLiteral("修改失败！"));
         return false;
     }

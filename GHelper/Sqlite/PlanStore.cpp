@@ -228,6 +228,34 @@ QString AppendLog(const QString &now, const PlanFields &plan, const QString &sta
     });
 }
 
+QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status)
+{
+    const auto is = [](const char *column, const QString &value) {
+        return QStringLiteral(" and %1 is ").arg(QLatin1String(column)) + q(value);
+    };
+    const QString comma = QStringLiteral(",");
+    return JoinLines({
+        QStringLiteral(" insert into tb_Log (CreateTime, "),
+        QStringLiteral(" PlanType, Status,"),
+        QStringLiteral(" PlanName, PlayDate, "),
+        QStringLiteral(" BeginTime, EndTime, "),
+        QStringLiteral(" MusicUrl, "),
+        QStringLiteral(" LimitBeginDate, LimitEndDate ) "),
+        QStringLiteral(" select ") + q(now) + comma,
+        q(plan.PlanType) + comma + q(status) + comma,
+        q(plan.PlanName) + comma + q(plan.PlayDate) + comma,
+        q(plan.BeginTime) + comma + q(plan.EndTime) + comma,
+        q(plan.MusicUrl) + comma,
+        q(plan.LimitBeginDate) + comma + q(plan.LimitEndDate),
+        QStringLiteral(" where not exists (select 1 from tb_Log where CreateTime is ") + q(now),
+        is("PlanType", plan.PlanType) + is("Status", status) + is("PlanName", plan.PlanName),
+        is("PlayDate", plan.PlayDate) + is("BeginTime", plan.BeginTime)
+            + is("EndTime", plan.EndTime) + is("MusicUrl", plan.MusicUrl),
+        is("LimitBeginDate", plan.LimitBeginDate) + is("LimitEndDate", plan.LimitEndDate)
+            + QStringLiteral(")"),
+    });
+}
+
 QString SelectLog(bool todayOnly, const QString &today)
 {
     QStringList lines{QStringLiteral(" select * "), QStringLiteral(" from tb_Log ")};
@@ -261,38 +289,38 @@ bool PlanNameExists(const QString &kind, const QString &name)
     return SqliteHelper::RecordExists(Sql::PlanNameExists(kind, name));
 }
 
-bool InsertPlan(const QString &kind, const QString &name, const QString &playDate,
-                const QString &beginTime, const QString &endTime, const QString &musicUrl,
-                const QString &limitBegin, const QString &limitEnd)
+DbResult InsertPlan(const QString &kind, const QString &name, const QString &playDate,
+                    const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                    const QString &limitBegin, const QString &limitEnd)
 {
     return SqliteHelper::InsertSql(
         Sql::InsertPlan(kind, name, playDate, beginTime, endTime, musicUrl, limitBegin, limitEnd));
 }
 
-bool UpdatePlan(const QString &planId, const QString &name, const QString &playDate,
-                const QString &beginTime, const QString &endTime, const QString &musicUrl,
-                const QString &limitBegin, const QString &limitEnd)
+DbResult UpdatePlan(const QString &planId, const QString &name, const QString &playDate,
+                    const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                    const QString &limitBegin, const QString &limitEnd)
 {
     return SqliteHelper::UpdateSql(Sql::UpdatePlan(planId, name, playDate, beginTime, endTime,
                                                    musicUrl, limitBegin, limitEnd));
 }
 
-bool DeletePlan(const QString &kind, const QString &planId)
+DbResult DeletePlan(const QString &kind, const QString &planId)
 {
     return SqliteHelper::DeleteSql(Sql::DeletePlan(kind, planId));
 }
 
-bool DeleteAllPlansOfKind(const QString &kind)
+DbResult DeleteAllPlansOfKind(const QString &kind)
 {
     return SqliteHelper::DeleteSql(Sql::DeleteAllPlansOfKind(kind));
 }
 
-bool SetPlanStatus(const QString &planId, const QString &status)
+DbResult SetPlanStatus(const QString &planId, const QString &status)
 {
     return SqliteHelper::UpdateSql(Sql::SetPlanStatus(planId, status));
 }
 
-bool SetAllPlansStatusOfKind(const QString &kind, const QString &status)
+DbResult SetAllPlansStatusOfKind(const QString &kind, const QString &status)
 {
     return SqliteHelper::UpdateSql(Sql::SetAllPlansStatusOfKind(kind, status));
 }
@@ -307,41 +335,45 @@ bool HolidayNameExists(const QString &name)
     return SqliteHelper::RecordExists(Sql::HolidayNameExists(name));
 }
 
-bool InsertHoliday(const QString &name, const QString &beginDate, const QString &endDate)
+DbResult InsertHoliday(const QString &name, const QString &beginDate, const QString &endDate)
 {
     return SqliteHelper::InsertSql(Sql::InsertHoliday(name, beginDate, endDate));
 }
 
-bool UpdateHoliday(const QString &holidayId, const QString &name, const QString &beginDate,
-                   const QString &endDate)
+DbResult UpdateHoliday(const QString &holidayId, const QString &name, const QString &beginDate,
+                       const QString &endDate)
 {
     return SqliteHelper::UpdateSql(Sql::UpdateHoliday(holidayId, name, beginDate, endDate));
 }
 
-bool DeleteHoliday(const QString &holidayId)
+DbResult DeleteHoliday(const QString &holidayId)
 {
     return SqliteHelper::DeleteSql(Sql::DeleteHoliday(holidayId));
 }
 
-bool DeleteAllHolidays()
+DbResult DeleteAllHolidays()
 {
     return SqliteHelper::DeleteSql(Sql::DeleteAllHolidays());
 }
 
-bool SetHolidayStatus(const QString &holidayId, bool enabled)
+DbResult SetHolidayStatus(const QString &holidayId, bool enabled)
 {
     return SqliteHelper::UpdateSql(Sql::SetHolidayStatus(holidayId, enabled));
 }
 
-bool SetAllHolidaysStatus(bool enabled)
+DbResult SetAllHolidaysStatus(bool enabled)
 {
     return SqliteHelper::UpdateSql(Sql::SetAllHolidaysStatus(enabled));
 }
 
-bool AppendLog(const PlanFields &plan, const QString &status)
+DbResult AppendLog(const QString &stamp, const PlanFields &plan, const QString &status)
 {
-    const QString now = Clock::CurrentDateTime().toString(PlanText::StampFormat);
-    return SqliteHelper::InsertSql(Sql::AppendLog(now, plan, status));
+    return SqliteHelper::InsertSql(Sql::AppendLog(stamp, plan, status));
+}
+
+DbResult AppendLog(const PlanFields &plan, const QString &status)
+{
+    return AppendLog(Clock::CurrentDateTime().toString(PlanText::StampFormat), plan, status);
 }
 
 ResultTable SelectLog(bool todayOnly)
@@ -350,7 +382,7 @@ ResultTable SelectLog(bool todayOnly)
     return SqliteHelper::QueryTable(Sql::SelectLog(todayOnly, today));
 }
 
-bool DeleteAllLog()
+DbResult DeleteAllLog()
 {
     return SqliteHelper::DeleteSql(Sql::DeleteAllLog());
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/ResultTable.h"
 
 #include <QString>
 
 // One operation per SQL statement of the program, on plan.dll.
-// Queries throw DatabaseError; changes show a failed statement's message and return false.
+// Queries throw DatabaseError; changes return their result and show nothing.
 namespace PlanStore {
 
 // The exact statement texts (each line followed by CR LF), also used by the operations below.
@@ -35,6 +36,9 @@ QString SetHolidayStatus(const QString &id, bool enabled);
 QString SetAllHolidaysStatus(bool enabled);
 // now: "yyyy-MM-dd hh:mm:ss"; the plan fields as in PlanFields.
 QString AppendLog(const QString &now, const PlanFields &plan, const QString &status);
+// The same row, added only when no row with all these values is stored yet: a row kept for
+// later may have been written just before the program was killed.
+QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status);
 // today: "yyyy-MM-dd", used only when todayOnly.
 QString SelectLog(bool todayOnly, const QString &today);
 QString DeleteAllLog();
@@ -43,31 +47,34 @@ QString DeleteAllLog();
 ResultTable SelectPlansOfKind(const QString &kind);
 ResultTable SelectOnceQueue();
 bool PlanNameExists(const QString &kind, const QString &name);
-bool InsertPlan(const QString &kind, const QString &name, const QString &playDate,
-                const QString &beginTime, const QString &endTime, const QString &musicUrl,
-                const QString &limitBegin, const QString &limitEnd);
-bool UpdatePlan(const QString &id, const QString &name, const QString &playDate,
-                const QString &beginTime, const QString &endTime, const QString &musicUrl,
-                const QString &limitBegin, const QString &limitEnd);
-bool DeletePlan(const QString &kind, const QString &id);
-bool DeleteAllPlansOfKind(const QString &kind);
-bool SetPlanStatus(const QString &id, const QString &status);
-bool SetAllPlansStatusOfKind(const QString &kind, const QString &status);
+DbResult InsertPlan(const QString &kind, const QString &name, const QString &playDate,
+                    const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                    const QString &limitBegin, const QString &limitEnd);
+DbResult UpdatePlan(const QString &id, const QString &name, const QString &playDate,
+                    const QString &beginTime, const QString &endTime, const QString &musicUrl,
+                    const QString &limitBegin, const QString &limitEnd);
+DbResult DeletePlan(const QString &kind, const QString &id);
+DbResult DeleteAllPlansOfKind(const QString &kind);
+DbResult SetPlanStatus(const QString &id, const QString &status);
+DbResult SetAllPlansStatusOfKind(const QString &kind, const QString &status);
 
 ResultTable SelectHolidays();
 bool HolidayNameExists(const QString &name);
-bool InsertHoliday(const QString &name, const QString &beginDate, const QString &endDate);
-bool UpdateHoliday(const QString &id, const QString &name, const QString &beginDate,
-                   const QString &endDate);
-bool DeleteHoliday(const QString &id);
-bool DeleteAllHolidays();
-bool SetHolidayStatus(const QString &id, bool enabled);
-bool SetAllHolidaysStatus(bool enabled);
+DbResult InsertHoliday(const QString &name, const QString &beginDate, const QString &endDate);
+DbResult UpdateHoliday(const QString &id, const QString &name, const QString &beginDate,
+                       const QString &endDate);
+DbResult DeleteHoliday(const QString &id);
+DbResult DeleteAllHolidays();
+DbResult SetHolidayStatus(const QString &id, bool enabled);
+DbResult SetAllHolidaysStatus(bool enabled);
 
 // Stamps the clock's current local date and time.
-bool AppendLog(const PlanFields &plan, const QString &status);
+DbResult AppendLog(const PlanFields &plan, const QString &status);
+// Stamps the given time ("yyyy-MM-dd hh:mm:ss"): the moment the item ended, also when the row
+// is written later.
+DbResult AppendLog(const QString &stamp, const PlanFields &plan, const QString &status);
 // todayOnly: rows whose CreateTime begins with the clock's date.
 ResultTable SelectLog(bool todayOnly);
-bool DeleteAllLog();
+DbResult DeleteAllLog();
 
 } // namespace PlanStore

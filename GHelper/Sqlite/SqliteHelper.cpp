@@ -1,6 +1,5 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 
-#include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "PlanSchema.h"
 
@@ -18,6 +17,19 @@ const QString kHeadPrepare = QStringLiteral("Could not prepare SQL statement");
 const QString kHeadExecStatement = QStringLiteral("Error executing SQL statement");
 const QString kHeadRetrieve = QStringLiteral("Could not retrieve data");
 
+thread_local int tBusyTimeoutMs = SqliteHelper::DefaultBusyTimeoutMs;
+
+// A failure to open the file, with the result code that caused it.
+class OpenError : public DatabaseError
+{
+public:
+    OpenError(QString message, int code)
+        : DatabaseError(std::move(message))
+        , Code(code)
+    {}
+    int Code;
+};
+
 // One connection for the duration of one statement; closed when it goes out of scope.
 class Connection
 {
@@ -29,16 +41,18 @@ public:
         const int rc = sqlite3_open_v2(
             path.toUtf8().constData(), &FDb,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
+            sqlite3_busy_timeout(FDb, tBusyTimeoutMs);
             return;
+        }
         QString reason = QStringLiteral("unknown error");
         if (FDb) {
             reason = QString::fromUtf8(sqlite3_errmsg(FDb));
             sqlite3_close(FDb);
             FDb = nullptr;
         }
-        throw DatabaseError(
-            QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
+        throw OpenError(QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason),
+                        rc & 0xff);
     }
     ~Connection() { sqlite3_close(FDb); }
     Connection(const Connection &) = delete;
@@ -138,16 +152,22 @@ QString cellText(sqlite3_stmt *stmt, int col, Kind kind)
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, col));
 }
 
-// Runs the statement to completion; the caller decides whether a failure is shown or thrown.
-void execute(const Connection &c, const QString &sql)
+// Runs the statement to completion; a failure comes back as a result.
+DbResult execute(const Connection &c, const QString &sql)
 {
     Statement stmt;
-    prepare(c, sql, stmt);
+    try {
+        prepare(c, sql, stmt);
+    } catch (const DatabaseError &e) {
+        return DbResult::Failure(sqlite3_errcode(c.Handle()) & 0xff, e.Message());
+    }
     if (sqlite3_step(stmt.FStmt) != SQLITE_DONE) {
+        const int code = sqlite3_errcode(c.Handle()) & 0xff;
         const DatabaseError error = sqlError(kHeadExecStatement, c.Handle(), sql);
         sqlite3_reset(stmt.FStmt);
-        throw error;
+        return DbResult::Failure(code, error.Message());
     }
+    return DbResult::Success();
 }
 
 // Removes a file that SQLite left behind next to an abandoned database.
@@ -160,6 +180,22 @@ void removeWithJournal(const QString &path)
 } // namespace
 
 namespace SqliteHelper {
+
+int BusyTimeoutMs()
+{
+    return tBusyTimeoutMs;
+}
+
+ScopedBusyTimeout::ScopedBusyTimeout(int ms)
+    : FPrevious(tBusyTimeoutMs)
+{
+    tBusyTimeoutMs = ms;
+}
+
+ScopedBusyTimeout::~ScopedBusyTimeout()
+{
+    tBusyTimeoutMs = FPrevious;
+}
 
 ResultTable QueryTable(const QString &sql, const QString &dbFile)
 {
@@ -179,8 +215,6 @@ ResultTable QueryTable(const QString &sql, const QString &dbFile)
         const int rc = sqlite3_step(stmt.FStmt);
         if (rc == SQLITE_DONE)
             break;
-        if (rc == SQLITE_BUSY)
-            throw DatabaseError(kHeadPrepare);
         if (rc != SQLITE_ROW)
             throw sqlError(kHeadRetrieve, c.Handle(), sql);
         if (kinds.isEmpty()) {
@@ -199,36 +233,54 @@ bool RecordExists(const QString &sql)
     return QueryTable(sql, DbFile).RowCount() > 0;
 }
 
-bool ExecSql(const QString &sql, const QString &dbFile)
+DbResult ExecSql(const QString &sql, const QString &dbFile)
 {
-    QString failure;
-    {
+    try {
         const Connection c(AppFilePath(dbFile));
-        try {
-            execute(c, sql);
-            return true;
-        } catch (const DatabaseError &e) {
-            failure = e.Message();
-        }
+        return execute(c, sql);
+    } catch (const OpenError &e) {
+        return DbResult::Failure(e.Code, e.Message());
     }
-    // The file is closed before the box: the box runs the event loop, and other statements with it.
-    ShowMessage(failure);
-    return false;
 }
 
-bool InsertSql(const QString &sql, const QString &dbFile)
+DbResult InsertSql(const QString &sql, const QString &dbFile)
 {
     return ExecSql(sql, dbFile);
 }
 
-bool UpdateSql(const QString &sql, const QString &dbFile)
+DbResult UpdateSql(const QString &sql, const QString &dbFile)
 {
     return ExecSql(sql, dbFile);
 }
 
-bool DeleteSql(const QString &sql, const QString &dbFile)
+DbResult DeleteSql(const QString &sql, const QString &dbFile)
 {
     return ExecSql(sql, dbFile);
+}
+
+DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile)
+{
+    try {
+        const Connection c(AppFilePath(dbFile));
+        // IMMEDIATE takes the write lock first, so a lock held elsewhere is waited for once,
+        // not found half-way through.
+        DbResult r = execute(c, QStringLiteral("begin immediate"));
+        if (!r)
+            return r;
+        for (const QString &sql : statements) {
+            r = execute(c, sql);
+            if (!r) {
+                sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+                return r;
+            }
+        }
+        r = execute(c, QStringLiteral("commit"));
+        if (!r)
+            sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+        return r;
+    } catch (const OpenError &e) {
+        return DbResult::Failure(e.Code, e.Message());
+    }
 }
 
 QString SqliteErrorText(int code)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/ResultTable.h"
 
 #include <QString>
@@ -15,16 +16,38 @@ QString AppFilePath(const QString &fileName);
 void SetAppFolder(const QString &folder);
 QString AppFolder();
 
+// How long a statement waits for another program's lock on the file before it fails. Waiting is
+// normal: a backup tool or a database viewer holds plan.dll for a moment now and then.
+inline constexpr int DefaultBusyTimeoutMs = 3000;
+// The wait of the statements of the current thread; DefaultBusyTimeoutMs unless a scope says
+// otherwise.
+int BusyTimeoutMs();
+
+// Sets another wait for the statements run during its lifetime (the timed path waits briefly
+// and keeps what it could not write; tests shorten the wait).
+class ScopedBusyTimeout
+{
+public:
+    explicit ScopedBusyTimeout(int ms);
+    ~ScopedBusyTimeout();
+    ScopedBusyTimeout(const ScopedBusyTimeout &) = delete;
+    ScopedBusyTimeout &operator=(const ScopedBusyTimeout &) = delete;
+
+private:
+    int FPrevious;
+};
+
 // Runs a query and materialises every row. Throws DatabaseError on open or query failure.
 ResultTable QueryTable(const QString &sql, const QString &dbFile = DbFile);
 // True when the query gives at least one row. Throws like QueryTable.
 bool RecordExists(const QString &sql);
-// Executes one statement. A failing statement shows its message in a plain box and gives false;
-// a failure to open the file throws DatabaseError.
-bool ExecSql(const QString &sql, const QString &dbFile = DbFile);
-bool InsertSql(const QString &sql, const QString &dbFile = DbFile);
-bool UpdateSql(const QString &sql, const QString &dbFile = DbFile);
-bool DeleteSql(const QString &sql, const QString &dbFile = DbFile);
+// Executes one statement. Never throws and never shows anything: the result says what happened.
+DbResult ExecSql(const QString &sql, const QString &dbFile = DbFile);
+DbResult InsertSql(const QString &sql, const QString &dbFile = DbFile);
+DbResult UpdateSql(const QString &sql, const QString &dbFile = DbFile);
+DbResult DeleteSql(const QString &sql, const QString &dbFile = DbFile);
+// Executes the statements in order in one transaction: all of them or none.
+DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile = DbFile);
 
 // The text of an SQLite result code as the operator sees it in messages.
 QString SqliteErrorText(int code);

@@ -1,5 +1,6 @@
 // Names that could upset the statements (quotes, SQL fragments, very long text, emoji, control
 // characters) are stored and read back unchanged and shown in the lists as typed.
+#include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
@@ -16,9 +17,10 @@ const QString kDaily = QStringLiteral("每天定时播放");
 
 bool insertDaily(const QString &name)
 {
-    return PlanStore::InsertPlan(kDaily, name, PlanText::EveryDay, QStringLiteral("08:00:00"),
-                                 QStringLiteral("08:05:00"), QStringLiteral("/music/bell.mp3"),
-                                 PlanText::NoLimit, PlanText::NoLimit);
+    // As the editor adds it: a failure shows the database's message.
+    return ShownIfFailed(PlanStore::InsertPlan(
+        kDaily, name, PlanText::EveryDay, QStringLiteral("08:00:00"), QStringLiteral("08:05:00"),
+        QStringLiteral("/music/bell.mp3"), PlanText::NoLimit, PlanText::NoLimit));
 }
 
 // The text the list's view shows in a cell.

@@ -7,13 +7,16 @@
 #include "common/TestDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
+#include <chrono>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace SqliteHelper;
@@ -40,11 +43,14 @@ QString detail(const QString &heading, int code, const QString &codeText, const 
            + codeText + QStringLiteral(".\r\"") + sql + QStringLiteral("\": ") + library;
 }
 
+// As an operator's command makes the change: a failure shows its message in a plain box.
 bool insertDaily(const QString &name)
 {
-    return PlanStore::InsertPlan(kDaily, name, QStringLiteral("每天"), QStringLiteral("08:00:00"),
-                                 QStringLiteral("08:05:00"), QStringLiteral("/m.mp3"),
-                                 QStringLiteral("不限制"), QStringLiteral("不限制"));
+    const DbResult r =
+        PlanStore::InsertPlan(kDaily, name, QStringLiteral("每天"), QStringLiteral("08:00:00"),
+                              QStringLiteral("08:05:00"), QStringLiteral("/m.mp3"),
+                              QStringLiteral("不限制"), QStringLiteral("不限制"));
+    return ShownIfFailed(r);
 }
 
 QString insertDailySql(const QString &name)
@@ -139,6 +145,8 @@ private slots:
     void readOnlyFile();
     void lockedByWriter();
     void lockedExclusively();
+    void shortLockIsWaitedOut_data();
+    void shortLockIsWaitedOut();
 
     void createsMissingDatabase();
     void createsOverEmptyFile();
@@ -209,7 +217,7 @@ void tst_SqliteHelper::notADatabase()
                     QStringLiteral("File opened that is not a database file"), query,
                     QStringLiteral("file is not a database")));
 
-    QVERIFY(!PlanStore::DeleteAllLog());
+    QVERIFY(!ShownIfFailed(PlanStore::DeleteAllLog()));
     QCOMPARE(dialogs.Messages,
              QStringList{detail(QStringLiteral("Error executing SQL"), 26,
                                 QStringLiteral("File opened that is not a database file"),
@@ -232,8 +240,10 @@ void tst_SqliteHelper::folderMissing()
                              + QStringLiteral("\" : unable to open database file");
 
     QCOMPARE(thrownBy([] { PlanStore::SelectLog(false); }), expected);
-    // An open failure is not the statement's: changes let it through as well.
-    QCOMPARE(thrownBy([] { PlanStore::DeleteAllLog(); }), expected);
+    // A change reports an open failure in its result, and shows nothing.
+    const DbResult deleted = PlanStore::DeleteAllLog();
+    QVERIFY(!deleted);
+    QCOMPARE(deleted.Error, expected);
     QVERIFY(dialogs.Messages.isEmpty());
     QVERIFY(!QFileInfo::exists(folder));
 }
@@ -244,7 +254,7 @@ void tst_SqliteHelper::emptyStatement()
     FakeDialogs dialogs;
     QCOMPARE(thrownBy([] { QueryTable(QStringLiteral(" \r\n")); }),
              QStringLiteral("Could not prepare SQL statement"));
-    QVERIFY(!ExecSql(QString()));
+    QVERIFY(!ShownIfFailed(ExecSql(QString())));
     QCOMPARE(dialogs.Messages, QStringList{QStringLiteral("Could not prepare SQL statement")});
 }
 
@@ -255,7 +265,7 @@ void tst_SqliteHelper::failingStepOfChange()
     const QString sql =
         QStringLiteral("insert into tb_Holiday (ID, HolidayName) values (1, 'x')\r\n");
     QVERIFY(InsertSql(sql));
-    QVERIFY(!InsertSql(sql));
+    QVERIFY(!ShownIfFailed(InsertSql(sql)));
     QCOMPARE(dialogs.Messages,
              QStringList{detail(QStringLiteral("Error executing SQL statement"), 19,
                                 QStringLiteral("Abort due to contraint violation"), sql,
@@ -411,7 +421,8 @@ void tst_SqliteHelper::readOnlyFile()
     const QString outcome = asOrdinaryUser([] {
         FakeDialogs dialogs;
         const bool inserted = insertDaily(QStringLiteral("新"));
-        const bool disabled = PlanStore::SetAllPlansStatusOfKind(kDaily, QStringLiteral("已禁用"));
+        const bool disabled =
+            ShownIfFailed(PlanStore::SetAllPlansStatusOfKind(kDaily, QStringLiteral("已禁用")));
         QString rows;
         try {
             rows = QString::number(PlanStore::SelectPlansOfKind(kDaily).RowCount());
@@ -441,10 +452,11 @@ void tst_SqliteHelper::lockedByWriter()
     db.AddHoliday(QStringLiteral("国庆"), QStringLiteral("已启用"), QStringLiteral("2015-10-01"),
                   QStringLiteral("2015-10-07"));
     FakeDialogs dialogs;
+    const ScopedBusyTimeout wait(200);
     OtherConnection other(db.DbPath());
     QVERIFY(other.Exec("BEGIN IMMEDIATE"));
 
-    QVERIFY(!PlanStore::SetAllHolidaysStatus(false));
+    QVERIFY(!ShownIfFailed(PlanStore::SetAllHolidaysStatus(false)));
     QCOMPARE(dialogs.Messages, QStringList{detail(QStringLiteral("Error executing SQL statement"),
                                                   5, QStringLiteral("The database file is locked"),
                                                   PlanStore::Sql::SetAllHolidaysStatus(false),
@@ -463,6 +475,7 @@ void tst_SqliteHelper::lockedExclusively()
 {
     TestDatabase db;
     FakeDialogs dialogs;
+    const ScopedBusyTimeout wait(200);
     OtherConnection other(db.DbPath());
     QVERIFY(other.Exec("BEGIN EXCLUSIVE"));
 
@@ -471,11 +484,60 @@ void tst_SqliteHelper::lockedExclusively()
              detail(QStringLiteral("Error executing SQL"), 5,
                     QStringLiteral("The database file is locked"), query,
                     QStringLiteral("database is locked")));
-    QVERIFY(!PlanStore::InsertHoliday(QStringLiteral("春节"), QStringLiteral("2015-02-18"),
-                                      QStringLiteral("2015-02-24")));
+    QVERIFY(!ShownIfFailed(PlanStore::InsertHoliday(
+        QStringLiteral("春节"), QStringLiteral("2015-02-18"), QStringLiteral("2015-02-24"))));
     QCOMPARE(dialogs.Messages.size(), 1);
     QVERIFY(other.Exec("ROLLBACK"));
     QCOMPARE(db.Column(QStringLiteral("select count(*) from tb_Holiday")), QStringList{"0"});
+}
+
+// Another program holding plan.dll for a moment (a backup, a viewer) is waited for: the read
+// or the change goes through once it lets go, within the default wait.
+void tst_SqliteHelper::shortLockIsWaitedOut_data()
+{
+    QTest::addColumn<QByteArray>("begin");
+    QTest::addColumn<bool>("change"); // else a read
+    QTest::addRow("exclusive, read") << QByteArray("BEGIN EXCLUSIVE") << false;
+    QTest::addRow("exclusive, change") << QByteArray("BEGIN EXCLUSIVE") << true;
+    QTest::addRow("immediate, change") << QByteArray("BEGIN IMMEDIATE") << true;
+    // A reader (a backup copying the file) keeps a change from committing.
+    QTest::addRow("read transaction, change")
+        << QByteArray("BEGIN; select count(*) from tb_Plan") << true;
+}
+
+void tst_SqliteHelper::shortLockIsWaitedOut()
+{
+    QFETCH(QByteArray, begin);
+    QFETCH(bool, change);
+    TestDatabase db;
+    FakeDialogs dialogs;
+    QCOMPARE(BusyTimeoutMs(), DefaultBusyTimeoutMs);
+    OtherConnection other(db.DbPath());
+    QVERIFY(other.Exec(begin.constData()));
+    static constexpr int kLockMs = 1000;
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLockMs));
+        other.Exec("ROLLBACK");
+    });
+    QElapsedTimer waited;
+    waited.start();
+    bool ok = false;
+    if (change) {
+        ok = bool(PlanStore::InsertHoliday(QStringLiteral("春节"), QStringLiteral("2015-02-18"),
+                                           QStringLiteral("2015-02-24")));
+    } else {
+        try {
+            ok = PlanStore::SelectHolidays().RowCount() == 0;
+        } catch (const DatabaseError &) {
+        }
+    }
+    const qint64 ms = waited.elapsed();
+    release.join();
+    QVERIFY(ok);
+    QVERIFY2(ms >= kLockMs - 100 && ms < DefaultBusyTimeoutMs, qPrintable(QString::number(ms)));
+    QVERIFY(dialogs.Messages.isEmpty());
+    QCOMPARE(db.Column(QStringLiteral("select count(*) from tb_Holiday")),
+             QStringList{change ? "1" : "0"});
 }
 
 void tst_SqliteHelper::createsMissingDatabase()
