@@ -1,6 +1,7 @@
 #include "app/ListLoaders.h"
 
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/WriteJournal.h"
 #include "grid/TVirtualTreeAdapter.h"
 
 #include <QStringList>
@@ -45,12 +46,42 @@ void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &
     adapter.EndUpdate();
 }
 
+// Once-only plans as they stand with the statuses still waiting to be written: a plan whose
+// item ended is gone from the list and the queue even while the database cannot take its
+// final status, so it is never played again.
+void applyPendingStatuses(TVirtualTreeAdapter &adapter, const QStringList &shown)
+{
+    const TWriteJournal &journal = TWriteJournal::Instance();
+    if (journal.Pending() == 0)
+        return;
+    QList<int> gone;
+    for (int row = 0; row < adapter.GetRowCount(); ++row) {
+        const QString status = journal.PendingStatus(adapter.GetCell(PlanCol::ID, row));
+        if (status.isNull())
+            continue;
+        adapter.SetCell(PlanCol::Status, row, status);
+        if (!shown.contains(status))
+            gone.prepend(row);
+    }
+    if (gone.isEmpty())
+        return;
+    adapter.BeginUpdate();
+    for (int row : gone)
+        adapter.DeleteRow(row);
+    for (int row = 0; row < adapter.GetRowCount(); ++row)
+        adapter.SetCell(PlanCol::No, row, QString::number(row + 1));
+    adapter.EndUpdate();
+}
+
 } // namespace
 
 void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
     ResultTable result = PlanStore::SelectPlansOfKind(kind);
     fill(adapter, result, kPlanFields);
+    if (kind == PlanKindText(PlanKind::Once))
+        applyPendingStatuses(
+            adapter, {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
 }
 
 void LoadHolidayList(TVirtualTreeAdapter &adapter)
@@ -63,6 +94,8 @@ void LoadPlayQueue(TVirtualTreeAdapter &adapter)
 {
     ResultTable result = PlanStore::SelectOnceQueue();
     fill(adapter, result, kPlanFields);
+    applyPendingStatuses(
+        adapter, {PlanStatusText(PlanStatus::Waiting), PlanStatusText(PlanStatus::Playing)});
 }
 
 void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)

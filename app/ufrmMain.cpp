@@ -3,6 +3,9 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/WriteJournal.h"
+#include "app/HandlerEdge.h"
 #include "app/ListLoaders.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
@@ -33,6 +36,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -103,6 +108,11 @@ void TfrmMain::BuildLayout()
     layout->addWidget(BuildRight());
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(false);
+    // A message cleared by its minute is gone: the next report starts afresh.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
+        if (text.isEmpty())
+            FStatusLine.Clear();
+    });
 }
 
 QWidget *TfrmMain::BuildLeft()
@@ -351,21 +361,41 @@ void TfrmMain::BuildTimers()
     tmrCheckPlan = timer(333, QStringLiteral("tmrCheckPlan"));
     tmrCheckPlaying = timer(333, QStringLiteral("tmrCheckPlaying"));
     tmrShutdown = timer(1000, QStringLiteral("tmrShutdown"));
+    // Retries a start-up load that failed; each try waits only briefly for a lock.
+    tmrLoadRetry = timer(2000, QStringLiteral("tmrLoadRetry"));
+    connect(tmrLoadRetry, &QTimer::timeout, this, [this] {
+        const SqliteHelper::ScopedBusyTimeout wait(TWriteJournal::BusyTimeoutMs);
+        TWriteJournal::Instance().Flush();
+        LoadPendingLists();
+    });
     connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
     // The scan re-arms itself so its passes fall early in each second: a bell sounds soon
     // after its second begins, not up to a third of a second late.
     tmrCheckPlan->setSingleShot(true);
     connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
         tmrCheckPlan->start(Scan->MsUntilNextPass());
-        Scan->tmrCheckPlanTimer();
+        RunScanPass();
     });
     // A plan just queued starts at once rather than at the next queue check.
-    connect(Scan.get(), &TDuePlanScan::PlansQueued, Player.get(), &TPlayer::tmrCheckPlayingTimer);
-    connect(tmrCheckPlaying, &QTimer::timeout, Player.get(), &TPlayer::tmrCheckPlayingTimer);
+    connect(Scan.get(), &TDuePlanScan::PlansQueued, this, &TfrmMain::RunQueueCheck);
+    connect(tmrCheckPlaying, &QTimer::timeout, this, &TfrmMain::RunQueueCheck);
     connect(tmrShutdown, &QTimer::timeout, this, [this] { Shutdown->Check(); });
     // They start now; their first ticks arrive inside the message loop, after FormShow.
     for (QTimer *t : {tmrDateTime, tmrCheckPlan, tmrCheckPlaying, tmrShutdown})
         t->start();
+}
+
+void TfrmMain::RunScanPass()
+{
+    // The timed path waits for nobody: whatever goes wrong is reported in the status bar.
+    RunAtHandlerEdge([this] { Scan->tmrCheckPlanTimer(); },
+                     [this](const QString &m) { ShowStatus(m); });
+}
+
+void TfrmMain::RunQueueCheck()
+{
+    RunAtHandlerEdge([this] { Player->tmrCheckPlayingTimer(); },
+                     [this](const QString &m) { ShowStatus(m); });
 }
 
 void TfrmMain::CreateOtherWindows()
@@ -411,28 +441,55 @@ void TfrmMain::showEvent(QShowEvent *event)
 
 void TfrmMain::FormShow()
 {
-    // Each list loads on its own: a failing table must not leave the others, the queue or
-    // the shutdown times unloaded. The operator sees the first failure once.
+    // Writes kept from the last run go in first, so the lists show them.
+    TWriteJournal::Instance().Flush();
+    FPendingLoads = AllLoads;
+    LoadPendingLists();
+    pgcPlan->setCurrentIndex(0);
+    LoadShutdownSettings();
+}
+
+bool TfrmMain::LoadPendingLists()
+{
+    // Each list loads on its own: a failing table must not leave the others, the queue or the
+    // shutdown times unloaded. What failed is tried again in the background until it loads:
+    // a backup tool or viewer holding plan.dll at logon must not cost a day of bells.
+    const QList<std::pair<int, std::function<void()>>> steps = {
+        {OnceLoad, [&] { LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {DayLoad, [&] { LoadPlanList(Lists.vstDay, PlanKindText(PlanKind::Daily)); }},
+        {WeekLoad, [&] { LoadPlanList(Lists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
+        {MonthLoad, [&] { LoadPlanList(Lists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
+        {HolidayLoad, [&] { LoadHolidayList(); }},
+        {QueueLoad, [&] { LoadPlayQueue(); }},
+        {LogLoad, [&] { LoadLogList(true); }},
+    };
     QString firstError;
-    auto step = [&](auto &&load) {
+    for (const auto &[flag, load] : steps) {
+        if (!(FPendingLoads & flag))
+            continue;
         try {
             load();
+            FPendingLoads &= ~flag;
         } catch (const DatabaseError &e) {
             if (firstError.isEmpty())
                 firstError = e.Message();
         }
-    };
-    step([&] { LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); });
-    step([&] { LoadPlanList(Lists.vstDay, PlanKindText(PlanKind::Daily)); });
-    step([&] { LoadPlanList(Lists.vstWeek, PlanKindText(PlanKind::Weekly)); });
-    step([&] { LoadPlanList(Lists.vstMonth, PlanKindText(PlanKind::Monthly)); });
-    step([&] { LoadHolidayList(); });
-    step([&] { LoadPlayQueue(); });
-    step([&] { LoadLogList(true); });
-    pgcPlan->setCurrentIndex(0);
-    LoadShutdownSettings();
-    if (!firstError.isEmpty())
-        ShowError(firstError);
+    }
+    if (FPendingLoads != 0) {
+        if (!tmrLoadRetry->isActive()) {
+            ShowStatus(QStringLiteral("数据库暂时无法读取，计划列表将在数据库可用时自动载入：")
+                       + firstError);
+            tmrLoadRetry->start();
+        }
+        return false;
+    }
+    if (tmrLoadRetry->isActive()) {
+        tmrLoadRetry->stop();
+        ShowStatus(QStringLiteral("数据库已可用，计划列表已载入"));
+    }
+    // A plan due in the second the lists became ready is not left to the next tick.
+    RunScanPass();
+    return true;
 }
 
 void TfrmMain::LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
@@ -460,14 +517,15 @@ void TfrmMain::LoadLogList(bool ATodayOnly)
 
 void TfrmMain::ClearLogList()
 {
-    PlanStore::DeleteAllLog();
+    ShownIfFailed(PlanStore::DeleteAllLog());
     // Emptied whatever the statement gave: rows still stored come back at the next load.
     Lists.vstLog.Clear();
 }
 
 void TfrmMain::ShowStatus(const QString &text)
 {
-    statusBar()->showMessage(Clock::CurrentDateTime().toString(QStringLiteral("HH:mm:ss ")) + text);
+    // Shown for a minute, or until the next report.
+    statusBar()->showMessage(FStatusLine.Add(Clock::CurrentDateTime(), text), StatusShownMs);
 }
 
 QString TfrmMain::ClockCaption(const QDateTime &now)

@@ -2,6 +2,7 @@
 
 #include "app/MainLists.h"
 #include "app/MainServices.h"
+#include "app/StatusLine.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -56,8 +57,15 @@ public:
     // Reads the shutdown and restart times again (after the settings dialog saved).
     void LoadShutdownSettings();
 
-    // A line in the status bar that needs no answer (skipped plans, failed music files).
+    // A line in the status bar that needs no answer (skipped plans, failed music files, a busy
+    // database). Reports of one second are shown together, a repeat once with its count.
     void ShowStatus(const QString &text);
+    static constexpr int StatusShownMs = 60000;
+
+    // The timed handlers, each run at its own edge: nothing they raise reaches the event loop
+    // or opens a box.
+    void RunScanPass();
+    void RunQueueCheck();
 
     // Layout.
     QWidget *gbLeft = nullptr;
@@ -121,6 +129,8 @@ public:
     QTimer *tmrShutdown = nullptr;
     // Looks for a sound server again while the volume cannot be set.
     QTimer *tmrVolumeRetry = nullptr;
+    // Loads again what could not be loaded at the start.
+    QTimer *tmrLoadRetry = nullptr;
 
     // The items of one plan list's popup menu, by caption.
     struct TPlanMenu
@@ -180,7 +190,22 @@ private:
     void EditPlan(TfrmEditMaster *editor);
     void EditHoliday();
 
+    // Loads the lists still marked in FPendingLoads; true when all are loaded.
+    bool LoadPendingLists();
+    enum : int {
+        OnceLoad = 1,
+        DayLoad = 2,
+        WeekLoad = 4,
+        MonthLoad = 8,
+        HolidayLoad = 16,
+        QueueLoad = 32,
+        LogLoad = 64,
+        AllLoads = 127
+    };
+    int FPendingLoads = 0;
+
     TMainServices FServices;
+    TStatusLine FStatusLine;
 
     bool FShown = false;
 };

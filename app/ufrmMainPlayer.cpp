@@ -1,5 +1,6 @@
 #include "app/ufrmMain.h"
 #include "grid/TVirtualTreeView.h"
+#include "platform/Clock.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
 #include "settings/ShutdownScheduler.h"
@@ -14,6 +15,8 @@
 void TfrmMain::CreatePlayer()
 {
     Scan = std::make_unique<TDuePlanScan>(Lists);
+    // The program starts now: a plan due in this second plays, however long the start takes.
+    Scan->SetStartSecond(Clock::CurrentDateTime());
     // The daily step lets pending events run now and then, so a long pass never stalls the
     // clock, the player or the operator.
     Scan->SetYield([] { QCoreApplication::processEvents(); });

@@ -1,7 +1,8 @@
 #include "schedule/DuePlanScan.h"
 
 #include "GHelper/Sqlite/DatabaseError.h"
-#include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/WriteJournal.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "app/TextHelpers.h"
@@ -11,7 +12,7 @@
 #include <QElapsedTimer>
 #include <QTime>
 
-#include <exception>
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +25,8 @@ const QString kMonthSecond = QStringLiteral("号");
 
 // How many rows the daily step walks between two looks at the yield budget.
 constexpr int kRowsPerBudgetCheck = 64;
+// How many days back the queued plans stay remembered.
+constexpr int kRememberedDays = 2;
 
 // The editors write "yyyy-MM-dd"; a date without leading zeros is read as well.
 QDate ParseDate(const QString &text)
@@ -90,11 +93,16 @@ TDuePlanScan::Window TDuePlanScan::NextWindow()
     // Also after a step backwards: catching up only ever looks behind the newest pass.
     FLastSecond = second;
 
-    if (FQueuedDay != w.Today) {
-        FQueuedDay = w.Today;
-        FQueued.clear();
-    }
+    // Days long past are forgotten; yesterday stays, for a clock that steps back over midnight.
+    for (auto it = FQueued.begin(); it != FQueued.end();)
+        it = it.key().daysTo(w.Today) > kRememberedDays ? FQueued.erase(it) : std::next(it);
     return w;
+}
+
+void TDuePlanScan::SetStartSecond(const QDateTime &start)
+{
+    const QTime t = start.time();
+    FLastSecond = QDateTime(start.date(), QTime(t.hour(), t.minute(), t.second())).addSecs(-1);
 }
 
 int TDuePlanScan::MsUntilNextPass() const
@@ -110,27 +118,22 @@ int TDuePlanScan::MsUntilNextPass() const
 void TDuePlanScan::tmrCheckPlanTimer()
 {
     const Window w = NextWindow();
-    const quint64 enqueuedBefore = FEnqueued;
-    std::exception_ptr onceError;
-    try {
-        CheckOncePlans(w);
-    } catch (const DatabaseError &) {
-        onceError = std::current_exception();
-    }
+    QList<PlanFields> due;
+    CheckOncePlans(w, due);
     if (!IsHolidayToday(w)) {
-        CheckDailyPlans(w);
-        CheckWeeklyPlans(w);
-        CheckMonthlyPlans(w);
+        CheckDailyPlans(w, due);
+        CheckWeeklyPlans(w, due);
+        CheckMonthlyPlans(w, due);
     }
-    if (FEnqueued != enqueuedBefore)
-        emit PlansQueued();
-    if (onceError)
-        std::rethrow_exception(onceError);
+    QueueDue(std::move(due), w);
 }
 
 void TDuePlanScan::CheckOncePlans()
 {
-    CheckOncePlans(CurrentWindow());
+    const Window w = CurrentWindow();
+    QList<PlanFields> due;
+    CheckOncePlans(w, due);
+    QueueDue(std::move(due), w);
 }
 
 bool TDuePlanScan::IsHolidayToday()
@@ -140,49 +143,92 @@ bool TDuePlanScan::IsHolidayToday()
 
 void TDuePlanScan::CheckDailyPlans()
 {
-    CheckDailyPlans(CurrentWindow());
+    const Window w = CurrentWindow();
+    QList<PlanFields> due;
+    CheckDailyPlans(w, due);
+    QueueDue(std::move(due), w);
 }
 
 void TDuePlanScan::CheckWeeklyPlans()
 {
-    CheckWeeklyPlans(CurrentWindow());
+    const Window w = CurrentWindow();
+    QList<PlanFields> due;
+    CheckWeeklyPlans(w, due);
+    QueueDue(std::move(due), w);
 }
 
 void TDuePlanScan::CheckMonthlyPlans()
 {
-    CheckMonthlyPlans(CurrentWindow());
+    const Window w = CurrentWindow();
+    QList<PlanFields> due;
+    CheckMonthlyPlans(w, due);
+    QueueDue(std::move(due), w);
 }
 
-void TDuePlanScan::CheckOncePlans(const Window &w)
+void TDuePlanScan::CheckOncePlans(const Window &w, QList<PlanFields> &due)
 {
-    // Every plan due in this pass is queued, although the list is reloaded after each one.
     const QString today = w.Today.toString(PlanText::DateFormat);
-    QList<PlanFields> due;
     const TVirtualTreeAdapter &list = FLists.vstOnce;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
         if (!row || !w.Contains(row->Cells[PlanCol::BeginTime])
             || row->Cells[PlanCol::Status] != kEnabled || row->Cells[PlanCol::PlayDate] != today)
             continue;
-        due << ReadPlanRow(list, i);
+        const PlanFields plan = ReadPlanRow(list, i);
+        if (!AlreadyQueuedToday(plan, w))
+            due << plan;
     }
+}
 
+void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
+{
+    // Stable: within one second the steps' order stands.
+    std::stable_sort(due.begin(), due.end(), [](const PlanFields &a, const PlanFields &b) {
+        return a.BeginTime < b.BeginTime;
+    });
+    const quint64 enqueuedBefore = FEnqueued;
+    QList<PlanFields> once;
     for (const PlanFields &plan : due) {
+        // A pass run while the daily step yielded may have queued it already.
         if (AlreadyQueuedToday(plan, w))
             continue;
-        // Remembered before the database write: a message box it shows lets further passes
-        // run, and they must not write and ask again.
+        // Remembered also when the queue holds it already: if that item ends within this
+        // second, the next pass must not queue it again.
         RememberQueued(plan, w.Today);
-        try {
-            PlanStore::SetPlanStatus(plan.ID, kWaiting);
-        } catch (const DatabaseError &) {
-            // Not queued; a later pass in the same second may try again.
-            FQueued.remove(QueueKey(plan));
-            throw;
-        }
-        EnqueueDue(plan, w);
-        LoadPlanList(FLists.vstOnce, kOnce);
+        EnqueuePlan(plan);
+        if (plan.PlanType == kOnce)
+            once << plan;
     }
+    // The statuses go into the journal before the player hears of the rows: an item that
+    // ends at once writes its final status after them.
+    for (const PlanFields &plan : once)
+        TWriteJournal::Instance().AddStatus(plan.ID, kWaiting);
+    MarkOnceWaiting(once);
+    if (FEnqueued != enqueuedBefore)
+        emit PlansQueued();
+    if (once.isEmpty())
+        return;
+    const DbResult written = TWriteJournal::Instance().Flush();
+    if (!written)
+        emit Report(tr("计划状态暂时无法写入数据库，已保留，稍后自动写入：%1").arg(written.Error));
+    try {
+        const SqliteHelper::ScopedBusyTimeout wait(TWriteJournal::BusyTimeoutMs);
+        LoadPlanList(FLists.vstOnce, kOnce);
+    } catch (const DatabaseError &e) {
+        // The list keeps the rows marked in memory.
+        emit Report(tr("一次性计划列表暂时无法重新读取：%1").arg(e.Message()));
+    }
+}
+
+void TDuePlanScan::MarkOnceWaiting(const QList<PlanFields> &plans)
+{
+    // Marked in the list at once, so no pass takes them for enabled plans again, whatever the
+    // database does.
+    TVirtualTreeAdapter &list = FLists.vstOnce;
+    for (const PlanFields &plan : plans)
+        for (int i = 0, n = list.GetRowCount(); i < n; ++i)
+            if (list.GetCell(PlanCol::ID, i) == plan.ID)
+                list.SetCell(PlanCol::Status, i, kWaiting);
 }
 
 bool TDuePlanScan::IsHolidayToday(const Window &w)
@@ -213,7 +259,7 @@ bool TDuePlanScan::IsHolidayToday(const Window &w)
     return false;
 }
 
-void TDuePlanScan::CheckDailyPlans(const Window &w)
+void TDuePlanScan::CheckDailyPlans(const Window &w, QList<PlanFields> &due)
 {
     QElapsedTimer passTime;
     passTime.start();
@@ -235,22 +281,22 @@ void TDuePlanScan::CheckDailyPlans(const Window &w)
         }
         const TGridData *row = list.GetRow(i);
         if (row && MayPlay(*row, w))
-            EnqueueDue(ReadPlanRow(list, i), w);
+            due << ReadPlanRow(list, i);
     }
 }
 
-void TDuePlanScan::CheckWeeklyPlans(const Window &w)
+void TDuePlanScan::CheckWeeklyPlans(const Window &w, QList<PlanFields> &due)
 {
     const QChar weekday = kWeekdayChars.at(w.Today.dayOfWeek() - 1);
     const TVirtualTreeAdapter &list = FLists.vstWeek;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
         if (row && row->Cells[PlanCol::PlayDate].contains(weekday) && MayPlay(*row, w))
-            EnqueueDue(ReadPlanRow(list, i), w);
+            due << ReadPlanRow(list, i);
     }
 }
 
-void TDuePlanScan::CheckMonthlyPlans(const Window &w)
+void TDuePlanScan::CheckMonthlyPlans(const Window &w, QList<PlanFields> &due)
 {
     const QString day = QString::number(w.Today.day());
     const TVirtualTreeAdapter &list = FLists.vstMonth;
@@ -259,7 +305,7 @@ void TDuePlanScan::CheckMonthlyPlans(const Window &w)
         if (row && MayPlay(*row, w)
             && TextBetween(row->Cells[PlanCol::PlayDate], kMonthFirst, kMonthSecond).trimmed()
                    == day)
-            EnqueueDue(ReadPlanRow(list, i), w);
+            due << ReadPlanRow(list, i);
     }
 }
 
@@ -318,14 +364,6 @@ PlanFields TDuePlanScan::ReadPlanRow(const TVirtualTreeAdapter &adapter, int row
     return plan;
 }
 
-void TDuePlanScan::EnqueueDue(const PlanFields &plan, const Window &w)
-{
-    // Remembered also when the queue holds it already: if that item ends within this second,
-    // the next pass must not queue it again.
-    RememberQueued(plan, w.Today);
-    EnqueuePlan(plan);
-}
-
 bool TDuePlanScan::EnqueuePlan(const PlanFields &plan)
 {
     TVirtualTreeAdapter &queue = FLists.vstPlaying;
@@ -349,16 +387,13 @@ bool TDuePlanScan::EnqueuePlan(const PlanFields &plan)
 
 bool TDuePlanScan::AlreadyQueuedToday(const PlanFields &plan, const Window &w) const
 {
-    return FQueuedDay == w.Today && FQueued.contains(QueueKey(plan));
+    const auto it = FQueued.constFind(w.Today);
+    return it != FQueued.constEnd() && it->contains(QueueKey(plan));
 }
 
 void TDuePlanScan::RememberQueued(const PlanFields &plan, const QDate &day)
 {
-    if (FQueuedDay != day) {
-        FQueuedDay = day;
-        FQueued.clear();
-    }
-    FQueued.insert(QueueKey(plan));
+    FQueued[day].insert(QueueKey(plan));
 }
 
 void TDuePlanScan::ReportOnce(const QString &key, const QString &message)

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -22,7 +23,11 @@ struct TGridData;
 // A pass looks at the current second and at every second since the previous pass, at most
 // MaxCatchUpSeconds back and never before midnight, so a second that no pass saw (the thread
 // busy, the clock stepped forward) is still played. Each plan is queued at most once for one
-// begin second of one day.
+// begin second of one day, also when the clock steps back over midnight.
+//
+// The rows due in one pass are queued in the order of their begin seconds, and within one
+// second once-only, daily, weekly, monthly, each kind in list order. The queue gets them
+// before anything is written: a database that cannot be written never delays a bell.
 class TDuePlanScan : public QObject
 {
     Q_OBJECT
@@ -41,8 +46,12 @@ public:
     // as it is due (a free-running 333 ms timer sees it up to a third of a second late).
     int MsUntilNextPass() const;
 
-    // One pass. A DatabaseError of the once-only step is raised again after the other steps ran,
-    // so one failing database write cannot silence the daily bells of the same second.
+    // The program started in this second: the first pass looks at it too, however late after
+    // the start it comes.
+    void SetStartSecond(const QDateTime &start);
+
+    // One pass. It raises nothing: a once-only plan's status that cannot be written now is
+    // kept for later (TWriteJournal) and the bell plays all the same.
     void tmrCheckPlanTimer();
 
     // The steps of a pass, for the seconds of the current pass (the current second when called
@@ -77,17 +86,19 @@ private:
 
     Window NextWindow();
     Window CurrentWindow() const;
-    void CheckOncePlans(const Window &w);
+    // The steps collect the plans due in the window; QueueDue queues them in order.
+    void CheckOncePlans(const Window &w, QList<PlanFields> &due);
     bool IsHolidayToday(const Window &w);
-    void CheckDailyPlans(const Window &w);
-    void CheckWeeklyPlans(const Window &w);
-    void CheckMonthlyPlans(const Window &w);
+    void CheckDailyPlans(const Window &w, QList<PlanFields> &due);
+    void CheckWeeklyPlans(const Window &w, QList<PlanFields> &due);
+    void CheckMonthlyPlans(const Window &w, QList<PlanFields> &due);
+    void QueueDue(QList<PlanFields> due, const Window &w);
+    void MarkOnceWaiting(const QList<PlanFields> &plans);
     // The begin-time and status test shared by the repeating kinds; then the limit rule.
     bool MayPlay(const TGridData &row, const Window &w);
     LimitResult LimitRule(const PlanFields &plan, const QDate &today, QString *badText) const;
     bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
     void RememberQueued(const PlanFields &plan, const QDate &day);
-    void EnqueueDue(const PlanFields &plan, const Window &w);
     void ReportOnce(const QString &key, const QString &message);
 
     TMainLists &FLists;
@@ -95,9 +106,10 @@ private:
     int FYieldBudgetMs = 20;
     int FYielding = 0;
 
-    QDateTime FLastSecond;   // the latest second a pass has looked at
-    QDate FQueuedDay;        // the day FQueued belongs to
-    QSet<QString> FQueued;   // kind, ID and begin second of the plans queued on FQueuedDay
+    QDateTime FLastSecond; // the latest second a pass has looked at
+    // Kind, ID and begin second of the plans queued, by day. The days before stay remembered
+    // for a while: the clock may step back into them.
+    QHash<QDate, QSet<QString>> FQueued;
     QSet<QString> FReported; // bad dates already reported
     quint64 FEnqueued = 0;   // rows ever added to the queue
 };

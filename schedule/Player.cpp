@@ -1,8 +1,9 @@
 #include "schedule/Player.h"
 
-#include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
-#include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/WriteJournal.h"
+#include "app/HandlerEdge.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "app/TextHelpers.h"
@@ -55,10 +56,18 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
 {
     tmrMusicPlayTime.setInterval(1000);
     tmrMusicPlayTime.setTimerType(Qt::PreciseTimer);
-    connect(&tmrMusicPlayTime, &QTimer::timeout, this, &TPlayer::tmrMusicPlayTimeTimer);
+    // The countdown and the end of an item are on the timed path: what they raise is reported
+    // in the status bar and goes no further.
+    const auto report = [this](const QString &m) { emit Report(m); };
+    connect(&tmrMusicPlayTime, &QTimer::timeout, this,
+            [this, report] { RunAtHandlerEdge([this] { tmrMusicPlayTimeTimer(); }, report); });
 
-    connect(&mp, &TMediaPlayer::Loaded, this, &TPlayer::OnQueueLoaded);
-    connect(&mp, &TMediaPlayer::Failed, this, &TPlayer::OnQueueFailed);
+    connect(&mp, &TMediaPlayer::Loaded, this, [this, report](qint64 ms) {
+        RunAtHandlerEdge([this, ms] { OnQueueLoaded(ms); }, report);
+    });
+    connect(&mp, &TMediaPlayer::Failed, this, [this, report](const QString &reason) {
+        RunAtHandlerEdge([this, reason] { OnQueueFailed(reason); }, report);
+    });
     connect(&FPreview, &TMediaPlayer::Loaded, this, &TPlayer::OnPreviewLoaded);
     connect(&FPreview, &TMediaPlayer::Failed, this, &TPlayer::OnPreviewFailed);
     connect(&FPreview, &TMediaPlayer::Finished, this, [this] {
@@ -71,6 +80,10 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
 
 void TPlayer::tmrCheckPlayingTimer()
 {
+    // Writes kept while the database was busy go in as soon as it takes them.
+    if (TWriteJournal::Instance().RetryIfDue())
+        ReloadAfterWrites(true);
+
     PlanFields &current = FLists.CurrentRow;
     const TVirtualTreeAdapter &queue = FLists.vstPlaying;
     const bool any = queue.GetRowCount() > 0;
@@ -179,28 +192,31 @@ void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
 
 void TPlayer::WriteEnd(const PlanFields &item, PlanStatus status)
 {
+    // Stamped now, written now or, if the database does not take it, later: in order, once.
+    TWriteJournal &journal = TWriteJournal::Instance();
     const QString statusText = PlanStatusText(status);
-    QString error;
+    journal.AddLog(Clock::CurrentDateTime().toString(PlanText::StampFormat), item, statusText);
+    if (item.PlanType == kOnce)
+        journal.AddStatus(item.ID, statusText);
+    const DbResult written = journal.Flush();
+    if (!written) {
+        emit Report(tr("运行日志暂时无法写入数据库，已保留，稍后自动写入：%1").arg(written.Error));
+        return;
+    }
+    ReloadAfterWrites(item.PlanType == kOnce);
+}
+
+void TPlayer::ReloadAfterWrites(bool onceList)
+{
+    const SqliteHelper::ScopedBusyTimeout wait(TWriteJournal::BusyTimeoutMs);
     try {
-        // A failing insert shows the database's message itself; there is nothing new to show.
-        if (PlanStore::AppendLog(item, statusText)) {
-            LoadLogList(FLists.vstLog, true);
-            emit LogChanged();
-        }
+        LoadLogList(FLists.vstLog, true);
+        emit LogChanged();
+        if (onceList)
+            LoadPlanList(FLists.vstOnce, kOnce);
     } catch (const DatabaseError &e) {
-        error = e.Message();
+        emit Report(tr("列表暂时无法重新读取：%1").arg(e.Message()));
     }
-    if (item.PlanType == kOnce) {
-        try {
-            if (PlanStore::SetPlanStatus(item.ID, statusText))
-                LoadPlanList(FLists.vstOnce, kOnce);
-        } catch (const DatabaseError &e) {
-            if (error.isEmpty())
-                error = e.Message();
-        }
-    }
-    if (!error.isEmpty())
-        ShowError(error);
 }
 
 void TPlayer::mniStopThisPlanClick()

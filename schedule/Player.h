@@ -102,7 +102,11 @@ private:
     // Ends the queue head with a final status: the row leaves the queue, the player stops, the
     // log row and a once-only plan's status are written.
     void EndHeadItem(PlanStatus status, const QString &reason = {});
+    // The log row and a once-only plan's final status; kept for later when the database does
+    // not take them now. Never waits for a person.
     void WriteEnd(const PlanFields &item, PlanStatus status);
+    // Today's log and, if asked, the once-only list, read again after writes went in.
+    void ReloadAfterWrites(bool onceList);
 
     void OnQueueLoaded(qint64 lengthMs);
     void OnQueueFailed(const QString &reason);

@@ -1,3 +1,4 @@
+#include "GHelper/Sqlite/SqliteHelper.h"
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -149,6 +151,7 @@ private slots:
             << QByteArray("this is no database, just text\n").repeated(50);
         QTest::addRow("no tables") << QByteArray();
     }
+    // No box: one status-bar note, and the lists load by themselves once the file is mended.
     void brokenDatabaseStillOpensTheWindowWithOneMessage()
     {
         QFETCH(QByteArray, content);
@@ -161,10 +164,19 @@ private slots:
 
         ShownWindow s;
         QVERIFY(s.w.isVisible());
-        QCOMPARE(boxes.Errors.size(), 1);
-        QVERIFY2(boxes.Errors[0].startsWith(QStringLiteral("Error executing SQL")),
-                 qPrintable(boxes.Errors[0]));
+        QVERIFY(boxes.Errors.isEmpty());
+        const QString note = s.w.statusBar()->currentMessage();
+        QVERIFY2(note.contains(QStringLiteral("Error executing SQL")), qPrintable(note));
         QCOMPARE(s.w.Lists.vstOnce.GetRowCount(), 0);
+        QVERIFY(s.w.tmrLoadRetry->isActive());
+
+        QVERIFY(QFile::remove(db.DbPath()));
+        QVERIFY(SqliteHelper::CreateDatabaseIfMissing(db.DbPath()));
+        db.AddPlan(PlanKindText(PlanKind::Daily), QStringLiteral("已启用"), QStringLiteral("早操"),
+                   QStringLiteral("每天"), QStringLiteral("09:00:00"), QStringLiteral("09:05:00"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.w.Lists.vstDay.GetRowCount(), 1, 5000);
+        QVERIFY(!s.w.tmrLoadRetry->isActive());
+        QVERIFY(boxes.Errors.isEmpty());
     }
 
     void closeAsksAndNoKeepsTheWindow()

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -204,6 +205,8 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
 
     QElapsedTimer timer;
     timer.start();
+    // Here every failure is wanted at once; the wait for a lock has tests of its own.
+    const SqliteHelper::ScopedBusyTimeout noWait(0);
     FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 0, 0)));
     TestDatabase db;
     const QString onceId = QString::number(db.AddPlan(
@@ -274,16 +277,21 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
         break;
     }
 
-    // The start: the window opens with one clear message at most, and shows what it could load.
+    // The start: the window opens without a box, says in the status bar what it could not load
+    // (and that it goes on trying), and shows what it could load.
     FakeDialogs boxes;
     auto program = std::make_unique<StartedProgram>();
     TfrmMain &w = *program->w;
     QVERIFY(w.isVisible());
+    QCOMPARE(boxes.Errors, QStringList());
+    const QString note = w.statusBar()->currentMessage();
     if (startError.isEmpty()) {
-        QCOMPARE(boxes.Errors, QStringList());
+        QVERIFY2(note.isEmpty(), qPrintable(note));
+        QVERIFY(!w.tmrLoadRetry->isActive());
     } else {
-        QCOMPARE(boxes.Errors.size(), 1);
-        QVERIFY2(boxes.Errors[0].contains(startError), qPrintable(boxes.Errors[0]));
+        QVERIFY2(note.contains(startError), qPrintable(note));
+        QVERIFY(w.tmrLoadRetry->isActive());
+        w.tmrLoadRetry->stop();
     }
     QVERIFY(boxes.Messages.isEmpty());
     const int plans = loaded == Loaded::Everything ? 1 : 0;
@@ -297,24 +305,31 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
     if (hostility == Hostility::DeletedWhileRunning)
         QVERIFY(QFile::remove(db.DbPath()));
 
-    // Changes as the player and the run log make them, and two of the window's list commands
-    // (a list is reloaded only after its change went through).
+    // Changes as the player and the run log make them (the storage layer only reports), and two
+    // of the window's list commands (a box each; a list is reloaded only after its change went
+    // through).
     boxes.Clear();
     PlanFields logged;
     logged.PlanType = kOnce;
     logged.PlanName = QStringLiteral("补课铃");
-    const QList<bool> results = {
+    const QList<DbResult> stored = {
         PlanStore::SetPlanStatus(onceId, QStringLiteral("已禁用")),
         PlanStore::AppendLog(logged, QStringLiteral("成功完成")),
         PlanStore::DeletePlan(kDaily, dailyId),
         PlanStore::InsertHoliday(QStringLiteral("春节"), QStringLiteral("2016-02-07"),
                                  QStringLiteral("2016-02-13")),
-        disableAll(w.DayMenu, boxes),
-        disableAll(w.HolidayMenu, boxes),
     };
+    QVERIFY(boxes.Messages.isEmpty());
+    QList<bool> results;
+    for (const DbResult &r : stored) {
+        results << r.Ok;
+        if (!r)
+            QVERIFY2(r.Error.contains(commandError), qPrintable(r.Error));
+    }
+    results << disableAll(w.DayMenu, boxes) << disableAll(w.HolidayMenu, boxes);
     QCOMPARE(results, worked);
     const bool allFailed = !worked.contains(true);
-    QCOMPARE(boxes.Messages.size(), worked.count(false));
+    QCOMPARE(boxes.Messages.size(), worked.mid(4).count(false));
     for (const QString &message : std::as_const(boxes.Messages))
         QVERIFY2(message.contains(commandError), qPrintable(message));
     QVERIFY(boxes.Errors.isEmpty());
@@ -337,7 +352,7 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
         program = std::make_unique<StartedProgram>();
         QCOMPARE(boxes.Errors, QStringList());
         QCOMPARE(program->w->Lists.vstOnce.GetRowCount(), 0);
-        QVERIFY(PlanStore::SetPlanStatus(onceId, QStringLiteral("已禁用")));
+        QVERIFY(PlanStore::SetPlanStatus(onceId, QStringLiteral("已禁用")).Ok);
     } else {
         // Where every change failed, not one byte of the file changed. Where some went through
         // (the tables still there), they changed statuses and added rows, but lost none.

@@ -1,5 +1,6 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/WriteJournal.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "common/FakeClock.h"
@@ -108,7 +109,7 @@ private slots:
     void nestedPassesDuringTheDailyYieldQueueNothingTwice();
     void enqueueRecognisesDuplicatesByKindAndId();
     void plansQueuedIsSentByPassesThatQueue();
-    void unopenableDatabaseSparesTheOtherBellsOfTheSecond();
+    void unopenableDatabaseSparesEveryBellOfTheSecond();
     void passesFallJustAfterTheSecondBegins_data();
     void passesFallJustAfterTheSecondBegins();
 };
@@ -219,7 +220,13 @@ void tst_DuePlanScan::scan_data()
     QTest::addRow("begin second skipped by 3 s is caught")
         << QStringList{"D|早铃|每天|08:00:00", "O|一次|2015-03-18|08:00:01", "W|周|三|08:00:02"}
         << none << QStringList{"2015-03-18 07:59:59.900", "2015-03-18 08:00:03.100"}
-        << QStringList{"一次", "早铃", "周"};
+        << QStringList{"早铃", "一次", "周"};
+    // One pass catching up queues by begin second, and within a second in step order.
+    QTest::addRow("catch-up queues in begin-second order")
+        << QStringList{"D|日一|每天|08:00:01", "M|月零|每月18号|08:00:00",
+                       "O|一次一|2015-03-18|08:00:01", "W|周零|三|08:00:00", "D|日零|每天|08:00:00"}
+        << none << QStringList{"2015-03-18 07:59:59.900", "2015-03-18 08:00:03.100"}
+        << QStringList{"日零", "周零", "月零", "一次一", "日一"};
     QTest::addRow("begin second skipped by 10 s is not caught")
         << QStringList{"D|早铃|每天|08:00:00", "O|一次|2015-03-18|08:00:00"} << none
         << QStringList{"2015-03-18 07:59:59.900", "2015-03-18 08:00:10.000"} << none;
@@ -230,6 +237,19 @@ void tst_DuePlanScan::scan_data()
     QTest::addRow("catching up never reaches into yesterday")
         << QStringList{"D|午夜前|每天|23:59:59", "D|午夜|每天|00:00:00"} << none
         << QStringList{"2015-03-18 23:59:58.900", "2015-03-19 00:00:01.000"} << QStringList{"午夜"};
+    // The items ended in between: only the scan's memory keeps them from playing twice.
+    QTest::addRow("a clock stepped back over midnight does not replay yesterday's bells")
+        << QStringList{"D|晚铃|每天|23:59:58", "W|周晚|三|23:59:59", "D|午夜|每天|00:00:00"} << none
+        << QStringList{"2015-03-18 23:59:58.100",
+                       "2015-03-18 23:59:59.100",
+                       "clear",
+                       "2015-03-19 00:00:00.100",
+                       "clear",
+                       "2015-03-18 23:59:57.500",
+                       "2015-03-18 23:59:58.100",
+                       "2015-03-18 23:59:59.100",
+                       "2015-03-19 00:00:00.100"}
+        << none;
     QTest::addRow("a clock stepped back does not replay a queued second")
         << QStringList{"D|早铃|每天|08:00:00"} << none
         << QStringList{"2015-03-18 08:00:00.100", "clear", "2015-03-18 08:00:02.000",
@@ -391,7 +411,7 @@ void tst_DuePlanScan::plansQueuedIsSentByPassesThatQueue()
     QCOMPARE(queued.count(), 1);
 }
 
-void tst_DuePlanScan::unopenableDatabaseSparesTheOtherBellsOfTheSecond()
+void tst_DuePlanScan::unopenableDatabaseSparesEveryBellOfTheSecond()
 {
     Fixture f;
     f.AddPlan(QStringLiteral("O|一次|2015-03-18|08:00:00"));
@@ -399,10 +419,19 @@ void tst_DuePlanScan::unopenableDatabaseSparesTheOtherBellsOfTheSecond()
     f.Load();
     QVERIFY(QFile::remove(f.db.DbPath()));
     QVERIFY(QDir().mkdir(f.db.DbPath())); // plan.dll can no longer be opened
+    QSignalSpy reports(&f.scan, &TDuePlanScan::Report);
 
-    f.clock.Set(At(QStringLiteral("2015-03-18 08:00:00.000")));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, f.scan.tmrCheckPlanTimer());
-    QCOMPARE(f.Queued(), QStringList{QStringLiteral("每日")});
+    // The once-only bell plays too; its status waits for the database, and it is not taken
+    // for an enabled plan again meanwhile.
+    for (const QString &p : ThreePasses(QStringLiteral("2015-03-18 08:00:00")))
+        f.PassAt(At(p));
+    QCOMPARE(f.Queued(), (QStringList{QStringLiteral("一次"), QStringLiteral("每日")}));
+    QCOMPARE(TWriteJournal::Instance().PendingStatus(f.Queued(PlanCol::ID).value(0)), kWaiting);
+    QVERIFY(!reports.isEmpty());
+    QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
+    f.lists.vstPlaying.Clear();
+    f.PassAt(At(QStringLiteral("2015-03-18 08:00:00.900")));
+    QVERIFY(f.Queued().isEmpty());
 }
 
 void tst_DuePlanScan::passesFallJustAfterTheSecondBegins_data()

@@ -1,4 +1,5 @@
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/WriteJournal.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "common/FakeClock.h"
@@ -148,8 +149,8 @@ private slots:
     void stopSelectedPlan();
     void stopThenPlayRestartsTheHead();
     void playStaysDisabledWithNothingToPlay();
-    void failingLogInsertShowsOnceAndTheQueueMovesOn_data();
-    void failingLogInsertShowsOnceAndTheQueueMovesOn();
+    void failingLogInsertIsKeptAndTheQueueMovesOn_data();
+    void failingLogInsertIsKeptAndTheQueueMovesOn();
     void testListenNeverTouchesTheQueue();
     void testListenWaitsForAPlayingPlan();
     void readVolume_data();
@@ -432,32 +433,56 @@ void tst_Player::playStaysDisabledWithNothingToPlay()
     QVERIFY(!f.player.tmrMusicPlayTime.isActive());
 }
 
-void tst_Player::failingLogInsertShowsOnceAndTheQueueMovesOn_data()
+void tst_Player::failingLogInsertIsKeptAndTheQueueMovesOn_data()
 {
     QTest::addColumn<bool>("unopenable");
     QTest::addRow("the insert fails") << false;
     QTest::addRow("plan.dll cannot be opened") << true;
 }
 
-void tst_Player::failingLogInsertShowsOnceAndTheQueueMovesOn()
+// The end of an item opens no box: the queue moves on at once, the log row and the final
+// status are kept and go in, once and in order, when the database takes them again.
+void tst_Player::failingLogInsertIsKeptAndTheQueueMovesOn()
 {
     QFETCH(bool, unopenable);
     Fixture f;
+    QSignalSpy reports(&f.player, &TPlayer::Report);
     f.mp.SetNextLength(1000);
-    f.Queue(kOnce, QStringLiteral("一"), QStringLiteral("09:00:00"));
+    const qint64 once = f.Queue(kOnce, QStringLiteral("一"), QStringLiteral("09:00:00"));
     f.Queue(kDaily, QStringLiteral("二"), QStringLiteral("09:00:00"));
+    const QString moved = f.db.DbPath() + QStringLiteral(".away");
     if (unopenable) {
-        QVERIFY(QFile::remove(f.db.DbPath()));
+        QVERIFY(QFile::rename(f.db.DbPath(), moved));
         QVERIFY(QDir().mkdir(f.db.DbPath()));
     } else {
-        f.db.Exec(QStringLiteral("drop table tb_Log"));
+        f.db.Exec(QStringLiteral("alter table tb_Log rename to tb_LogAway"));
     }
     f.Check();
     f.Tick(2);
-    QCOMPARE(f.dialogs.Messages.size() + f.dialogs.Errors.size(), 1);
+    QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
+    QCOMPARE(reports.count(), 1);
     f.Check();
     QCOMPARE(f.QueueCol(PlanCol::PlanName), QStringList{QStringLiteral("二")});
     QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+    f.Tick(2); // the second item ends too, behind the first
+    QCOMPARE(TWriteJournal::Instance().Pending(), 3);
+
+    if (unopenable) {
+        QVERIFY(QDir().rmdir(f.db.DbPath()));
+        QVERIFY(QFile::rename(moved, f.db.DbPath()));
+    } else {
+        f.db.Exec(QStringLiteral("alter table tb_LogAway rename to tb_Log"));
+    }
+    f.clock.AdvanceSeconds(TWriteJournal::RetrySeconds);
+    f.Check();
+    f.Check();
+    QCOMPARE(f.Log(),
+             (QStringList{kCompleted + QStringLiteral(" 一"), kCompleted + QStringLiteral(" 二")}));
+    QCOMPARE(f.StoredStatus(once), kCompleted);
+    QCOMPARE(TWriteJournal::Instance().Pending(), 0);
+    // Stamped when the item ended, not when the row went in.
+    QCOMPARE(f.db.Column(QStringLiteral("select CreateTime from tb_Log order by ID")).value(0),
+             QStringLiteral("2015-03-18 08:00:02"));
 }
 
 void tst_Player::testListenNeverTouchesTheQueue()

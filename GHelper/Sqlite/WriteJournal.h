@@ -1,0 +1,65 @@
+#pragma once
+
+#include "GHelper/Sqlite/DbResult.h"
+#include "GHelper/Sqlite/PlanRecords.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The run log's rows and the once-only plans' statuses that the timed path writes. A write the
+// database does not take now (locked, read-only, a backup reading it) is kept, in memory and in
+// a small file beside plan.dll, and written later: in order, and exactly once, also after the
+// program was killed and started again.
+//
+// One journal per database file; Instance() follows the program's folder.
+class TWriteJournal
+{
+public:
+    // How long the timed path waits for a lock before it keeps its writes for later.
+    static constexpr int BusyTimeoutMs = 250;
+    // The least time between two retries of kept writes.
+    static constexpr int RetrySeconds = 2;
+
+    static TWriteJournal &Instance();
+
+    // Adds a write to the end of the journal; nothing is written before Flush().
+    void AddLog(const QString &stamp, const PlanFields &plan, const QString &status);
+    void AddStatus(const QString &planId, const QString &status);
+
+    // Writes every kept write, in order, in one transaction. On failure they stay kept (also
+    // in the file) and the result says why.
+    DbResult Flush();
+    // Flush() when writes are kept and the last attempt is at least RetrySeconds old (by the
+    // program's clock; a step back also allows it). True when kept writes were written.
+    bool RetryIfDue();
+
+    int Pending() const { return int(FEntries.size()); }
+    // The newest kept status of a plan; a null text when none is kept.
+    QString PendingStatus(const QString &planId) const;
+    QString FilePath() const;
+
+    // Forgets the writes in memory and reads the file again (what a restart does).
+    void Reload();
+
+private:
+    struct Entry
+    {
+        bool IsLog = false;
+        QString Stamp;
+        PlanFields Plan; // the log row's plan fields; for a status only its ID
+        QString Status;
+        // Read back from the file: it may have been written just before the program ended.
+        bool Uncertain = false;
+    };
+
+    explicit TWriteJournal(QString dbPath);
+    void Load();
+    bool Save();
+    QString Statement(const Entry &e) const;
+
+    QString FDbPath;
+    QList<Entry> FEntries;
+    int FSaved = 0; // how many of FEntries the file holds
+    QDateTime FLastAttempt;
+};

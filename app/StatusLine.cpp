@@ -1,0 +1,38 @@
+#include "app/StatusLine.h"
+
+#include <QObject>
+
+QString TStatusLine::Add(const QDateTime &at, const QString &text)
+{
+    const QString stamp = at.toString(QStringLiteral("HH:mm:ss"));
+    for (Item &item : FItems) {
+        if (item.Text == text) {
+            ++item.Count;
+            FStamp = stamp;
+            return Text();
+        }
+    }
+    if (stamp != FStamp) {
+        FItems.clear();
+        FStamp = stamp;
+    }
+    FItems << Item{text, 1};
+    return Text();
+}
+
+void TStatusLine::Clear()
+{
+    FStamp.clear();
+    FItems.clear();
+}
+
+QString TStatusLine::Text() const
+{
+    if (FItems.isEmpty())
+        return {};
+    QStringList parts;
+    for (const Item &item : FItems)
+        parts << (item.Count > 1 ? QObject::tr("%1（共 %2 次）").arg(item.Text).arg(item.Count)
+                                 : item.Text);
+    return FStamp + QLatin1Char(' ') + parts.join(QStringLiteral("；"));
+}
