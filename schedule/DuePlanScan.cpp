@@ -5,9 +5,9 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
-#include "app/TextHelpers.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "platform/Clock.h"
+#include "schedule/DueRules.h"
 
 #include <QElapsedTimer>
 #include <QTime>
@@ -16,26 +16,13 @@
 
 namespace {
 
-const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
 const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
 const QString kOnce = PlanKindText(PlanKind::Once);
-const QString kWeekdayChars = QStringLiteral("一二三四五六日");
-const QString kMonthFirst = QStringLiteral("每月");
-const QString kMonthSecond = QStringLiteral("号");
 
 // How many rows the daily step walks between two looks at the yield budget.
 constexpr int kRowsPerBudgetCheck = 64;
 // How many days back the queued plans stay remembered.
 constexpr int kRememberedDays = 2;
-
-// The editors write "yyyy-MM-dd"; a date without leading zeros is read as well.
-QDate ParseDate(const QString &text)
-{
-    QDate d = QDate::fromString(text, PlanText::DateFormat);
-    if (!d.isValid())
-        d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-M-d"));
-    return d;
-}
 
 QString QueueKey(const PlanFields &plan)
 {
@@ -69,7 +56,7 @@ TDuePlanScan::Window TDuePlanScan::CurrentWindow() const
     const QTime t = now.time();
     Window w;
     w.Today = now.date();
-    w.Seconds << QTime(t.hour(), t.minute(), t.second()).toString(PlanText::TimeFormat);
+    w.Seconds << DueRules::SecondText(QTime(t.hour(), t.minute(), t.second()));
     return w;
 }
 
@@ -86,10 +73,10 @@ TDuePlanScan::Window TDuePlanScan::NextWindow()
         for (qint64 back = gap; back >= 1; --back) {
             const QDateTime missed = second.addSecs(-back);
             if (missed.date() == w.Today)
-                w.Seconds << missed.time().toString(PlanText::TimeFormat);
+                w.Seconds << DueRules::SecondText(missed.time());
         }
     }
-    w.Seconds << second.time().toString(PlanText::TimeFormat);
+    w.Seconds << DueRules::SecondText(second.time());
     // Also after a step backwards: catching up only ever looks behind the newest pass.
     FLastSecond = second;
 
@@ -167,12 +154,11 @@ void TDuePlanScan::CheckMonthlyPlans()
 
 void TDuePlanScan::CheckOncePlans(const Window &w, QList<PlanFields> &due)
 {
-    const QString today = w.Today.toString(PlanText::DateFormat);
     const TVirtualTreeAdapter &list = FLists.vstOnce;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
         if (!row || !w.Contains(row->Cells[PlanCol::BeginTime])
-            || row->Cells[PlanCol::Status] != kEnabled || row->Cells[PlanCol::PlayDate] != today)
+            || DueRules::PlaysOn(PlanKind::Once, *row, w.Today, false) != DueRules::Verdict::Plays)
             continue;
         const PlanFields plan = ReadPlanRow(list, i);
         if (!AlreadyQueuedToday(plan, w))
@@ -233,30 +219,12 @@ void TDuePlanScan::MarkOnceWaiting(const QList<PlanFields> &plans)
 
 bool TDuePlanScan::IsHolidayToday(const Window &w)
 {
-    const TVirtualTreeAdapter &list = FLists.vstHoliday;
-    for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
-        const TGridData *row = list.GetRow(i);
-        if (!row || row->Cells[HolidayCol::Status] != kEnabled)
-            continue;
-        const QString &beginText = row->Cells[HolidayCol::BeginDate];
-        const QDate begin = ParseDate(beginText);
-        QString bad;
-        if (!begin.isValid()) {
-            bad = beginText;
-        } else if (begin <= w.Today) {
-            const QString &endText = row->Cells[HolidayCol::EndDate];
-            const QDate end = ParseDate(endText);
-            if (!end.isValid())
-                bad = endText;
-            else if (end >= w.Today)
-                return true;
-        }
-        if (!bad.isNull())
-            ReportOnce(QStringLiteral("H|%1|%2").arg(row->Cells[HolidayCol::ID], bad),
+    return DueRules::IsHoliday(
+        FLists.vstHoliday, w.Today, [this](const TGridData &row, const QString &bad) {
+            ReportOnce(QStringLiteral("H|%1|%2").arg(row.Cells[HolidayCol::ID], bad),
                        tr("节假日“%1”的日期“%2”无法识别，已忽略该节假日")
-                           .arg(row->Cells[HolidayCol::HolidayName], bad));
-    }
-    return false;
+                           .arg(row.Cells[HolidayCol::HolidayName], bad));
+        });
 }
 
 void TDuePlanScan::CheckDailyPlans(const Window &w, QList<PlanFields> &due)
@@ -280,78 +248,54 @@ void TDuePlanScan::CheckDailyPlans(const Window &w, QList<PlanFields> &due)
             lastYieldMs = passTime.elapsed();
         }
         const TGridData *row = list.GetRow(i);
-        if (row && MayPlay(*row, w))
+        if (row && MayPlay(PlanKind::Daily, *row, w))
             due << ReadPlanRow(list, i);
     }
 }
 
 void TDuePlanScan::CheckWeeklyPlans(const Window &w, QList<PlanFields> &due)
 {
-    const QChar weekday = kWeekdayChars.at(w.Today.dayOfWeek() - 1);
     const TVirtualTreeAdapter &list = FLists.vstWeek;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (row && row->Cells[PlanCol::PlayDate].contains(weekday) && MayPlay(*row, w))
+        if (row && MayPlay(PlanKind::Weekly, *row, w))
             due << ReadPlanRow(list, i);
     }
 }
 
 void TDuePlanScan::CheckMonthlyPlans(const Window &w, QList<PlanFields> &due)
 {
-    const QString day = QString::number(w.Today.day());
     const TVirtualTreeAdapter &list = FLists.vstMonth;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (row && MayPlay(*row, w)
-            && TextBetween(row->Cells[PlanCol::PlayDate], kMonthFirst, kMonthSecond).trimmed()
-                   == day)
+        if (row && MayPlay(PlanKind::Monthly, *row, w))
             due << ReadPlanRow(list, i);
     }
 }
 
-bool TDuePlanScan::MayPlay(const TGridData &row, const Window &w)
+bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
 {
     // The begin time first: it rules out nearly every row without a date conversion.
-    if (!w.Contains(row.Cells[PlanCol::BeginTime]) || row.Cells[PlanCol::Status] != kEnabled)
+    // The pass runs the repeating steps only on days that are no holiday.
+    if (!w.Contains(row.Cells[PlanCol::BeginTime]))
         return false;
+    QString bad;
+    switch (DueRules::PlaysOn(kind, row, w.Today, false, &bad)) {
+    case DueRules::Verdict::Plays:
+        break;
+    case DueRules::Verdict::HeldBack:
+        return false;
+    case DueRules::Verdict::BadDate:
+        ReportOnce(QStringLiteral("P|%1|%2|%3")
+                       .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::ID], bad),
+                   tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划")
+                       .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::PlanName], bad));
+        return false;
+    }
     PlanFields plan;
     for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
         plan.SetCell(c, row.Cells[c]);
-    if (AlreadyQueuedToday(plan, w))
-        return false;
-    QString bad;
-    switch (LimitRule(plan, w.Today, &bad)) {
-    case LimitResult::Plays:
-        return true;
-    case LimitResult::HeldBack:
-        return false;
-    case LimitResult::BadDate:
-        ReportOnce(QStringLiteral("P|%1|%2|%3").arg(plan.PlanType, plan.ID, bad),
-                   tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划")
-                       .arg(plan.PlanType, plan.PlanName, bad));
-        return false;
-    }
-    return false;
-}
-
-TDuePlanScan::LimitResult TDuePlanScan::LimitRule(const PlanFields &plan, const QDate &today,
-                                                  QString *badText) const
-{
-    if (plan.LimitBeginDate == PlanText::NoLimit)
-        return LimitResult::Plays;
-    const QDate begin = ParseDate(plan.LimitBeginDate);
-    if (!begin.isValid()) {
-        *badText = plan.LimitBeginDate;
-        return LimitResult::BadDate;
-    }
-    if (today < begin)
-        return LimitResult::Plays;
-    const QDate end = ParseDate(plan.LimitEndDate);
-    if (!end.isValid()) {
-        *badText = plan.LimitEndDate;
-        return LimitResult::BadDate;
-    }
-    return today > end ? LimitResult::Plays : LimitResult::HeldBack;
+    return !AlreadyQueuedToday(plan, w);
 }
 
 PlanFields TDuePlanScan::ReadPlanRow(const TVirtualTreeAdapter &adapter, int row)

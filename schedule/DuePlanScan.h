@@ -82,7 +82,6 @@ private:
         QStringList Seconds;
         bool Contains(const QString &time) const;
     };
-    enum class LimitResult { Plays, HeldBack, BadDate };
 
     Window NextWindow();
     Window CurrentWindow() const;
@@ -94,9 +93,8 @@ private:
     void CheckMonthlyPlans(const Window &w, QList<PlanFields> &due);
     void QueueDue(QList<PlanFields> due, const Window &w);
     void MarkOnceWaiting(const QList<PlanFields> &plans);
-    // The begin-time and status test shared by the repeating kinds; then the limit rule.
-    bool MayPlay(const TGridData &row, const Window &w);
-    LimitResult LimitRule(const PlanFields &plan, const QDate &today, QString *badText) const;
+    // Whether a row of a repeating kind is due in the window and not yet queued for it.
+    bool MayPlay(PlanKind kind, const TGridData &row, const Window &w);
     bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
     void RememberQueued(const PlanFields &plan, const QDate &day);
     void ReportOnce(const QString &key, const QString &message);
