@@ -2,9 +2,9 @@
 
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/StoredValues.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
-#include "app/TextHelpers.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "platform/Clock.h"
 
@@ -18,21 +18,9 @@ namespace {
 const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
 const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
 const QString kOnce = PlanKindText(PlanKind::Once);
-const QString kWeekdayChars = QStringLiteral("一二三四五六日");
-const QString kMonthFirst = QStringLiteral("每月");
-const QString kMonthSecond = QStringLiteral("号");
 
 // How many rows the daily step walks between two looks at the yield budget.
 constexpr int kRowsPerBudgetCheck = 64;
-
-// The editors write "yyyy-MM-dd"; a date without leading zeros is read as well.
-QDate ParseDate(const QString &text)
-{
-    QDate d = QDate::fromString(text, PlanText::DateFormat);
-    if (!d.isValid())
-        d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-M-d"));
-    return d;
-}
 
 QString QueueKey(const PlanFields &plan)
 {
@@ -156,13 +144,20 @@ void TDuePlanScan::CheckMonthlyPlans()
 void TDuePlanScan::CheckOncePlans(const Window &w)
 {
     // Every plan due in this pass is queued, although the list is reloaded after each one.
-    const QString today = w.Today.toString(PlanText::DateFormat);
     QList<PlanFields> due;
     const TVirtualTreeAdapter &list = FLists.vstOnce;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (!row || !w.Contains(row->Cells[PlanCol::BeginTime])
-            || row->Cells[PlanCol::Status] != kEnabled || row->Cells[PlanCol::PlayDate] != today)
+        if (!row || !w.Contains(StoredValues::TimeKey(row->Cells[PlanCol::BeginTime]))
+            || row->Cells[PlanCol::Status] != kEnabled)
+            continue;
+        const QString &dateText = row->Cells[PlanCol::PlayDate];
+        const auto date = StoredValues::ParseDate(dateText);
+        if (!date)
+            ReportOnce(QStringLiteral("O|%1|%2").arg(row->Cells[PlanCol::ID], dateText),
+                       tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划")
+                           .arg(kOnce, row->Cells[PlanCol::PlanName], dateText));
+        if (date != w.Today)
             continue;
         due << ReadPlanRow(list, i);
     }
@@ -193,22 +188,18 @@ bool TDuePlanScan::IsHolidayToday(const Window &w)
         if (!row || row->Cells[HolidayCol::Status] != kEnabled)
             continue;
         const QString &beginText = row->Cells[HolidayCol::BeginDate];
-        const QDate begin = ParseDate(beginText);
-        QString bad;
-        if (!begin.isValid()) {
-            bad = beginText;
-        } else if (begin <= w.Today) {
-            const QString &endText = row->Cells[HolidayCol::EndDate];
-            const QDate end = ParseDate(endText);
-            if (!end.isValid())
-                bad = endText;
-            else if (end >= w.Today)
+        const QString &endText = row->Cells[HolidayCol::EndDate];
+        const auto begin = StoredValues::ParseDate(beginText);
+        const auto end = StoredValues::ParseDate(endText);
+        if (begin && end) {
+            if (*begin <= w.Today && w.Today <= *end)
                 return true;
+            continue;
         }
-        if (!bad.isNull())
-            ReportOnce(QStringLiteral("H|%1|%2").arg(row->Cells[HolidayCol::ID], bad),
-                       tr("节假日“%1”的日期“%2”无法识别，已忽略该节假日")
-                           .arg(row->Cells[HolidayCol::HolidayName], bad));
+        const QString &bad = begin ? endText : beginText;
+        ReportOnce(QStringLiteral("H|%1|%2").arg(row->Cells[HolidayCol::ID], bad),
+                   tr("节假日“%1”的日期“%2”无法识别，已忽略该节假日")
+                       .arg(row->Cells[HolidayCol::HolidayName], bad));
     }
     return false;
 }
@@ -241,32 +232,48 @@ void TDuePlanScan::CheckDailyPlans(const Window &w)
 
 void TDuePlanScan::CheckWeeklyPlans(const Window &w)
 {
-    const QChar weekday = kWeekdayChars.at(w.Today.dayOfWeek() - 1);
     const TVirtualTreeAdapter &list = FLists.vstWeek;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (row && row->Cells[PlanCol::PlayDate].contains(weekday) && MayPlay(*row, w))
+        if (!row || !MayPlay(*row, w))
+            continue;
+        const quint8 days = StoredValues::ParseWeekdays(row->Cells[PlanCol::PlayDate]);
+        if (days == 0)
+            ReportBadPlayDate(*row);
+        else if (StoredValues::HasWeekday(days, w.Today.dayOfWeek()))
             EnqueueDue(ReadPlanRow(list, i), w);
     }
 }
 
 void TDuePlanScan::CheckMonthlyPlans(const Window &w)
 {
-    const QString day = QString::number(w.Today.day());
     const TVirtualTreeAdapter &list = FLists.vstMonth;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (row && MayPlay(*row, w)
-            && TextBetween(row->Cells[PlanCol::PlayDate], kMonthFirst, kMonthSecond).trimmed()
-                   == day)
+        if (!row || !MayPlay(*row, w))
+            continue;
+        const int day = StoredValues::ParseMonthDay(row->Cells[PlanCol::PlayDate]);
+        if (day == 0)
+            ReportBadPlayDate(*row);
+        else if (day == w.Today.day())
             EnqueueDue(ReadPlanRow(list, i), w);
     }
+}
+
+void TDuePlanScan::ReportBadPlayDate(const TGridData &row)
+{
+    const QString &text = row.Cells[PlanCol::PlayDate];
+    ReportOnce(QStringLiteral("D|%1|%2|%3")
+                   .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::ID], text),
+               tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划")
+                   .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::PlanName], text));
 }
 
 bool TDuePlanScan::MayPlay(const TGridData &row, const Window &w)
 {
     // The begin time first: it rules out nearly every row without a date conversion.
-    if (!w.Contains(row.Cells[PlanCol::BeginTime]) || row.Cells[PlanCol::Status] != kEnabled)
+    if (!w.Contains(StoredValues::TimeKey(row.Cells[PlanCol::BeginTime]))
+        || row.Cells[PlanCol::Status] != kEnabled)
         return false;
     PlanFields plan;
     for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
@@ -291,21 +298,11 @@ bool TDuePlanScan::MayPlay(const TGridData &row, const Window &w)
 TDuePlanScan::LimitResult TDuePlanScan::LimitRule(const PlanFields &plan, const QDate &today,
                                                   QString *badText) const
 {
-    if (plan.LimitBeginDate == PlanText::NoLimit)
-        return LimitResult::Plays;
-    const QDate begin = ParseDate(plan.LimitBeginDate);
-    if (!begin.isValid()) {
-        *badText = plan.LimitBeginDate;
+    const auto range =
+        StoredValues::ParseLimitRange(plan.LimitBeginDate, plan.LimitEndDate, badText);
+    if (!range)
         return LimitResult::BadDate;
-    }
-    if (today < begin)
-        return LimitResult::Plays;
-    const QDate end = ParseDate(plan.LimitEndDate);
-    if (!end.isValid()) {
-        *badText = plan.LimitEndDate;
-        return LimitResult::BadDate;
-    }
-    return today > end ? LimitResult::Plays : LimitResult::HeldBack;
+    return range->Allows(today) ? LimitResult::Plays : LimitResult::HeldBack;
 }
 
 PlanFields TDuePlanScan::ReadPlanRow(const TVirtualTreeAdapter &adapter, int row)

@@ -88,6 +88,7 @@ private:
     bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
     void RememberQueued(const PlanFields &plan, const QDate &day);
     void EnqueueDue(const PlanFields &plan, const Window &w);
+    void ReportBadPlayDate(const TGridData &row);
     void ReportOnce(const QString &key, const QString &message);
 
     TMainLists &FLists;
