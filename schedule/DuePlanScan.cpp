@@ -2,11 +2,11 @@
 
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
-#include "GHelper/StoredValues.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "platform/Clock.h"
+#include "schedule/DueRules.h"
 
 #include <QElapsedTimer>
 #include <QTime>
@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
 const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
 const QString kOnce = PlanKindText(PlanKind::Once);
 
@@ -54,7 +53,7 @@ TDuePlanScan::Window TDuePlanScan::CurrentWindow() const
     const QTime t = now.time();
     Window w;
     w.Today = now.date();
-    w.Seconds << QTime(t.hour(), t.minute(), t.second()).toString(PlanText::TimeFormat);
+    w.Seconds << DueRules::SecondText(QTime(t.hour(), t.minute(), t.second()));
     return w;
 }
 
@@ -71,10 +70,10 @@ TDuePlanScan::Window TDuePlanScan::NextWindow()
         for (qint64 back = gap; back >= 1; --back) {
             const QDateTime missed = second.addSecs(-back);
             if (missed.date() == w.Today)
-                w.Seconds << missed.time().toString(PlanText::TimeFormat);
+                w.Seconds << DueRules::SecondText(missed.time());
         }
     }
-    w.Seconds << second.time().toString(PlanText::TimeFormat);
+    w.Seconds << DueRules::SecondText(second.time());
     // Also after a step backwards: catching up only ever looks behind the newest pass.
     FLastSecond = second;
 
@@ -148,16 +147,14 @@ void TDuePlanScan::CheckOncePlans(const Window &w)
     const TVirtualTreeAdapter &list = FLists.vstOnce;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (!row || !w.Contains(StoredValues::TimeKey(row->Cells[PlanCol::BeginTime]))
-            || row->Cells[PlanCol::Status] != kEnabled)
+        if (!row || !w.Contains(DueRules::BeginKey(row->Cells[PlanCol::BeginTime])))
             continue;
-        const QString &dateText = row->Cells[PlanCol::PlayDate];
-        const auto date = StoredValues::ParseDate(dateText);
-        if (!date)
-            ReportOnce(QStringLiteral("O|%1|%2").arg(row->Cells[PlanCol::ID], dateText),
-                       tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划")
-                           .arg(kOnce, row->Cells[PlanCol::PlanName], dateText));
-        if (date != w.Today)
+        QString bad;
+        const DueRules::Verdict verdict =
+            DueRules::PlaysOn(PlanKind::Once, *row, w.Today, false, &bad);
+        if (verdict == DueRules::Verdict::BadPlayDate)
+            ReportBadDate(*row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
+        if (verdict != DueRules::Verdict::Plays)
             continue;
         due << ReadPlanRow(list, i);
     }
@@ -182,26 +179,12 @@ void TDuePlanScan::CheckOncePlans(const Window &w)
 
 bool TDuePlanScan::IsHolidayToday(const Window &w)
 {
-    const TVirtualTreeAdapter &list = FLists.vstHoliday;
-    for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
-        const TGridData *row = list.GetRow(i);
-        if (!row || row->Cells[HolidayCol::Status] != kEnabled)
-            continue;
-        const QString &beginText = row->Cells[HolidayCol::BeginDate];
-        const QString &endText = row->Cells[HolidayCol::EndDate];
-        const auto begin = StoredValues::ParseDate(beginText);
-        const auto end = StoredValues::ParseDate(endText);
-        if (begin && end) {
-            if (*begin <= w.Today && w.Today <= *end)
-                return true;
-            continue;
-        }
-        const QString &bad = begin ? endText : beginText;
-        ReportOnce(QStringLiteral("H|%1|%2").arg(row->Cells[HolidayCol::ID], bad),
-                   tr("节假日“%1”的日期“%2”无法识别，已忽略该节假日")
-                       .arg(row->Cells[HolidayCol::HolidayName], bad));
-    }
-    return false;
+    return DueRules::IsHoliday(
+        FLists.vstHoliday, w.Today, [this](const TGridData &row, const QString &bad) {
+            ReportOnce(QStringLiteral("H|%1|%2").arg(row.Cells[HolidayCol::ID], bad),
+                       tr("节假日“%1”的日期“%2”无法识别，已忽略该节假日")
+                           .arg(row.Cells[HolidayCol::HolidayName], bad));
+        });
 }
 
 void TDuePlanScan::CheckDailyPlans(const Window &w)
@@ -225,7 +208,7 @@ void TDuePlanScan::CheckDailyPlans(const Window &w)
             lastYieldMs = passTime.elapsed();
         }
         const TGridData *row = list.GetRow(i);
-        if (row && MayPlay(*row, w))
+        if (row && MayPlay(PlanKind::Daily, *row, w))
             EnqueueDue(ReadPlanRow(list, i), w);
     }
 }
@@ -235,12 +218,7 @@ void TDuePlanScan::CheckWeeklyPlans(const Window &w)
     const TVirtualTreeAdapter &list = FLists.vstWeek;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (!row || !MayPlay(*row, w))
-            continue;
-        const quint8 days = StoredValues::ParseWeekdays(row->Cells[PlanCol::PlayDate]);
-        if (days == 0)
-            ReportBadPlayDate(*row);
-        else if (StoredValues::HasWeekday(days, w.Today.dayOfWeek()))
+        if (row && MayPlay(PlanKind::Weekly, *row, w))
             EnqueueDue(ReadPlanRow(list, i), w);
     }
 }
@@ -250,59 +228,34 @@ void TDuePlanScan::CheckMonthlyPlans(const Window &w)
     const TVirtualTreeAdapter &list = FLists.vstMonth;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (!row || !MayPlay(*row, w))
-            continue;
-        const int day = StoredValues::ParseMonthDay(row->Cells[PlanCol::PlayDate]);
-        if (day == 0)
-            ReportBadPlayDate(*row);
-        else if (day == w.Today.day())
+        if (row && MayPlay(PlanKind::Monthly, *row, w))
             EnqueueDue(ReadPlanRow(list, i), w);
     }
 }
 
-void TDuePlanScan::ReportBadPlayDate(const TGridData &row)
-{
-    const QString &text = row.Cells[PlanCol::PlayDate];
-    ReportOnce(QStringLiteral("D|%1|%2|%3")
-                   .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::ID], text),
-               tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划")
-                   .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::PlanName], text));
-}
-
-bool TDuePlanScan::MayPlay(const TGridData &row, const Window &w)
+bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
 {
     // The begin time first: it rules out nearly every row without a date conversion.
-    if (!w.Contains(StoredValues::TimeKey(row.Cells[PlanCol::BeginTime]))
-        || row.Cells[PlanCol::Status] != kEnabled)
+    // The pass runs the repeating steps only on days that are no holiday.
+    if (!w.Contains(DueRules::BeginKey(row.Cells[PlanCol::BeginTime])))
         return false;
+    QString bad;
+    switch (DueRules::PlaysOn(kind, row, w.Today, false, &bad)) {
+    case DueRules::Verdict::Plays:
+        break;
+    case DueRules::Verdict::HeldBack:
+        return false;
+    case DueRules::Verdict::BadDate:
+        ReportBadDate(row, bad, tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划"));
+        return false;
+    case DueRules::Verdict::BadPlayDate:
+        ReportBadDate(row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
+        return false;
+    }
     PlanFields plan;
     for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
         plan.SetCell(c, row.Cells[c]);
-    if (AlreadyQueuedToday(plan, w))
-        return false;
-    QString bad;
-    switch (LimitRule(plan, w.Today, &bad)) {
-    case LimitResult::Plays:
-        return true;
-    case LimitResult::HeldBack:
-        return false;
-    case LimitResult::BadDate:
-        ReportOnce(QStringLiteral("P|%1|%2|%3").arg(plan.PlanType, plan.ID, bad),
-                   tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划")
-                       .arg(plan.PlanType, plan.PlanName, bad));
-        return false;
-    }
-    return false;
-}
-
-TDuePlanScan::LimitResult TDuePlanScan::LimitRule(const PlanFields &plan, const QDate &today,
-                                                  QString *badText) const
-{
-    const auto range =
-        StoredValues::ParseLimitRange(plan.LimitBeginDate, plan.LimitEndDate, badText);
-    if (!range)
-        return LimitResult::BadDate;
-    return range->Allows(today) ? LimitResult::Plays : LimitResult::HeldBack;
+    return !AlreadyQueuedToday(plan, w);
 }
 
 PlanFields TDuePlanScan::ReadPlanRow(const TVirtualTreeAdapter &adapter, int row)
@@ -356,6 +309,13 @@ void TDuePlanScan::RememberQueued(const PlanFields &plan, const QDate &day)
         FQueued.clear();
     }
     FQueued.insert(QueueKey(plan));
+}
+
+void TDuePlanScan::ReportBadDate(const TGridData &row, const QString &bad, const QString &message)
+{
+    ReportOnce(
+        QStringLiteral("P|%1|%2|%3").arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::ID], bad),
+        message.arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::PlanName], bad));
 }
 
 void TDuePlanScan::ReportOnce(const QString &key, const QString &message)

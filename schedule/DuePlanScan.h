@@ -73,7 +73,6 @@ private:
         QStringList Seconds;
         bool Contains(const QString &time) const;
     };
-    enum class LimitResult { Plays, HeldBack, BadDate };
 
     Window NextWindow();
     Window CurrentWindow() const;
@@ -82,13 +81,13 @@ private:
     void CheckDailyPlans(const Window &w);
     void CheckWeeklyPlans(const Window &w);
     void CheckMonthlyPlans(const Window &w);
-    // The begin-time and status test shared by the repeating kinds; then the limit rule.
-    bool MayPlay(const TGridData &row, const Window &w);
-    LimitResult LimitRule(const PlanFields &plan, const QDate &today, QString *badText) const;
+    // Whether a row of a repeating kind is due in the window and not yet queued for it.
+    bool MayPlay(PlanKind kind, const TGridData &row, const Window &w);
     bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
     void RememberQueued(const PlanFields &plan, const QDate &day);
     void EnqueueDue(const PlanFields &plan, const Window &w);
-    void ReportBadPlayDate(const TGridData &row);
+    // A plan skipped for a date that does not read; message takes kind, name and text.
+    void ReportBadDate(const TGridData &row, const QString &bad, const QString &message);
     void ReportOnce(const QString &key, const QString &message);
 
     TMainLists &FLists;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "GHelper/Sqlite/PlanRecords.h"
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <functional>
+
+class TVirtualTreeAdapter;
+struct TGridData;
+
+// When a plan plays: the rules the due-plan scan applies, in one place, so that everything
+// that looks ahead (the next-plan line, a planner) decides exactly as the scan does. A rule
+// that reads a stored text differently in two places rings bells on a holiday.
+//
+// Rows are PlanRow and HolidayRow cells as the lists hold them.
+namespace DueRules {
+
+// A stored date, as StoredValues reads it. Invalid when it does not read.
+QDate ReadDate(const QString &text);
+
+// The second a plan begins, as StoredValues reads it. Invalid when the scan can never find it
+// due.
+QTime ReadBeginTime(const QString &text);
+// The begin time as the scan compares it with SecondText; empty when it does not read.
+QString BeginKey(const QString &text);
+// A second of the clock as the scan compares it with begin times.
+QString SecondText(const QTime &time);
+
+// Only an enabled plan or holiday counts.
+bool IsEnabled(const QString &status);
+
+// Whether the kind's date rule names the day: once-only plans their date, daily plans every
+// day, weekly plans the day's weekday character anywhere in the text, monthly plans the day
+// number between "每月" and "号" (StoredValues). *readable becomes false when the play date
+// names no day at all.
+bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day,
+                   bool *readable = nullptr);
+
+enum class Verdict {
+    Plays,
+    HeldBack,
+    BadDate,     // a limit date does not read; the plan is skipped
+    BadPlayDate, // the play date names no day; the plan is skipped
+};
+
+// The limit rule of the repeating kinds: "不限制", or held back from the limit's first day
+// through its last, both included. *badText gets a date that does not read.
+Verdict LimitRule(const QString &limitBegin, const QString &limitEnd, const QDate &day,
+                  QString *badText = nullptr);
+
+// Whether an enabled holiday row covers the day. *badText gets a date that does not read
+// (the row then covers nothing).
+bool HolidayCovers(const TGridData &holiday, const QDate &day, QString *badText = nullptr);
+
+// Whether any enabled holiday of the list covers the day; onBadDate hears of each row
+// looked at whose date does not read.
+using BadHolidayDate = std::function<void(const TGridData &holiday, const QString &badText)>;
+bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
+               const BadHolidayDate &onBadDate = {});
+
+// Whether a plan of the kind plays on the day, begin time aside: enabled, its date rule, and
+// for the repeating kinds no holiday and the limit rule. Once-only plans ignore holidays and
+// limits.
+Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool holiday,
+                QString *badText = nullptr);
+
+} // namespace DueRules

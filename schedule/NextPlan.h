@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <QVector>
+
+class TMainLists;
+
+// The next plan that will play today, as the status bar and the tray show it. Today's plans
+// are gathered from the lists in memory by the scan's own rules when a plan or holiday list
+// changes or the day turns; every other look only finds the first begin time after now.
+class TNextPlan : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TNextPlan(TMainLists &lists, QObject *parent = nullptr);
+
+    struct Entry
+    {
+        QTime Begin;
+        QString Name;
+    };
+
+    // The first plan after the clock's current second today; Begin is invalid when none is left.
+    Entry Next();
+    // "下一个计划：08:00:00 早铃（还有 00:12:34）" or "今天没有待播放的计划".
+    QString Text();
+
+    // How many times today's plans were gathered (the lists walked).
+    int Gathered() const { return FGathered; }
+
+private:
+    void Gather(const QDate &day);
+
+    TMainLists &FLists;
+    bool FStale = true;
+    QDate FDay;
+    QVector<Entry> FToday; // by begin time; equal times in the scan's queueing order
+    int FGathered = 0;
+};
