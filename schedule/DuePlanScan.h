@@ -97,6 +97,8 @@ private:
     bool MayPlay(PlanKind kind, const TGridData &row, const Window &w);
     bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
     void RememberQueued(const PlanFields &plan, const QDate &day);
+    // A plan skipped for a date that does not read; message takes kind, name and text.
+    void ReportBadDate(const TGridData &row, const QString &bad, const QString &message);
     void ReportOnce(const QString &key, const QString &message);
 
     TMainLists &FLists;

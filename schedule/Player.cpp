@@ -4,6 +4,7 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "app/HandlerEdge.h"
+#include "GHelper/StoredValues.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "app/TextHelpers.h"
@@ -148,8 +149,8 @@ bool TPlayer::QueueItemOver() const
 {
     if (FQueue.Loaded && FQueue.RemainingMs < 1000)
         return true;
-    const QTime end = QTime::fromString(FEndTime, PlanText::TimeFormat);
-    return end.isValid() && Clock::CurrentDateTime().time() >= end;
+    const auto end = StoredValues::ParseTime(FEndTime);
+    return end && Clock::CurrentDateTime().time() >= *end;
 }
 
 void TPlayer::tmrMusicPlayTimeTimer()
