@@ -42,6 +42,9 @@ int TQuelmApplication::Run()
     static TMessageBoxDialogs boxes;
     SetDialogs(&boxes);
 
+    // The one place the data folder is chosen; every path to plan.dll, Config.ini and the
+    // lock is built from it.
+    SqliteHelper::SetAppFolder(SqliteHelper::ChooseDataFolder(applicationDirPath()));
     TSingleInstance instance(SqliteHelper::AppFolder());
     if (!instance.Acquire())
         return 0;
