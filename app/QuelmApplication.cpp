@@ -21,7 +21,7 @@ TQuelmApplication::TQuelmApplication(int &argc, char **argv)
     setApplicationName(QStringLiteral("quelmChimedeck"));
     setApplicationDisplayName(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
     // Ties the windows to the installed launcher (Wayland's app id, the taskbar's icon).
-    setDesktopFileName(QStringLiteral("org.quelm.Chimedeck"));
+    setDesktopFileName(QStringLiteral("org.quelm.chimedeck"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("quelmChimedeck"),
                                    QIcon(QStringLiteral(":/icons/quelmChimedeck.png"))));
 }
