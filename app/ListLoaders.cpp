@@ -1,6 +1,8 @@
 #include "app/ListLoaders.h"
 
+#include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
 
 #include <QStringList>
@@ -21,8 +23,44 @@ const QStringList kHolidayFields = {
 const QStringList kLogFields =
     QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanFields.mid(1);
 
+// How a cell's stored text is shown: dates and times in the form the editors write, so the list
+// shows what the scan and the editors read; a text that does not read stays as stored.
+enum class Form { Text, Date, Time, LimitDate };
+using Forms = QVarLengthArray<Form, 16>;
+
+QString shown(Form form, const QString &stored)
+{
+    switch (form) {
+    case Form::Text:
+        break;
+    case Form::Date:
+        return StoredValues::NormalDateText(stored);
+    case Form::Time:
+        return StoredValues::NormalTimeText(stored);
+    case Form::LimitDate:
+        return stored == PlanText::NoLimit ? stored : StoredValues::NormalDateText(stored);
+    }
+    return stored;
+}
+
+// The forms of kPlanFields; the once-only play date is a date.
+Forms planForms(bool datedPlayDate)
+{
+    return {Form::Text,
+            Form::Text,
+            Form::Text,
+            Form::Text,
+            datedPlayDate ? Form::Date : Form::Text,
+            Form::Time,
+            Form::Time,
+            Form::Text,
+            Form::LimitDate,
+            Form::LimitDate};
+}
+
 // Fills the list from the result: cell 0 the 1-based position, cells 1.. the fields in order.
-void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &fields)
+void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &fields,
+          const Forms &forms = {})
 {
     // Each name is looked up once, not once per row; a missing one fails as FieldAsText does.
     QVarLengthArray<int, 16> columns;
@@ -39,8 +77,10 @@ void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &
     adapter.AddRows(result.RowCount());
     for (int row = 0; !result.Eof(); ++row, result.Next()) {
         adapter.SetCell(0, row, QString::number(row + 1));
-        for (int i = 0; i < columns.size(); ++i)
-            adapter.SetCell(i + 1, row, result.FieldAt(columns[i]));
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString stored = StoredValues::WithoutNul(result.FieldAt(columns[i]));
+            adapter.SetCell(i + 1, row, i < forms.size() ? shown(forms[i], stored) : stored);
+        }
     }
     adapter.EndUpdate();
 }
@@ -50,19 +90,20 @@ void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &
 void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
     ResultTable result = PlanStore::SelectPlansOfKind(kind);
-    fill(adapter, result, kPlanFields);
+    fill(adapter, result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
 }
 
 void LoadHolidayList(TVirtualTreeAdapter &adapter)
 {
     ResultTable result = PlanStore::SelectHolidays();
-    fill(adapter, result, kHolidayFields);
+    fill(adapter, result, kHolidayFields,
+         {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
 }
 
 void LoadPlayQueue(TVirtualTreeAdapter &adapter)
 {
     ResultTable result = PlanStore::SelectOnceQueue();
-    fill(adapter, result, kPlanFields);
+    fill(adapter, result, kPlanFields, planForms(true));
 }
 
 void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)

@@ -43,18 +43,6 @@ QString DateText(const QDateEdit *field)
     return field->date().toString(PlanText::DateFormat);
 }
 
-bool ParseDateText(const QString &text, QDate *date)
-{
-    const QString part = text.trimmed().section(QLatin1Char(' '), 0, 0);
-    QDate parsed = QDate::fromString(part, PlanText::DateFormat);
-    if (!parsed.isValid())
-        parsed = QDate::fromString(part, QStringLiteral("yyyy-M-d"));
-    if (!parsed.isValid())
-        return false;
-    *date = parsed;
-    return true;
-}
-
 void PassDropsToWindow(QWidget *window)
 {
     // Text fields accept drops of their own; files dropped on them must reach the window.

@@ -19,10 +19,6 @@ void ApplyMessageFont(QLabel *label);
 QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height);
 QString DateText(const QDateEdit *field);
 
-// Stored date texts: "yyyy-MM-dd" (single-digit month and day read too), optionally followed by
-// a time part after a blank.
-bool ParseDateText(const QString &text, QDate *date);
-
 // Makes every child of the window leave dropped files to the window itself.
 void PassDropsToWindow(QWidget *window);
 

@@ -3,6 +3,7 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/StoredValues.h"
 #include "app/ListLoaders.h"
 #include "editors/EditorWidgets.h"
 #include "editors/ufrmEditMaster.h"
@@ -104,11 +105,13 @@ bool TfrmEditHoliday::LoadRow(const TGridData &row, QString *error)
     QDate begin, end;
     for (const auto &[text, date] : {std::pair{&row.Cells[HolidayCol::BeginDate], &begin},
                                      std::pair{&row.Cells[HolidayCol::EndDate], &end}}) {
-        if (!EditorWidgets::ParseDateText(*text, date)) {
+        const auto parsed = StoredValues::ParseDate(*text);
+        if (!parsed) {
             if (error)
                 *error = QStringLiteral("“%1”不是有效的日期").arg(*text);
             return false;
         }
+        *date = *parsed;
     }
     FHolidayId = row.Cells[HolidayCol::ID];
     FHolidayName = row.Cells[HolidayCol::HolidayName];
@@ -125,6 +128,11 @@ bool TfrmEditHoliday::CheckFields()
     FHolidayName = edtHolidayName->text().trimmed();
     if (FHolidayName.isEmpty()) {
         lblMsg->setText(QStringLiteral("提示: 请填写节假日名称！"));
+        edtHolidayName->setFocus();
+        return false;
+    }
+    if (StoredValues::HasNul(FHolidayName)) {
+        lblMsg->setText(QStringLiteral("提示: 节假日名称含有无效的空字符！"));
         edtHolidayName->setFocus();
         return false;
     }

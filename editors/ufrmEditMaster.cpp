@@ -3,6 +3,7 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/StoredValues.h"
 #include "app/ListLoaders.h"
 #include "app/TextHelpers.h"
 #include "editors/EditorWidgets.h"
@@ -355,6 +356,11 @@ bool TfrmEditMaster::CheckPlanName()
             edtPlanName->setFocus();
         return false;
     }
+    if (StoredValues::HasNul(FPlanName)) {
+        SetMessage(QStringLiteral("提示: 计划名称含有无效的空字符！"));
+        edtPlanName->setFocus();
+        return false;
+    }
     return true;
 }
 
@@ -377,6 +383,11 @@ bool TfrmEditMaster::CheckCommonFields()
     FMusicUrl = edtMusicUrl->text().trimmed();
     if (FMusicUrl.isEmpty()) {
         SetMessage(QStringLiteral("提示: 请输入播放内容！"));
+        edtMusicUrl->setFocus();
+        return false;
+    }
+    if (StoredValues::HasNul(FMusicUrl)) {
+        SetMessage(QStringLiteral("提示: 音乐文件路径含有无效的空字符！"));
         edtMusicUrl->setFocus();
         return false;
     }
@@ -478,22 +489,31 @@ bool TfrmEditMaster::LoadCommonRow(const TGridData &row, bool withRange, QString
 {
     const QString &limitBegin = row.Cells[PlanCol::LimitBeginDate];
     const QString &limitEnd = row.Cells[PlanCol::LimitEndDate];
-    const bool rangeOn = withRange && limitBegin != PlanText::NoLimit;
-    QDate rangeBegin, rangeEnd;
-    if (rangeOn) {
-        for (const auto &[text, date] :
-             {std::pair{&limitBegin, &rangeBegin}, std::pair{&limitEnd, &rangeEnd}}) {
-            if (!EditorWidgets::ParseDateText(*text, date)) {
-                if (error)
-                    *error = QStringLiteral("“%1”不是有效的日期").arg(*text);
-                return false;
-            }
+    StoredValues::LimitRange range;
+    if (withRange) {
+        QString bad;
+        const auto parsed = StoredValues::ParseLimitRange(limitBegin, limitEnd, &bad);
+        if (!parsed) {
+            if (error)
+                *error = QStringLiteral("“%1”不是有效的日期").arg(bad);
+            return false;
+        }
+        range = *parsed;
+    }
+    std::optional<QTime> times[2];
+    for (int i : {0, 1}) {
+        const QString &text = row.Cells[i == 0 ? PlanCol::BeginTime : PlanCol::EndTime];
+        times[i] = StoredValues::ParseTime(text);
+        if (!times[i]) {
+            if (error)
+                *error = QStringLiteral("“%1”不是有效的时间").arg(text);
+            return false;
         }
     }
 
     FPlanId = row.Cells[PlanCol::ID];
-    FBeginTime = row.Cells[PlanCol::BeginTime];
-    FEndTime = row.Cells[PlanCol::EndTime];
+    FBeginTime = StoredValues::TimeText(*times[0]);
+    FEndTime = StoredValues::TimeText(*times[1]);
     FMusicUrl = row.Cells[PlanCol::MusicUrl];
     if (withRange) {
         FLimitBeginDate = limitBegin;
@@ -510,10 +530,10 @@ bool TfrmEditMaster::LoadCommonRow(const TGridData &row, bool withRange, QString
     UpdateDuration();
 
     chkLimitDate->setChecked(false);
-    if (rangeOn) {
+    if (range.Limited) {
         chkLimitDate->setChecked(true);
-        deLimitBeginDate->setDate(rangeBegin);
-        deLimitEndDate->setDate(rangeEnd);
+        deLimitBeginDate->setDate(range.Begin);
+        deLimitEndDate->setDate(range.End);
     }
     return true;
 }

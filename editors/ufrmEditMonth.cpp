@@ -1,7 +1,7 @@
 #include "editors/ufrmEditMonth.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/TextHelpers.h"
+#include "GHelper/StoredValues.h"
 #include "editors/EditorWidgets.h"
 #include "grid/TGridData.h"
 
@@ -70,16 +70,22 @@ bool TfrmEditMonth::CheckKindFields()
 {
     if (!CheckPlanName())
         return false;
-    FPlayDate = QStringLiteral("每月 ") + cbbDay->currentText() + QStringLiteral(" 号");
+    FPlayDate = StoredValues::MonthDayText(cbbDay->currentText().toInt());
     return true;
 }
 
 bool TfrmEditMonth::LoadRow(const TGridData &row, QString *error)
 {
+    const QString &playDate = row.Cells[PlanCol::PlayDate];
+    const int day = StoredValues::ParseMonthDay(playDate);
+    if (day == 0) {
+        if (error)
+            *error = QStringLiteral("“%1”不是有效的每月播放日期").arg(playDate);
+        return false;
+    }
     if (!LoadCommonRow(row, true, error))
         return false;
     LoadNameCells(row);
-    SelectComboItem(cbbDay,
-                    TextBetween(FPlayDate, QStringLiteral("每月"), QStringLiteral("号")).trimmed());
+    SelectComboItem(cbbDay, QString::number(day));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "editors/ufrmEditOnce.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/StoredValues.h"
 #include "editors/EditorWidgets.h"
 #include "grid/TGridData.h"
 #include "platform/Clock.h"
@@ -42,8 +43,8 @@ bool TfrmEditOnce::CheckKindFields()
 
 bool TfrmEditOnce::LoadRow(const TGridData &row, QString *error)
 {
-    QDate playDate;
-    if (!EditorWidgets::ParseDateText(row.Cells[PlanCol::PlayDate], &playDate)) {
+    const auto playDate = StoredValues::ParseDate(row.Cells[PlanCol::PlayDate]);
+    if (!playDate) {
         if (error)
             *error = QStringLiteral("“%1”不是有效的日期").arg(row.Cells[PlanCol::PlayDate]);
         return false;
@@ -51,6 +52,6 @@ bool TfrmEditOnce::LoadRow(const TGridData &row, QString *error)
     if (!LoadCommonRow(row, false, error))
         return false;
     LoadNameCells(row);
-    deDate->setDate(playDate);
+    deDate->setDate(*playDate);
     return true;
 }

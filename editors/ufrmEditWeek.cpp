@@ -1,15 +1,11 @@
 #include "editors/ufrmEditWeek.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/StoredValues.h"
+#include "grid/TGridData.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-
-namespace {
-// The play-date character of each day box, Monday first.
-const QString kDayChars = QStringLiteral("一二三四五六日");
-const QChar kSeparator(u'、');
-} // namespace
 
 TfrmEditWeek::TfrmEditWeek(TVirtualTreeAdapter *list, QWidget *parent)
     : TfrmEditMaster(list, parent)
@@ -19,7 +15,7 @@ TfrmEditWeek::TfrmEditWeek(TVirtualTreeAdapter *list, QWidget *parent)
     CreateNameControls(429, QStringLiteral("播放日期:"));
     QCheckBox **boxes[] = {&chk1, &chk2, &chk3, &chk4, &chk5, &chk6, &chk7};
     for (int i = 0; i < 7; ++i) {
-        auto *box = new QCheckBox(QStringLiteral("周") + kDayChars[i], gbTime);
+        auto *box = new QCheckBox(QStringLiteral("周") + StoredValues::WeekdayChar(i + 1), gbTime);
         box->setObjectName(QStringLiteral("chk%1").arg(i + 1));
         box->setGeometry(90 + 63 * i, 58, 58, 22);
         *boxes[i] = box;
@@ -36,17 +32,16 @@ bool TfrmEditWeek::CheckKindFields()
 {
     if (!CheckPlanName())
         return false;
-    QString days;
+    quint8 days = 0;
     const auto boxes = Days();
     for (int i = 0; i < 7; ++i)
         if (boxes[i]->isChecked())
-            days += QString(kDayChars[i]) + kSeparator;
-    days.chop(1);
-    if (days.trimmed().isEmpty()) {
+            days |= quint8(1u << i);
+    if (days == 0) {
         SetMessage(QStringLiteral("提示: 请至少选择一天！"));
         return false;
     }
-    FPlayDate = QStringLiteral("周") + days;
+    FPlayDate = StoredValues::WeekdaysText(days);
     return true;
 }
 
@@ -65,11 +60,18 @@ void TfrmEditWeek::AfterChange()
 
 bool TfrmEditWeek::LoadRow(const TGridData &row, QString *error)
 {
+    const QString &playDate = row.Cells[PlanCol::PlayDate];
+    const quint8 days = StoredValues::ParseWeekdays(playDate);
+    if (days == 0) {
+        if (error)
+            *error = QStringLiteral("“%1”不是有效的每周播放日期").arg(playDate);
+        return false;
+    }
     if (!LoadCommonRow(row, true, error))
         return false;
     LoadNameCells(row);
     const auto boxes = Days();
     for (int i = 0; i < 7; ++i)
-        boxes[i]->setChecked(FPlayDate.contains(kDayChars[i]));
+        boxes[i]->setChecked(StoredValues::HasWeekday(days, i + 1));
     return true;
 }

@@ -147,8 +147,14 @@ void TDuePlanScan::CheckOncePlans(const Window &w)
     const TVirtualTreeAdapter &list = FLists.vstOnce;
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
-        if (!row || !w.Contains(row->Cells[PlanCol::BeginTime])
-            || DueRules::PlaysOn(PlanKind::Once, *row, w.Today, false) != DueRules::Verdict::Plays)
+        if (!row || !w.Contains(DueRules::BeginKey(row->Cells[PlanCol::BeginTime])))
+            continue;
+        QString bad;
+        const DueRules::Verdict verdict =
+            DueRules::PlaysOn(PlanKind::Once, *row, w.Today, false, &bad);
+        if (verdict == DueRules::Verdict::BadPlayDate)
+            ReportBadDate(*row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
+        if (verdict != DueRules::Verdict::Plays)
             continue;
         due << ReadPlanRow(list, i);
     }
@@ -231,7 +237,7 @@ bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
 {
     // The begin time first: it rules out nearly every row without a date conversion.
     // The pass runs the repeating steps only on days that are no holiday.
-    if (!w.Contains(row.Cells[PlanCol::BeginTime]))
+    if (!w.Contains(DueRules::BeginKey(row.Cells[PlanCol::BeginTime])))
         return false;
     QString bad;
     switch (DueRules::PlaysOn(kind, row, w.Today, false, &bad)) {
@@ -240,10 +246,10 @@ bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
     case DueRules::Verdict::HeldBack:
         return false;
     case DueRules::Verdict::BadDate:
-        ReportOnce(QStringLiteral("P|%1|%2|%3")
-                       .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::ID], bad),
-                   tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划")
-                       .arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::PlanName], bad));
+        ReportBadDate(row, bad, tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划"));
+        return false;
+    case DueRules::Verdict::BadPlayDate:
+        ReportBadDate(row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
         return false;
     }
     PlanFields plan;
@@ -303,6 +309,13 @@ void TDuePlanScan::RememberQueued(const PlanFields &plan, const QDate &day)
         FQueued.clear();
     }
     FQueued.insert(QueueKey(plan));
+}
+
+void TDuePlanScan::ReportBadDate(const TGridData &row, const QString &bad, const QString &message)
+{
+    ReportOnce(
+        QStringLiteral("P|%1|%2|%3").arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::ID], bad),
+        message.arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::PlanName], bad));
 }
 
 void TDuePlanScan::ReportOnce(const QString &key, const QString &message)

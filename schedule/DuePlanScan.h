@@ -86,6 +86,8 @@ private:
     bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
     void RememberQueued(const PlanFields &plan, const QDate &day);
     void EnqueueDue(const PlanFields &plan, const Window &w);
+    // A plan skipped for a date that does not read; message takes kind, name and text.
+    void ReportBadDate(const TGridData &row, const QString &bad, const QString &message);
     void ReportOnce(const QString &key, const QString &message);
 
     TMainLists &FLists;

@@ -1,14 +1,11 @@
 #include "schedule/DueRules.h"
 
-#include "app/TextHelpers.h"
+#include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
 
 namespace {
 
 const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
-const QString kWeekdayChars = QStringLiteral("一二三四五六日");
-const QString kMonthFirst = QStringLiteral("每月");
-const QString kMonthSecond = QStringLiteral("号");
 
 } // namespace
 
@@ -16,23 +13,22 @@ namespace DueRules {
 
 QDate ReadDate(const QString &text)
 {
-    // The editors write "yyyy-MM-dd"; a date without leading zeros is read as well.
-    QDate d = QDate::fromString(text, PlanText::DateFormat);
-    if (!d.isValid())
-        d = QDate::fromString(text.trimmed(), QStringLiteral("yyyy-M-d"));
-    return d;
+    return StoredValues::ParseDate(text).value_or(QDate());
 }
 
 QTime ReadBeginTime(const QString &text)
 {
-    // The scan matches the text itself, so only a text that a second prints as is ever due.
-    const QTime t = QTime::fromString(text, PlanText::TimeFormat);
-    return t.isValid() && SecondText(t) == text ? t : QTime();
+    return StoredValues::ParseTime(text).value_or(QTime());
+}
+
+QString BeginKey(const QString &text)
+{
+    return StoredValues::TimeKey(text);
 }
 
 QString SecondText(const QTime &time)
 {
-    return time.toString(PlanText::TimeFormat);
+    return StoredValues::TimeText(time);
 }
 
 bool IsEnabled(const QString &status)
@@ -40,66 +36,63 @@ bool IsEnabled(const QString &status)
     return status == kEnabled;
 }
 
-bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day)
+bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day, bool *readable)
 {
+    bool ok = true;
+    bool holds = false;
     switch (kind) {
-    case PlanKind::Once:
-        return playDate == day.toString(PlanText::DateFormat);
-    case PlanKind::Daily:
-        return true;
-    case PlanKind::Weekly:
-        return playDate.contains(kWeekdayChars.at(day.dayOfWeek() - 1));
-    case PlanKind::Monthly:
-        return TextBetween(playDate, kMonthFirst, kMonthSecond).trimmed()
-               == QString::number(day.day());
+    case PlanKind::Once: {
+        const auto date = StoredValues::ParseDate(playDate);
+        ok = date.has_value();
+        holds = date == day;
+        break;
     }
-    return false;
+    case PlanKind::Daily:
+        holds = true;
+        break;
+    case PlanKind::Weekly: {
+        const quint8 days = StoredValues::ParseWeekdays(playDate);
+        ok = days != 0;
+        holds = StoredValues::HasWeekday(days, day.dayOfWeek());
+        break;
+    }
+    case PlanKind::Monthly: {
+        const int monthDay = StoredValues::ParseMonthDay(playDate);
+        ok = monthDay != 0;
+        holds = monthDay == day.day();
+        break;
+    }
+    }
+    if (readable)
+        *readable = ok;
+    return holds;
 }
 
 Verdict LimitRule(const QString &limitBegin, const QString &limitEnd, const QDate &day,
                   QString *badText)
 {
-    // In this order, so the end is read only when the range has begun.
-    if (limitBegin == PlanText::NoLimit)
-        return Verdict::Plays;
-    const QDate begin = ReadDate(limitBegin);
-    if (!begin.isValid()) {
-        if (badText)
-            *badText = limitBegin;
+    // Both dates must read, as the editor needs them both to show the range.
+    const auto range = StoredValues::ParseLimitRange(limitBegin, limitEnd, badText);
+    if (!range)
         return Verdict::BadDate;
-    }
-    if (day < begin)
-        return Verdict::Plays;
-    const QDate end = ReadDate(limitEnd);
-    if (!end.isValid()) {
-        if (badText)
-            *badText = limitEnd;
-        return Verdict::BadDate;
-    }
-    return day > end ? Verdict::Plays : Verdict::HeldBack;
+    return range->Allows(day) ? Verdict::Plays : Verdict::HeldBack;
 }
 
 bool HolidayCovers(const TGridData &holiday, const QDate &day, QString *badText)
 {
     if (!IsEnabled(holiday.Cells[HolidayCol::Status]))
         return false;
+    // Both dates must read, as the editor needs them both to show the holiday.
     const QString &beginText = holiday.Cells[HolidayCol::BeginDate];
-    const QDate begin = ReadDate(beginText);
-    if (!begin.isValid()) {
-        if (badText)
-            *badText = beginText;
-        return false;
-    }
-    if (begin > day)
-        return false;
     const QString &endText = holiday.Cells[HolidayCol::EndDate];
+    const QDate begin = ReadDate(beginText);
     const QDate end = ReadDate(endText);
-    if (!end.isValid()) {
+    if (!begin.isValid() || !end.isValid()) {
         if (badText)
-            *badText = endText;
+            *badText = begin.isValid() ? endText : beginText;
         return false;
     }
-    return end >= day;
+    return begin <= day && day <= end;
 }
 
 bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
@@ -121,9 +114,16 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
 Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool holiday,
                 QString *badText)
 {
-    if (!IsEnabled(plan.Cells[PlanCol::Status])
-        || !DateRuleHolds(kind, plan.Cells[PlanCol::PlayDate], day))
+    if (!IsEnabled(plan.Cells[PlanCol::Status]))
         return Verdict::HeldBack;
+    bool readable = true;
+    if (!DateRuleHolds(kind, plan.Cells[PlanCol::PlayDate], day, &readable)) {
+        if (readable)
+            return Verdict::HeldBack;
+        if (badText)
+            *badText = plan.Cells[PlanCol::PlayDate];
+        return Verdict::BadPlayDate;
+    }
     if (kind == PlanKind::Once)
         return Verdict::Plays;
     if (holiday)

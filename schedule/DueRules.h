@@ -18,11 +18,14 @@ struct TGridData;
 // Rows are PlanRow and HolidayRow cells as the lists hold them.
 namespace DueRules {
 
-// A stored date ("yyyy-MM-dd"; without leading zeros as well). Invalid when it does not read.
+// A stored date, as StoredValues reads it. Invalid when it does not read.
 QDate ReadDate(const QString &text);
 
-// The second a plan begins. Invalid when the scan can never find it due.
+// The second a plan begins, as StoredValues reads it. Invalid when the scan can never find it
+// due.
 QTime ReadBeginTime(const QString &text);
+// The begin time as the scan compares it with SecondText; empty when it does not read.
+QString BeginKey(const QString &text);
 // A second of the clock as the scan compares it with begin times.
 QString SecondText(const QTime &time);
 
@@ -31,13 +34,16 @@ bool IsEnabled(const QString &status);
 
 // Whether the kind's date rule names the day: once-only plans their date, daily plans every
 // day, weekly plans the day's weekday character anywhere in the text, monthly plans the day
-// number between "每月" and "号".
-bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day);
+// number between "每月" and "号" (StoredValues). *readable becomes false when the play date
+// names no day at all.
+bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day,
+                   bool *readable = nullptr);
 
 enum class Verdict {
     Plays,
     HeldBack,
-    BadDate, // a date the rule needs does not read; the plan is skipped
+    BadDate,     // a limit date does not read; the plan is skipped
+    BadPlayDate, // the play date names no day; the plan is skipped
 };
 
 // The limit rule of the repeating kinds: "不限制", or held back from the limit's first day

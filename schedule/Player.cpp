@@ -3,6 +3,7 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/StoredValues.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "app/TextHelpers.h"
@@ -135,8 +136,8 @@ bool TPlayer::QueueItemOver() const
 {
     if (FQueue.Loaded && FQueue.RemainingMs < 1000)
         return true;
-    const QTime end = QTime::fromString(FEndTime, PlanText::TimeFormat);
-    return end.isValid() && Clock::CurrentDateTime().time() >= end;
+    const auto end = StoredValues::ParseTime(FEndTime);
+    return end && Clock::CurrentDateTime().time() >= *end;
 }
 
 void TPlayer::tmrMusicPlayTimeTimer()

@@ -1,6 +1,7 @@
 #include "settings/IniHelper.h"
 
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/StoredValues.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -237,8 +238,7 @@ QTime IniReadTime(const QString &section, const QString &key, const QTime &defau
         return QTime(0, 0);
     if (!found.Value || found.Value->isEmpty())
         return defaultValue;
-    const QTime time = QTime::fromString(*found.Value, QStringLiteral("HH:mm:ss"));
-    return time.isValid() ? time : defaultValue;
+    return StoredValues::ParseTime(*found.Value).value_or(defaultValue);
 }
 
 bool IniWriteString(const QString &section, const QString &key, const QString &value,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GHelper/StoredValues.h"
+
 #include <QString>
 #include <QTime>
 
@@ -26,7 +28,8 @@ QString IniReadString(const QString &section, const QString &key, const QString 
 // the key is absent or holds no integer; false when the file cannot be read.
 bool IniReadBool(const QString &section, const QString &key, bool defaultValue,
                  const QString &fileName);
-// The stored "HH:mm:ss" time; defaultValue when the key is absent, empty or holds no valid time;
+// The stored time of day (as StoredValues::ParseTime reads it: "HH:mm:ss", "H:mm:ss", "HH:mm",
+// "H:mm"); defaultValue when the key is absent, empty or holds no valid time;
 // 00:00:00 when the file cannot be read.
 QTime IniReadTime(const QString &section, const QString &key, const QTime &defaultValue,
                   const QString &fileName);
@@ -41,7 +44,7 @@ inline QString BoolText(bool value)
 }
 inline QString TimeText(const QTime &time)
 {
-    return time.toString(QStringLiteral("HH:mm:ss"));
+    return StoredValues::TimeText(time);
 }
 
 } // namespace IniHelper

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PowerCommand.h"
+#include "settings/SettingsSchema.h"
 
 #include <QDate>
 #include <QString>
@@ -8,9 +9,9 @@
 #include <array>
 
 // The daily shutdown and restart times of Config.ini. The main window loads the slots at start
-// and after every save of the settings dialog, and calls Check once a second: a switched-on
-// slot whose time text equals the clock's "HH:mm:ss" starts the command (with its one-minute
-// countdown) and asks whether to let it go on; No aborts it.
+// and after every save of the settings dialog, and calls Check once a second: an armed slot
+// (switched on, with a time that reads; SettingsSchema) whose time is the clock's second starts
+// the command (with its one-minute countdown) and asks whether to let it go on; No aborts it.
 class TShutdownScheduler
 {
 public:
@@ -25,10 +26,11 @@ public:
     // The work of one tick of tmrShutdown.
     void Check();
 
-    bool Shutdown(int slot) const { return FShutdown.at(slot); }
-    QString ShutTime(int slot) const { return FShutTime.at(slot); }
-    bool Restart(int slot) const { return FRestart.at(slot); }
-    QString RestTime(int slot) const { return FRestTime.at(slot); }
+    // Armed, and the time as "HH:mm:ss" (the stored text when it does not read).
+    bool Shutdown(int slot) const { return FShutdown.at(slot).Armed(); }
+    QString ShutTime(int slot) const { return FShutdown.at(slot).TimeText(); }
+    bool Restart(int slot) const { return FRestart.at(slot).Armed(); }
+    QString RestTime(int slot) const { return FRestart.at(slot).TimeText(); }
 
 private:
     // Which second of which day a kind last fired in, so that a second tick within the same
@@ -39,15 +41,13 @@ private:
         QString Time;
     };
 
-    void CheckKind(const std::array<bool, 3> &on, const std::array<QString, 3> &times,
-                   const QDate &today, const QString &now, TFired &fired,
+    using TSlots = std::array<SettingsSchema::TPowerSlot, 3>;
+    void CheckKind(const TSlots &powerSlots, const QDate &today, const QString &now, TFired &fired,
                    TPowerCommand::TPowerAction action, const QString &question);
 
     TPowerCommand &FPower;
-    std::array<bool, 3> FShutdown{};
-    std::array<QString, 3> FShutTime;
-    std::array<bool, 3> FRestart{};
-    std::array<QString, 3> FRestTime;
+    TSlots FShutdown;
+    TSlots FRestart;
     TFired FShutdownFired;
     TFired FRestartFired;
 };

@@ -4,6 +4,7 @@
 #include "platform/Autorun.h"
 #include "platform/Clock.h"
 #include "settings/IniHelper.h"
+#include "settings/SettingsSchema.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -144,24 +145,26 @@ void TfrmSetting::FormCreate()
 
 void TfrmSetting::LoadSettings()
 {
-    const QTime midnight(0, 0);
-    chkAutorun->setChecked(IniReadBool(MainSection, QStringLiteral("Autorun"), false, ConfigFile));
-    for (int i = 0; i < 3; ++i) {
-        const QString n = QString::number(i + 1);
-        chkShutdown[i]->setChecked(
-            IniReadBool(MainSection, QStringLiteral("Shutdown") + n, false, ConfigFile));
-        tpShutdown[i]->setTime(
-            IniReadTime(MainSection, QStringLiteral("ShutTime") + n, midnight, ConfigFile));
-        tpShutdown[i]->setEnabled(chkShutdown[i]->isChecked());
-    }
-    for (int i = 0; i < 3; ++i) {
-        const QString n = QString::number(i + 1);
-        chkRestart[i]->setChecked(
-            IniReadBool(MainSection, QStringLiteral("Restart") + n, false, ConfigFile));
-        tpRestart[i]->setTime(
-            IniReadTime(MainSection, QStringLiteral("RestTime") + n, midnight, ConfigFile));
-        tpRestart[i]->setEnabled(chkRestart[i]->isChecked());
-    }
+    const SettingsSchema::TSettings settings = SettingsSchema::Read(ConfigFile);
+    chkAutorun->setChecked(settings.Autorun);
+    QStringList unread;
+    const auto show = [&unread](const SettingsSchema::TPowerSlot &slot, QCheckBox *box,
+                                QTimeEdit *field) {
+        // A slot whose time does not read is shown off: ticked, it would run at 00:00:00.
+        box->setChecked(slot.Armed());
+        field->setTime(slot.Time.value_or(QTime(0, 0)));
+        field->setEnabled(box->isChecked());
+        if (slot.On && !slot.Time)
+            unread << QStringLiteral("%1“%2”").arg(box->text().section(QLatin1Char(' '), 0, 0),
+                                                   slot.StoredTime);
+    };
+    for (int i = 0; i < 3; ++i)
+        show(settings.Shutdown[i], chkShutdown[i], tpShutdown[i]);
+    for (int i = 0; i < 3; ++i)
+        show(settings.Restart[i], chkRestart[i], tpRestart[i]);
+    if (!unread.isEmpty())
+        lblMsg->setText(QStringLiteral("提示: 时间无法识别，未勾选: ")
+                        + unread.join(QStringLiteral("、")));
 }
 
 void TfrmSetting::btnSaveClick()
@@ -187,22 +190,15 @@ void TfrmSetting::btnSaveClick()
 
 bool TfrmSetting::WriteSettings()
 {
-    bool ok = true;
-    const auto write = [&ok](const QString &key, const QString &value) {
-        ok = IniWriteString(MainSection, key, value, ConfigFile) && ok;
-    };
-    write(QStringLiteral("Autorun"), BoolText(chkAutorun->isChecked()));
-    for (int i = 0; i < 3; ++i)
-        write(QStringLiteral("Shutdown") + QString::number(i + 1),
-              BoolText(chkShutdown[i]->isChecked()));
-    for (int i = 0; i < 3; ++i)
-        write(QStringLiteral("ShutTime") + QString::number(i + 1), TimeText(tpShutdown[i]->time()));
-    for (int i = 0; i < 3; ++i)
-        write(QStringLiteral("Restart") + QString::number(i + 1),
-              BoolText(chkRestart[i]->isChecked()));
-    for (int i = 0; i < 3; ++i)
-        write(QStringLiteral("RestTime") + QString::number(i + 1), TimeText(tpRestart[i]->time()));
-    return ok;
+    SettingsSchema::TSettings settings;
+    settings.Autorun = chkAutorun->isChecked();
+    for (int i = 0; i < 3; ++i) {
+        settings.Shutdown[i].On = chkShutdown[i]->isChecked();
+        settings.Shutdown[i].Time = tpShutdown[i]->time();
+        settings.Restart[i].On = chkRestart[i]->isChecked();
+        settings.Restart[i].Time = tpRestart[i]->time();
+    }
+    return SettingsSchema::Write(settings, ConfigFile);
 }
 
 void TfrmSetting::btnResetClick()

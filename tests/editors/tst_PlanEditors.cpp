@@ -387,17 +387,17 @@ private slots:
     void monthlyDayReadBack_data()
     {
         QTest::addColumn<QString>("playDate");
-        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("day"); // empty: the row is refused, the day stays 7
         QTest::newRow("5") << "每月 5 号"
                            << "5";
+        QTest::newRow("leading zero") << "每月05号"
+                                      << "5";
         QTest::newRow("31") << "每月 31 号"
                             << "31";
         QTest::newRow("extra blanks") << "每月   9  号"
                                       << "9";
-        QTest::newRow("no 号 keeps the day") << "每月 15"
-                                             << "7";
-        QTest::newRow("no such day keeps the day") << "每月 32 号"
-                                                   << "7";
+        QTest::newRow("no 号 is refused") << "每月 15" << QString();
+        QTest::newRow("no such day is refused") << "每月 32 号" << QString();
     }
     void monthlyDayReadBack()
     {
@@ -405,10 +405,11 @@ private slots:
         QFETCH(QString, day);
         TfrmEditMonth editor(list.get());
         QVERIFY(Pick(editor.cbbDay, QStringLiteral("7")));
-        QVERIFY(editor.LoadRow(planRow(PlanKind::Monthly, QStringLiteral("m"), playDate,
-                                       QStringLiteral("06:00:00"), QStringLiteral("06:01:00"),
-                                       QStringLiteral("/m.mp3"), kNoLimit, kNoLimit)));
-        QCOMPARE(editor.cbbDay->currentText(), day);
+        const bool loaded = editor.LoadRow(
+            planRow(PlanKind::Monthly, QStringLiteral("m"), playDate, QStringLiteral("06:00:00"),
+                    QStringLiteral("06:01:00"), QStringLiteral("/m.mp3"), kNoLimit, kNoLimit));
+        QCOMPARE(loaded, !day.isEmpty());
+        QCOMPARE(editor.cbbDay->currentText(), loaded ? day : QStringLiteral("7"));
     }
 
     void monthlyDayTakesDigitsOnly()

@@ -192,8 +192,8 @@ void tst_DuePlanScan::scan_data()
     QTest::addRow("monthly day 31 after a 30-day month")
         << monthly << none
         << (ThreePasses("2015-04-30 08:00:00") << ThreePasses("2015-05-01 08:00:00")) << none;
-    QTest::addRow("monthly leading zero never matches, blanks are ignored")
-        << monthly << none << ThreePasses("2015-03-08 08:00:00") << QStringList{"八"};
+    QTest::addRow("monthly leading zero and blanks are read")
+        << monthly << none << ThreePasses("2015-03-08 08:00:00") << QStringList{"零八", "八"};
 
     QTest::addRow("disabled plans are never queued")
         << QStringList{"O|一|2015-03-18|08:00:00|off", "D|日|每天|08:00:00|off",

@@ -145,7 +145,10 @@ void tst_NextPlan::text_data()
         << morning << QStringList{u"D|关|每天|08:00:00|off"_s, u"O|关单|2015-03-18|08:00:00|off"_s}
         << QStringList{} << none;
     QTest::addRow("begin time the scan never matches")
-        << morning << QStringList{u"D|短|每天|8:00:00"_s} << QStringList{} << none;
+        << morning << QStringList{u"D|短|每天|25:00:00"_s} << QStringList{} << none;
+    QTest::addRow("begin time without its leading zero")
+        << morning << QStringList{u"D|短|每天|8:00:00"_s} << QStringList{}
+        << u"下一个计划：08:00:00 短（还有 00:12:34）"_s;
 }
 
 void tst_NextPlan::text()

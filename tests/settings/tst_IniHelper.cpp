@@ -91,7 +91,11 @@ void tst_IniHelper::readingRules_data()
     QTest::addRow("22:30:00") << true << "22:30:00" << false << true << QTime(22, 30) << "22:30:00";
     QTest::addRow("00:00:00") << true << "00:00:00" << false << true << QTime(0, 0) << "00:00:00";
     QTest::addRow("25:00:00") << true << "25:00:00" << false << true << dflt << "25:00:00";
-    QTest::addRow("8:00:00") << true << "8:00:00" << false << true << dflt << "8:00:00";
+    QTest::addRow("8:00:00") << true << "8:00:00" << false << true << QTime(8, 0) << "8:00:00";
+    QTest::addRow("22:30") << true << "22:30" << false << true << QTime(22, 30) << "22:30";
+    QTest::addRow("7:05") << true << " 7:05 " << false << true << QTime(7, 5) << "7:05";
+    QTest::addRow("8:0:0") << true << "8:0:0" << false << true << dflt << "8:0:0";
+    QTest::addRow("24:00") << true << "24:00" << false << true << dflt << "24:00";
     QTest::addRow("abc") << true << "abc" << false << true << dflt << "abc";
     QTest::addRow("quoted") << true << "\"-1\"" << true << true << dflt << "-1";
     QTest::addRow("absent key") << true << QString() << false << true << dflt << "dflt";

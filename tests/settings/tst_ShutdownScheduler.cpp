@@ -121,8 +121,10 @@ void tst_ShutdownScheduler::check_data()
         << QByteArray("[Main]\nShutdown1=-1\n") << eight << QList<bool>{} << QStringList{};
     QTest::addRow("empty time never fires") << QByteArray("[Main]\nShutdown1=-1\nShutTime1=\n")
                                             << QTime(0, 0) << QList<bool>{} << QStringList{};
-    QTest::addRow("8:00:00 never equals 08:00:00")
-        << QByteArray("[Main]\nShutdown1=-1\nShutTime1=8:00:00\n") << eight << QList<bool>{}
+    QTest::addRow("8:00:00 is 08:00:00") << QByteArray("[Main]\nShutdown1=-1\nShutTime1=8:00:00\n")
+                                         << eight << QList<bool>{true} << shutdownYes;
+    QTest::addRow("unreadable time never fires, not even at midnight")
+        << QByteArray("[Main]\nShutdown1=-1\nShutTime1=25:00:00\n") << QTime(0, 0) << QList<bool>{}
         << QStringList{};
     QTest::addRow("no Config.ini: all off")
         << QByteArray() << QTime(0, 0) << QList<bool>{} << QStringList{};

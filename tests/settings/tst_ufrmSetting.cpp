@@ -72,6 +72,11 @@ private:
         }
     }
 
+    // What the shutdown check runs at each probe time, "shutdown 08:00:00" and the like.
+    QStringList Firing() const;
+    // The slots the dialog shows ticked, in the same form.
+    static QStringList Shown(const TfrmSetting &form);
+
     std::unique_ptr<TestDatabase> FDb;
     std::unique_ptr<FakeClock> FClock;
     std::unique_ptr<FakeDialogs> FDialogs;
@@ -104,7 +109,9 @@ private slots:
     void resetUnticksAllAndSavesNothing();
     void timeFieldsFollowTheirBoxes();
     void closingDiscardsAndShowingReloads();
-    void badStoredTimesShowMidnight();
+    void unreadableTimesShowTheirSlotsOff();
+    void handEditedFileSurvivesLoadSaveLoad_data();
+    void handEditedFileSurvivesLoadSaveLoad();
     void enterSaves();
 };
 
@@ -387,15 +394,118 @@ void tst_ufrmSetting::closingDiscardsAndShowingReloads()
     QVERIFY(form.chkRestart[2]->isChecked());
 }
 
-void tst_ufrmSetting::badStoredTimesShowMidnight()
+void tst_ufrmSetting::unreadableTimesShowTheirSlotsOff()
 {
     WriteConfig("[Main]\nShutdown1=True\nShutTime1=25:00:00\nShutdown2=0x1\nShutTime2=abc\n"
                 "Restart1=$1\nRestTime1=\nRestart2=1\nRestTime2=8:00:00\n");
     TfrmSetting form(FAutorun);
     Show(form);
-    QCOMPARE(Boxes(form), (QList<bool>{false, false, true, false, true, true, false}));
-    QCOMPARE(Times(form), QList<QTime>(6, QTime(0, 0)));
+    // Shutdown2 and Restart1 are switched on, but their times do not read: shown off.
+    QCOMPARE(Boxes(form), (QList<bool>{false, false, false, false, false, true, false}));
+    QCOMPARE(Times(form), (QList<QTime>{QTime(0, 0), QTime(0, 0), QTime(0, 0), QTime(0, 0),
+                                        QTime(8, 0), QTime(0, 0)}));
     VerifyFieldsFollowBoxes(form);
+    QVERIFY2(form.lblMsg->text().contains(u"abc"_s), qPrintable(form.lblMsg->text()));
+}
+
+// Times the round trip probes: every time the files below name, and midnight.
+static const QList<QTime> kProbeTimes{QTime(0, 0), QTime(6, 30), QTime(7, 5), QTime(8, 0),
+                                      QTime(22, 30)};
+
+QStringList tst_ufrmSetting::Firing() const
+{
+    // One scheduler per probe, each on a day of its own, as the main window loads it.
+    QStringList fired;
+    for (int i = 0; i < kProbeTimes.size(); ++i) {
+        FClock->Set(QDate(2015, 3, 18).addDays(i), kProbeTimes[i]);
+        FakePowerCommand power;
+        TShutdownScheduler scheduler(power);
+        scheduler.LoadShutdownSettings();
+        scheduler.Check();
+        for (const QString &run : power.Runs)
+            if (run != u"abort"_s)
+                fired << run + u" "_s + kProbeTimes[i].toString(u"HH:mm:ss"_s);
+    }
+    return fired;
+}
+
+QStringList tst_ufrmSetting::Shown(const TfrmSetting &form)
+{
+    QStringList armed;
+    for (int i = 0; i < 3; ++i)
+        if (form.chkShutdown[i]->isChecked())
+            armed << u"shutdown "_s + form.tpShutdown[i]->time().toString(u"HH:mm:ss"_s);
+    for (int i = 0; i < 3; ++i)
+        if (form.chkRestart[i]->isChecked())
+            armed << u"restart "_s + form.tpRestart[i]->time().toString(u"HH:mm:ss"_s);
+    return armed;
+}
+
+void tst_ufrmSetting::handEditedFileSurvivesLoadSaveLoad_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("armed"); // what runs, sorted by probe time
+
+    QTest::addRow("H:mm:ss") << QByteArray("[Main]\nShutdown1=-1\nShutTime1=8:00:00\n")
+                             << QStringList{"shutdown 08:00:00"};
+    QTest::addRow("HH:mm") << QByteArray("[Main]\nShutdown2=1\nShutTime2=22:30\n")
+                           << QStringList{"shutdown 22:30:00"};
+    QTest::addRow("H:mm, restart")
+        << QByteArray("[Main]\nRestart3=-1\nRestTime3=7:05\n") << QStringList{"restart 07:05:00"};
+    QTest::addRow("quoted, blanks, CRLF")
+        << QByteArray("; edited by hand\r\n[main]\r\n shutdown3 = \"6:30\" \r\n"
+                      "ShutTime3=\" 6:30 \"\r\nRestart1=-1\r\nRestTime1=22:30:00\r\n")
+        << QStringList{"restart 22:30:00"};
+    QTest::addRow("unreadable time, switched on")
+        << QByteArray("[Main]\nShutdown1=-1\nShutTime1=25:00:00\nRestart2=-1\nRestTime2=8点\n")
+        << QStringList{};
+    QTest::addRow("empty time, switched on")
+        << QByteArray("[Main]\nShutdown1=-1\nShutTime1=\n") << QStringList{};
+    QTest::addRow("readable time, switched off")
+        << QByteArray("[Main]\nShutdown1=0\nShutTime1=8:00\nRestart1=True\nRestTime1=6:30\n")
+        << QStringList{};
+    QTest::addRow("absent time key, switched on")
+        << QByteArray("[Main]\nShutdown2=-1\n") << QStringList{"shutdown 00:00:00"};
+    QTest::addRow("one of each") << QByteArray("[Main]\nShutdown1=-1\nShutTime1=8:00\n"
+                                               "Shutdown2=-1\nShutTime2=x\n"
+                                               "Restart1=-1\nRestTime1=6:30:00\n")
+                                 << QStringList{"restart 06:30:00", "shutdown 08:00:00"};
+}
+
+void tst_ufrmSetting::handEditedFileSurvivesLoadSaveLoad()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, armed);
+    WriteConfig(config);
+
+    // The shutdown check and the dialog agree on what the file arms.
+    QCOMPARE(Firing(), armed);
+    TfrmSetting form(FAutorun);
+    Show(form);
+    QStringList shown = Shown(form);
+    QStringList expected = armed;
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(shown, expected);
+
+    // Saving without a change arms nothing new and moves no armed time.
+    QTest::mouseClick(form.btnSave, Qt::LeftButton);
+    QVERIFY2(form.lblMsg->text().contains(u"设置保存成功"_s), qPrintable(form.lblMsg->text()));
+    QCOMPARE(Firing(), armed);
+    TfrmSetting again(FAutorun);
+    Show(again);
+    shown = Shown(again);
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(shown, expected);
+
+    // Every time is now stored as HH:mm:ss.
+    const QList<QByteArray> lines = ReadConfig().split('\n');
+    for (const QByteArray &line : lines)
+        if (line.contains("Time"))
+            QVERIFY2(QTime::fromString(QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed(),
+                                       u"HH:mm:ss"_s)
+                         .isValid(),
+                     line.constData());
 }
 
 void tst_ufrmSetting::enterSaves()

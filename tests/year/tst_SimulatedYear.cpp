@@ -85,7 +85,7 @@ struct SimPlan
     QDate Date;               // once-only
     QSet<QString> Weekdays;   // weekly: the chosen characters
     int MonthDay = 0;         // monthly
-    bool LeadingZero = false; // monthly day written "05": never the day of month
+    bool LeadingZero = false; // monthly day written "05": still that day of month
     int Begin = 0;            // seconds of the day
     int End = 0;
     QDate LimitBegin, LimitEnd; // null: no limit range
@@ -135,7 +135,7 @@ bool OnItsDay(const SimPlan &p, const QDate &d)
     case PlanKind::Weekly:
         return p.Weekdays.contains(WeekdayChar(d));
     case PlanKind::Monthly:
-        return !p.LeadingZero && d.day() == p.MonthDay;
+        return d.day() == p.MonthDay;
     }
     return false;
 }
