@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/ufrmMain.h"
 
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
@@ -19,6 +20,10 @@ TQuelmApplication::TQuelmApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("quelmChimedeck"));
     setApplicationDisplayName(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    // Ties the windows to the installed launcher (Wayland's app id, the taskbar's icon).
+    setDesktopFileName(QStringLiteral("org.quelm.chimedeck"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("quelmChimedeck"),
+                                   QIcon(QStringLiteral(":/icons/quelmChimedeck.png"))));
 }
 
 bool TQuelmApplication::notify(QObject *receiver, QEvent *event)
@@ -42,6 +47,9 @@ int TQuelmApplication::Run()
     static TMessageBoxDialogs boxes;
     SetDialogs(&boxes);
 
+    // The one place the data folder is chosen; every path to plan.dll, Config.ini and the
+    // lock is built from it.
+    SqliteHelper::SetAppFolder(SqliteHelper::ChooseDataFolder(applicationDirPath()));
     TSingleInstance instance(SqliteHelper::AppFolder());
     if (!instance.Acquire())
         return 0;

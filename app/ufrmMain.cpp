@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
+#include "schedule/NextPlan.h"
 #include "schedule/Player.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
@@ -96,6 +97,7 @@ void TfrmMain::FormCreate()
     BuildMenus();
     Lists.SetupColumns();
     CreatePlayer();
+    NextPlan = std::make_unique<TNextPlan>(Lists);
     BuildTimers();
 }
 
@@ -108,6 +110,9 @@ void TfrmMain::BuildLayout()
     layout->addWidget(BuildRight());
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(false);
+    lblNextPlan = new QLabel(this);
+    lblNextPlan->setObjectName(QStringLiteral("lblNextPlan"));
+    statusBar()->addPermanentWidget(lblNextPlan);
     // A message cleared by its minute is gone: the next report starts afresh.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
         if (text.isEmpty())
@@ -418,11 +423,8 @@ void TfrmMain::CreateOtherWindows()
     ConnectPlanCommands(MonthMenu, vstMonth, Lists.vstMonth, frmEditMonth,
                         PlanKindText(PlanKind::Monthly));
     ConnectHolidayCommands();
-    connect(btnSetting, &QPushButton::clicked, this, [this] {
-        frmSetting->show();
-        frmSetting->raise();
-        frmSetting->activateWindow();
-    });
+    connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);
+    CreateTrayIcon();
 }
 
 void TfrmMain::LoadShutdownSettings()
@@ -487,6 +489,7 @@ bool TfrmMain::LoadPendingLists()
         tmrLoadRetry->stop();
         ShowStatus(QStringLiteral("数据库已可用，计划列表已载入"));
     }
+    ShowNextPlan();
     // A plan due in the second the lists became ready is not left to the next tick.
     RunScanPass();
     return true;
@@ -542,6 +545,7 @@ QString TfrmMain::CloseQuestion()
 void TfrmMain::tmrDateTimeTimer()
 {
     pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+    ShowNextPlan();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

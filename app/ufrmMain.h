@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QSlider;
+class QSystemTrayIcon;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -19,6 +20,7 @@ class QToolButton;
 class QPushButton;
 class TVirtualTreeView;
 class TDuePlanScan;
+class TNextPlan;
 class TPlayer;
 class TShutdownScheduler;
 class TfrmEditMaster;
@@ -60,6 +62,8 @@ public:
     // A line in the status bar that needs no answer (skipped plans, failed music files, a busy
     // database). Reports of one second are shown together, a repeat once with its count.
     void ShowStatus(const QString &text);
+    // The permanent part of the status bar and the tray's tooltip: the next plan of today.
+    void ShowNextPlan();
     static constexpr int StatusShownMs = 60000;
 
     // The timed handlers, each run at its own edge: nothing they raise reaches the event loop
@@ -108,6 +112,14 @@ public:
     QGroupBox *gbRemainingTime = nullptr;
     QLabel *lblRemainingTime = nullptr;
     QPushButton *btnSetting = nullptr;
+    // The next plan today, at the status bar's right.
+    QLabel *lblNextPlan = nullptr;
+    // Only where the desktop has a tray.
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *pmTray = nullptr;
+    QAction *mniTrayShow = nullptr;
+    QAction *mniTraySetting = nullptr;
+    QAction *mniTrayQuit = nullptr;
 
     // Popup menus and their items.
     QMenu *pmOnce = nullptr;
@@ -151,6 +163,7 @@ public:
     std::unique_ptr<TDuePlanScan> Scan;
     std::unique_ptr<TPlayer> Player;
     std::unique_ptr<TShutdownScheduler> Shutdown;
+    std::unique_ptr<TNextPlan> NextPlan;
     TfrmEditMaster *frmEditMaster = nullptr;
     TfrmEditOnce *frmEditOnce = nullptr;
     TfrmEditDay *frmEditDay = nullptr;
@@ -189,6 +202,11 @@ private:
     void ConnectHolidayCommands();
     void EditPlan(TfrmEditMaster *editor);
     void EditHoliday();
+    // The tray icon and its menu (ufrmMainTray.cpp).
+    void CreateTrayIcon();
+    void ShowFromTray();
+    void ShowSettingWindow();
+    QString TrayToolTip() const;
 
     // Loads the lists still marked in FPendingLoads; true when all are loaded.
     bool LoadPendingLists();
