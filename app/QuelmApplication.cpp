@@ -8,6 +8,7 @@
 #include "app/ufrmMain.h"
 
 #include <QDir>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
@@ -20,6 +21,10 @@ TQuelmApplication::TQuelmApplication(int &argc, char **argv)
 {
     setApplicationName(QStringLiteral("quelmChimedeck"));
     setApplicationDisplayName(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    // Ties the windows to the installed launcher (Wayland's app id, the taskbar's icon).
+    setDesktopFileName(QStringLiteral("org.quelm.chimedeck"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("quelmChimedeck"),
+                                   QIcon(QStringLiteral(":/icons/quelmChimedeck.png"))));
 }
 
 bool TQuelmApplication::notify(QObject *receiver, QEvent *event)
@@ -43,6 +48,9 @@ int TQuelmApplication::Run()
     static TMessageBoxDialogs boxes;
     SetDialogs(&boxes);
 
+    // The one place the data folder is chosen; every path to plan.dll, Config.ini and the
+    // lock is built from it.
+    SqliteHelper::SetAppFolder(SqliteHelper::ChooseDataFolder(applicationDirPath()));
     TSingleInstance instance(SqliteHelper::AppFolder());
     if (!instance.Acquire()) {
         // Said where whoever started it (a script, autorun, a terminal) can see it.

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
+#include "schedule/NextPlan.h"
 #include "schedule/Player.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
@@ -91,6 +92,7 @@ void TfrmMain::FormCreate()
     BuildMenus();
     Lists.SetupColumns();
     CreatePlayer();
+    NextPlan = std::make_unique<TNextPlan>(Lists);
     BuildTimers();
 }
 
@@ -103,6 +105,9 @@ void TfrmMain::BuildLayout()
     layout->addWidget(BuildRight());
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(false);
+    lblNextPlan = new QLabel(this);
+    lblNextPlan->setObjectName(QStringLiteral("lblNextPlan"));
+    statusBar()->addPermanentWidget(lblNextPlan);
 }
 
 QWidget *TfrmMain::BuildLeft()
@@ -388,11 +393,8 @@ void TfrmMain::CreateOtherWindows()
     ConnectPlanCommands(MonthMenu, vstMonth, Lists.vstMonth, frmEditMonth,
                         PlanKindText(PlanKind::Monthly));
     ConnectHolidayCommands();
-    connect(btnSetting, &QPushButton::clicked, this, [this] {
-        frmSetting->show();
-        frmSetting->raise();
-        frmSetting->activateWindow();
-    });
+    connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);
+    CreateTrayIcon();
 }
 
 void TfrmMain::LoadShutdownSettings()
@@ -430,6 +432,7 @@ void TfrmMain::FormShow()
     step([&] { LoadPlayQueue(); });
     step([&] { LoadLogList(true); });
     pgcPlan->setCurrentIndex(0);
+    ShowNextPlan();
     LoadShutdownSettings();
     if (!firstError.isEmpty())
         ShowError(firstError);
@@ -484,6 +487,7 @@ QString TfrmMain::CloseQuestion()
 void TfrmMain::tmrDateTimeTimer()
 {
     pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+    ShowNextPlan();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

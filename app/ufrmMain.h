@@ -11,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QSlider;
+class QSystemTrayIcon;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -18,6 +19,7 @@ class QToolButton;
 class QPushButton;
 class TVirtualTreeView;
 class TDuePlanScan;
+class TNextPlan;
 class TPlayer;
 class TShutdownScheduler;
 class TfrmEditMaster;
@@ -58,6 +60,8 @@ public:
 
     // A line in the status bar that needs no answer (skipped plans, failed music files).
     void ShowStatus(const QString &text);
+    // The permanent part of the status bar and the tray's tooltip: the next plan of today.
+    void ShowNextPlan();
 
     // Layout.
     QWidget *gbLeft = nullptr;
@@ -100,6 +104,14 @@ public:
     QGroupBox *gbRemainingTime = nullptr;
     QLabel *lblRemainingTime = nullptr;
     QPushButton *btnSetting = nullptr;
+    // The next plan today, at the status bar's right.
+    QLabel *lblNextPlan = nullptr;
+    // Only where the desktop has a tray.
+    QSystemTrayIcon *trayIcon = nullptr;
+    QMenu *pmTray = nullptr;
+    QAction *mniTrayShow = nullptr;
+    QAction *mniTraySetting = nullptr;
+    QAction *mniTrayQuit = nullptr;
 
     // Popup menus and their items.
     QMenu *pmOnce = nullptr;
@@ -141,6 +153,7 @@ public:
     std::unique_ptr<TDuePlanScan> Scan;
     std::unique_ptr<TPlayer> Player;
     std::unique_ptr<TShutdownScheduler> Shutdown;
+    std::unique_ptr<TNextPlan> NextPlan;
     TfrmEditMaster *frmEditMaster = nullptr;
     TfrmEditOnce *frmEditOnce = nullptr;
     TfrmEditDay *frmEditDay = nullptr;
@@ -179,6 +192,11 @@ private:
     void ConnectHolidayCommands();
     void EditPlan(TfrmEditMaster *editor);
     void EditHoliday();
+    // The tray icon and its menu (ufrmMainTray.cpp).
+    void CreateTrayIcon();
+    void ShowFromTray();
+    void ShowSettingWindow();
+    QString TrayToolTip() const;
 
     TMainServices FServices;
 

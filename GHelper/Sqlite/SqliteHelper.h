@@ -9,11 +9,16 @@ namespace SqliteHelper {
 
 inline const QString DbFile = QStringLiteral("plan.dll");
 
-// The executable's folder with its trailing separator, followed by fileName.
+// The data folder (plan.dll, Config.ini, the lock) with its trailing separator, then fileName.
 QString AppFilePath(const QString &fileName);
-// Tests (and tools) point the program at another folder; an empty text restores the executable's.
+// The program sets the folder ChooseDataFolder gave once at start-up; tests and tools point it
+// elsewhere. An empty text falls back to the executable's folder.
 void SetAppFolder(const QString &folder);
 QString AppFolder();
+// Where the data lives: programFolder while this user may write there (a copied or portable
+// program), else "quelmChimedeck" in the user's data folder ($XDG_DATA_HOME, by default
+// ~/.local/share), which is created. The system's program folders never hold data.
+QString ChooseDataFolder(const QString &programFolder);
 
 // Runs a query and materialises every row. Throws DatabaseError on open or query failure.
 ResultTable QueryTable(const QString &sql, const QString &dbFile = DbFile);

@@ -1,0 +1,81 @@
+#include "app/ufrmMain.h"
+#include "schedule/NextPlan.h"
+#include "settings/ufrmSetting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+void TfrmMain::ShowNextPlan()
+{
+    // From the lists in memory: the plans are gathered again only after a reload or at
+    // midnight, so this costs a lookup each second, never a query.
+    const QString text = NextPlan->Text();
+    if (lblNextPlan->text() != text)
+        lblNextPlan->setText(text);
+    if (trayIcon) {
+        const QString tip = TrayToolTip();
+        if (trayIcon->toolTip() != tip)
+            trayIcon->setToolTip(tip);
+    }
+}
+
+QString TfrmMain::TrayToolTip() const
+{
+    QString tip = windowTitle() + u'\n' + lblNextPlan->text();
+    const QString playing = PlanStatusText(PlanStatus::Playing);
+    for (int i = 0, n = Lists.vstPlaying.GetRowCount(); i < n; ++i) {
+        if (Lists.vstPlaying.GetCell(PlanCol::Status, i) == playing) {
+            tip += u'\n' + tr("正在播放：%1").arg(Lists.vstPlaying.GetCell(PlanCol::PlanName, i));
+            break;
+        }
+    }
+    return tip;
+}
+
+void TfrmMain::CreateTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    pmTray = new QMenu(this);
+    pmTray->setObjectName(QStringLiteral("pmTray"));
+    mniTrayShow = pmTray->addAction(tr("显示主窗口"), this, &TfrmMain::ShowFromTray);
+    mniTraySetting = pmTray->addAction(tr("系统设置"), this, &TfrmMain::ShowSettingWindow);
+    pmTray->addSeparator();
+    // Through close(): the same question as closing the window.
+    mniTrayQuit = pmTray->addAction(tr("退出"), this, &TfrmMain::close);
+
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/icons/quelmChimedeck.png"));
+    trayIcon = new QSystemTrayIcon(icon, this);
+    trayIcon->setObjectName(QStringLiteral("trayIcon"));
+    trayIcon->setContextMenu(pmTray);
+    connect(trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    ShowFromTray();
+            });
+    trayIcon->setToolTip(TrayToolTip());
+    trayIcon->show();
+}
+
+void TfrmMain::ShowFromTray()
+{
+    if (isMinimized())
+        showMaximized();
+    else
+        show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::ShowSettingWindow()
+{
+    frmSetting->show();
+    frmSetting->raise();
+    frmSetting->activateWindow();
+}

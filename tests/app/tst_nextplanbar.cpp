@@ -1,0 +1,125 @@
+#include "app/ufrmMain.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/FakeServices.h"
+#include "common/PlanTexts.h"
+#include "common/TestDatabase.h"
+#include "settings/ufrmSetting.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A shown main window over a plan.dll with two daily plans, at 07:47:26, timers still.
+struct Window
+{
+    Window()
+    {
+        db.AddPlan(kDaily, kEnabled, u"早铃"_s, PlanText::EveryDay, u"08:00:00"_s, u"08:01:00"_s);
+        db.AddPlan(kDaily, kEnabled, u"午铃"_s, PlanText::EveryDay, u"12:00:00"_s, u"12:01:00"_s);
+        w.CreateOtherWindows();
+        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+            t->stop();
+        w.show();
+    }
+    void Tick(int seconds = 1)
+    {
+        clock.AdvanceSeconds(seconds);
+        w.tmrDateTimeTimer();
+    }
+    TestDatabase db;
+    FakeDialogs boxes;
+    FakeClock clock{QDateTime(QDate(2015, 3, 18), QTime(7, 47, 26))};
+    FakeServices fakes;
+    TfrmMain w{fakes.Take()};
+};
+
+} // namespace
+
+class tst_nextplanbar : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusBarShowsTheNextPlan();
+    void trayIcon();
+};
+
+void tst_nextplanbar::statusBarShowsTheNextPlan()
+{
+    Window s;
+    QLabel *label = s.w.lblNextPlan;
+    QCOMPARE(label->text(), u"下一个计划：08:00:00 早铃（还有 00:12:34）"_s);
+    s.Tick();
+    QCOMPARE(label->text(), u"下一个计划：08:00:00 早铃（还有 00:12:33）"_s);
+
+    // A message beside it does not cover it.
+    s.w.ShowStatus(u"一条消息"_s);
+    QVERIFY(label->isVisible());
+    QVERIFY(s.w.statusBar()->currentMessage().endsWith(u"一条消息"_s));
+
+    // Past the first plan's second, the next one.
+    s.Tick(12 * 60 + 34);
+    QCOMPARE(label->text(), u"下一个计划：12:00:00 午铃（还有 03:59:59）"_s);
+
+    // A plan added through the list's reload shows at the next tick.
+    s.db.AddPlan(kDaily, kEnabled, u"课间"_s, PlanText::EveryDay, u"09:00:00"_s, u"09:01:00"_s);
+    s.w.LoadPlanList(s.w.Lists.vstDay, kDaily);
+    s.Tick();
+    QCOMPARE(label->text(), u"下一个计划：09:00:00 课间（还有 00:59:58）"_s);
+
+    s.Tick(4 * 3600);
+    QCOMPARE(label->text(), u"今天没有待播放的计划"_s);
+}
+
+void tst_nextplanbar::trayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        QSKIP("this desktop has no tray");
+    Window s;
+    QVERIFY(s.w.trayIcon);
+    QVERIFY(s.w.trayIcon->isVisible());
+    QVERIFY(!s.w.trayIcon->icon().isNull());
+    QCOMPARE(s.w.trayIcon->toolTip(),
+             u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:34）"_s);
+
+    // The item playing joins the tooltip.
+    TVirtualTreeAdapter &queue = s.w.Lists.vstPlaying;
+    queue.AddRows(1);
+    queue.SetCell(PlanCol::Status, 0, kPlaying);
+    queue.SetCell(PlanCol::PlanName, 0, u"眼保健操"_s);
+    s.Tick();
+    QCOMPARE(
+        s.w.trayIcon->toolTip(),
+        u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:33）\n正在播放：眼保健操"_s);
+
+    // A click brings a minimized window back.
+    s.w.showMinimized();
+    QTRY_VERIFY(s.w.isMinimized());
+    emit s.w.trayIcon->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY(!s.w.isMinimized());
+
+    QCOMPARE(s.w.pmTray->actions().size(), 4); // with the separator
+    s.w.mniTraySetting->trigger();
+    QVERIFY(s.w.frmSetting->isVisible());
+
+    // Quit asks as closing the window does; No keeps the program.
+    s.boxes.Answers = {false};
+    s.w.mniTrayQuit->trigger();
+    QCOMPARE(s.boxes.Questions.size(), 1);
+    QVERIFY(s.w.isVisible());
+    s.boxes.Answers = {true};
+    s.w.mniTrayQuit->trigger();
+    QVERIFY(!s.w.isVisible());
+}
+
+QTEST_MAIN(tst_nextplanbar)
+#include "tst_nextplanbar.moc"
