@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/ufrmMain.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QScreen>
 #include <QTimer>
@@ -51,8 +52,15 @@ int TQuelmApplication::Run()
     // lock is built from it.
     SqliteHelper::SetAppFolder(SqliteHelper::ChooseDataFolder(applicationDirPath()));
     TSingleInstance instance(SqliteHelper::AppFolder());
-    if (!instance.Acquire())
+    if (!instance.Acquire()) {
+        // Said where whoever started it (a script, autorun, a terminal) can see it.
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("quelmChimedeck 已在运行（%1），已将其窗口提到前面。")
+                         .arg(QDir::toNativeSeparators(SqliteHelper::AppFolder()))
+                         .toLocal8Bit()
+                         .constData());
         return 0;
+    }
 
     // A missing database is created with its tables, so the lists open empty, not broken.
     QString dbError;

@@ -1,13 +1,32 @@
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
+#include <QThread>
 
 namespace {
+
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
-}
+
+// How long a lock held by a process of this PC may wait for its socket: a copy that has just
+// taken the lock listens within milliseconds.
+constexpr int kStartingCopyMs = 2000;
+
+// The socket lives in the abstract namespace (Linux; other systems ignore the option): it is
+// no file, so no clean-up of /tmp can make a copy that runs for months unreachable.
+constexpr auto kServerOptions =
+    QLocalServer::UserAccessOption | QLocalServer::AbstractNamespaceOption;
+
+} // namespace
+
+const QString TSingleInstance::LockFileName = QStringLiteral("quelmChimedeck.lock");
 
 TSingleInstance::TSingleInstance(const QString &folder, QObject *parent)
     : QObject(parent)
@@ -22,31 +41,84 @@ TSingleInstance::TSingleInstance(const QString &folder, QObject *parent)
 
 TSingleInstance::~TSingleInstance() = default;
 
+QString TSingleInstance::LockPath() const
+{
+    return QDir(FFolder).filePath(LockFileName);
+}
+
+bool TSingleInstance::Answers(const QString &serverName, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(serverName);
+    return socket.waitForConnected(timeoutMs);
+}
+
 bool TSingleInstance::Acquire()
 {
-    FLock =
-        std::make_unique<QLockFile>(QDir(FFolder).filePath(QStringLiteral("quelmChimedeck.lock")));
-    // A lock left by a copy that crashed names a dead process and is taken over.
-    FLock->setStaleLockTime(0);
-    if (FLock->tryLock(0)) {
-        listen();
-        return true;
-    }
-    if (FLock->error() == QLockFile::LockFailedError) {
-        askRunningCopy();
+    if (askRunningCopy())
         return false;
+
+    FLock = std::make_unique<QLockFile>(LockPath());
+    // Age never makes a lock stale; a dead holder on this PC does (QLockFile checks that).
+    FLock->setStaleLockTime(0);
+    const QDeadlineTimer starting(kStartingCopyMs);
+    bool replaced = false;
+    for (;;) {
+        if (FLock->tryLock(0))
+            break;
+        if (FLock->error() != QLockFile::LockFailedError) {
+            // The folder does not let us write a lock (read-only install): better a second
+            // copy than no bells at all.
+            break;
+        }
+        // Held: by a copy that is starting this very moment, it will answer shortly.
+        if (askRunningCopy())
+            return false;
+        if (replaced) {
+            // It could not be replaced either; play rather than stay silent.
+            break;
+        }
+        if (!holderMayBeStarting() || starting.hasExpired()) {
+            removeLock();
+            replaced = true;
+            continue;
+        }
+        QThread::msleep(50);
     }
-    // The folder does not let us write a lock (read-only install): better a second copy
-    // than no bells at all.
     listen();
     return true;
+}
+
+bool TSingleInstance::holderMayBeStarting() const
+{
+    qint64 pid = 0;
+    QString host, app;
+    if (!FLock->getLockInfo(&pid, &host, &app))
+        return false; // empty, garbage or a folder
+    // QLockFile removes locks of dead processes of this PC itself; a lock from another PC
+    // (a copied folder) names a process that is not here.
+    return pid > 0 && host == QSysInfo::machineHostName();
+}
+
+void TSingleInstance::removeLock() const
+{
+    const QString path = LockPath();
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        // Not ours to delete: moved aside, kept for whoever put it there.
+        if (!QDir(FFolder).rmdir(LockFileName))
+            QFile::rename(path, path + QStringLiteral(".folder-")
+                                    + QString::number(QCoreApplication::applicationPid()));
+        return;
+    }
+    QFile::remove(path);
 }
 
 void TSingleInstance::listen()
 {
     FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(FServerName); // a socket file left by a crash
+    FServer->setSocketOptions(kServerOptions);
     if (!FServer->listen(FServerName))
         return;
     connect(FServer, &QLocalServer::newConnection, this, [this] {
@@ -64,6 +136,7 @@ void TSingleInstance::listen()
 bool TSingleInstance::askRunningCopy() const
 {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(FServerName);
     if (!socket.waitForConnected(1000))
         return false;

@@ -8,23 +8,33 @@
 
 class QLocalServer;
 
-// Keeps one running copy per program folder: a second start (autorun plus a manual start,
+// Keeps one running copy per data folder: a second start (autorun plus a manual start,
 // a double click twice) must not run a second scheduler that plays every bell twice.
-// The first copy holds a lock file in the folder and listens on a local socket; a later
-// copy finds the lock taken, asks the first to come to the front and ends.
+//
+// Only a live copy answering on its local socket keeps a start out; that copy is asked to come
+// to the front. The lock file in the folder only settles two starts at the same moment: one
+// that no live copy answers for (empty, garbage, a folder, written on another PC, left by a
+// copy that died, or naming a process id that now belongs to another program) is replaced.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
+    // folder: where the lock file lives (the data folder).
     explicit TSingleInstance(const QString &folder, QObject *parent = nullptr);
     ~TSingleInstance() override;
 
-    // True when this process is now the one that runs. Otherwise the running copy has been
-    // asked to show itself (when it answers) and this process should end.
+    static const QString LockFileName;
+
+    // True when this process is now the one that runs. False when a running copy answered: it
+    // has been asked to show itself and this process should end.
     bool Acquire();
 
     QString ServerName() const { return FServerName; }
+    QString LockPath() const;
+
+    // True when a copy listens for later starts of the given server name.
+    static bool Answers(const QString &serverName, int timeoutMs = 1000);
 
 signals:
     // Another start asked the running copy to come to the front.
@@ -33,6 +43,10 @@ signals:
 private:
     void listen();
     bool askRunningCopy() const;
+    // Whether the lock's holder may be a copy of this program on this PC that is still
+    // starting (it answers only once it listens).
+    bool holderMayBeStarting() const;
+    void removeLock() const;
 
     QString FFolder;
     QString FServerName;

@@ -1,6 +1,7 @@
 #include "editors/ufrmEditMaster.h"
 
 #include "GHelper/Dialogs.h"
+#include "GHelper/MusicFile.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
@@ -426,7 +427,8 @@ bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
         SetMessage(QStringLiteral("提示: 添加失败！"));
         return false;
     }
-    SetMessage(QStringLiteral("提示: 添加成功！"));
+    // Saved all the same: the file may arrive later (a network share, a USB stick).
+    SetMessage(QStringLiteral("提示: 添加成功！") + MusicFileNote(CheckMusicFile(FMusicUrl)));
     if (list)
         LoadPlanList(*list, kind);
     return true;
@@ -439,7 +441,7 @@ bool TfrmEditMaster::SavePlan(const QString &kind, TVirtualTreeAdapter *list, co
         ShowInfo(QStringLiteral("修改失败！"));
         return false;
     }
-    ShowInfo(QStringLiteral("修改成功！"));
+    ShowInfo(QStringLiteral("修改成功！") + MusicFileNote(CheckMusicFile(FMusicUrl)));
     if (list)
         LoadPlanList(*list, kind);
     return true;

@@ -3,10 +3,10 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "PlanSchema.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
@@ -366,14 +366,18 @@ bool CreateDatabaseIfMissing(const QString &path, QString *error)
 
     // Built under a temporary name and moved into place only when complete, so a failure
     // never leaves a database without its tables.
+    // Created with the permissions the user's umask allows, like any file the user makes (a
+    // temporary file would be private to its owner, and stay so once moved into place).
     QString temporary;
-    {
-        QTemporaryFile reserve(path + QStringLiteral(".XXXXXX"));
-        if (!reserve.open())
+    for (int attempt = 0; temporary.isEmpty(); ++attempt) {
+        QFile reserve(
+            path
+            + QStringLiteral(".new-%1-%2").arg(QCoreApplication::applicationPid()).arg(attempt));
+        if (reserve.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            temporary = reserve.fileName();
+        else if (!reserve.exists() || attempt >= 100)
             return fail(
                 QStringLiteral("Cannot create \"%1\": %2").arg(path, reserve.errorString()));
-        temporary = reserve.fileName();
-        reserve.setAutoRemove(false);
     }
 
     QString schemaError;

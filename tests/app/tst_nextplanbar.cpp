@@ -7,6 +7,7 @@
 #include "settings/ufrmSetting.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -41,6 +42,14 @@ struct Window
     FakeServices fakes;
     TfrmMain w{fakes.Take()};
 };
+
+QWidget *TrayIconWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -101,24 +110,44 @@ void tst_nextplanbar::trayIcon()
         s.w.trayIcon->toolTip(),
         u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:33）\n正在播放：眼保健操"_s);
 
+    // The icon as the tray embeds it: a small window of this process.
+    QWidget *icon = nullptr;
+    QTRY_VERIFY((icon = TrayIconWindow()) && icon->isVisible());
+
     // A click brings a minimized window back.
     s.w.showMinimized();
     QTRY_VERIFY(s.w.isMinimized());
-    emit s.w.trayIcon->activated(QSystemTrayIcon::Trigger);
+    QTest::mouseClick(icon, Qt::LeftButton, {}, icon->rect().center());
     QTRY_VERIFY(!s.w.isMinimized());
 
-    QCOMPARE(s.w.pmTray->actions().size(), 4); // with the separator
-    s.w.mniTraySetting->trigger();
-    QVERIFY(s.w.frmSetting->isVisible());
+    // The menu by a right click, its items by the keyboard: show, 系统设置, quit.
+    const auto openMenu = [&] {
+        QTest::mouseClick(icon, Qt::RightButton, {}, icon->rect().center());
+        QTRY_VERIFY(s.w.pmTray->isVisible());
+    };
+    QStringList captions;
+    for (QAction *a : s.w.pmTray->actions())
+        captions << a->text();
+    QCOMPARE(captions, (QStringList{u"显示主窗口"_s, u"系统设置"_s, QString(), u"退出"_s}));
+    openMenu();
+    QTest::keyClick(s.w.pmTray, Qt::Key_Down);
+    QTest::keyClick(s.w.pmTray, Qt::Key_Down);
+    QTest::keyClick(s.w.pmTray, Qt::Key_Return);
+    QTRY_VERIFY(s.w.frmSetting->isVisible());
 
-    // Quit asks as closing the window does; No keeps the program.
+    // Quit asks as closing the window does; No keeps the program, Yes closes the window.
     s.boxes.Answers = {false};
-    s.w.mniTrayQuit->trigger();
-    QCOMPARE(s.boxes.Questions.size(), 1);
+    openMenu();
+    QTest::keyClick(s.w.pmTray, Qt::Key_Up);
+    QTest::keyClick(s.w.pmTray, Qt::Key_Return);
+    QTRY_COMPARE(s.boxes.Questions.size(), 1);
     QVERIFY(s.w.isVisible());
     s.boxes.Answers = {true};
-    s.w.mniTrayQuit->trigger();
-    QVERIFY(!s.w.isVisible());
+    openMenu();
+    QTest::keyClick(s.w.pmTray, Qt::Key_Up);
+    QTest::keyClick(s.w.pmTray, Qt::Key_Return);
+    QTRY_VERIFY(!s.w.isVisible());
+    QCOMPARE(s.boxes.Questions.size(), 2);
 }
 
 QTEST_MAIN(tst_nextplanbar)

@@ -1,6 +1,11 @@
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,6 +14,9 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 
 private slots:
+    void onlyALiveCopyKeepsAStartOut_data();
+    void onlyALiveCopyKeepsAStartOut();
+
     void secondCopyInSameFolderStepsBackAndWakesTheFirst()
     {
         QTemporaryDir dir;
@@ -42,6 +50,107 @@ private slots:
         QVERIFY(next.Acquire());
     }
 };
+
+namespace {
+
+// A lock file as QLockFile writes it: process id, application name, host name.
+QByteArray LockText(qint64 pid, const QString &host)
+{
+    return QByteArray::number(pid) + "\nquelmChimedeck\n" + host.toUtf8() + "\n";
+}
+
+qint64 DeadPid()
+{
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    if (!gone.waitForFinished(5000))
+        return -1;
+    return gone.processId() > 0 ? gone.processId() : 999999;
+}
+
+} // namespace
+
+void TestSingleInstance::onlyALiveCopyKeepsAStartOut_data()
+{
+    QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("starts");
+
+    QTest::addRow("no lock file") << "none" << true;
+    QTest::addRow("empty file") << "empty" << true;
+    QTest::addRow("random bytes") << "garbage" << true;
+    QTest::addRow("empty folder") << "folder" << true;
+    QTest::addRow("folder with a file") << "full folder" << true;
+    QTest::addRow("written on another PC") << "other host" << true;
+    QTest::addRow("left by a process that died") << "dead pid" << true;
+    QTest::addRow("naming a process that is no copy") << "live pid" << true;
+    QTest::addRow("held by a live copy") << "live copy" << false;
+}
+
+void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
+{
+    QFETCH(QString, lock);
+    QFETCH(bool, starts);
+
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(TSingleInstance::LockFileName);
+    const auto write = [&path](const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    std::unique_ptr<TSingleInstance> running;
+    if (lock == QLatin1String("empty")) {
+        write({});
+    } else if (lock == QLatin1String("garbage")) {
+        write(QByteArray("\xff\xfe\x00\x01garbage\n\n\n\x7f", 16));
+    } else if (lock == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(TSingleInstance::LockFileName));
+    } else if (lock == QLatin1String("full folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(TSingleInstance::LockFileName));
+        QFile inside(QDir(path).filePath(QStringLiteral("keep.txt")));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+    } else if (lock == QLatin1String("other host")) {
+        // A live process id, but on the PC the folder was copied from.
+        write(LockText(QCoreApplication::applicationPid(), QStringLiteral("other-pc")));
+    } else if (lock == QLatin1String("dead pid")) {
+        const qint64 pid = DeadPid();
+        QVERIFY(pid > 0);
+        write(LockText(pid, QSysInfo::machineHostName()));
+    } else if (lock == QLatin1String("live pid")) {
+        // After a power cut the old id may belong to another program: it answers nothing.
+        write(LockText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
+    } else if (lock == QLatin1String("live copy")) {
+        running = std::make_unique<TSingleInstance>(dir.path());
+        QVERIFY(running->Acquire());
+    }
+    std::unique_ptr<QSignalSpy> woken;
+    if (running)
+        woken = std::make_unique<QSignalSpy>(running.get(), &TSingleInstance::ActivationRequested);
+
+    TSingleInstance start(dir.path());
+    QCOMPARE(start.Acquire(), starts);
+    if (!starts) {
+        QVERIFY(woken->wait(2000)); // the running copy comes to the front
+        return;
+    }
+    // This start holds a proper lock now and answers the next start, which steps back.
+    QVERIFY(QFileInfo(path).isFile());
+    QLockFile held(path);
+    qint64 pid = 0;
+    QString host, app;
+    QVERIFY(held.getLockInfo(&pid, &host, &app));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+    QVERIFY(TSingleInstance::Answers(start.ServerName()));
+    TSingleInstance next(dir.path());
+    QVERIFY(!next.Acquire());
+    // A folder that held something is kept aside, not deleted.
+    if (lock == QLatin1String("full folder"))
+        QCOMPARE(QDir(dir.path())
+                     .entryList({TSingleInstance::LockFileName + QStringLiteral(".folder-*")},
+                                QDir::Dirs)
+                     .size(),
+                 1);
+}
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
 #include "tst_singleinstance.moc"

@@ -3,6 +3,7 @@
 #include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
 #include "editors/EditorDriver.h"
 #include "editors/EditorOpeners.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -328,7 +331,7 @@ private slots:
         editor->deLimitEndDate->setDate(rangeEnd);
         ClickOK(editor->btnOK);
 
-        QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！"));
+        QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！（音乐文件不存在）"));
         QCOMPARE(planCount(), 1);
         QCOMPARE(stored(QStringLiteral("PlanType")), kindText(kind));
         QCOMPARE(stored(QStringLiteral("Status")), kEnabled);
@@ -570,7 +573,7 @@ private slots:
             QCOMPARE(planCount(), 1);
             QCOMPARE(editor->edtPlanName->text(), QStringLiteral("O'Neil"));
         } else {
-            QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！"));
+            QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！（音乐文件不存在）"));
             QCOMPARE(planCount(), 2);
         }
     }
@@ -604,7 +607,7 @@ private slots:
         // Change to a name another plan already has: accepted, no duplicate test on change.
         TypeText(editor.edtPlanName, QStringLiteral("other"));
         ClickOK(editor.btnOK);
-        QCOMPARE(dialogs->Infos, QStringList{QStringLiteral("修改成功！")});
+        QCOMPARE(dialogs->Infos, QStringList{QStringLiteral("修改成功！（音乐文件不存在）")});
         QVERIFY(!editor.isVisible());
         QCOMPARE(planCount(), 2);
         QCOMPARE(stored(QStringLiteral("PlanName"), QStringLiteral("ID=") + firstId),
@@ -665,7 +668,7 @@ private slots:
             editor->deLimitEndDate->setDate(kToday.addDays(3));
         }
         ClickOK(editor->btnOK);
-        QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！"));
+        QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！（音乐文件不存在）"));
 
         QCOMPARE(editor->edtPlanName->text(), QString());
         QCOMPARE(editor->edtMusicUrl->text(), QStringLiteral("/music/bell.mp3"));
@@ -763,7 +766,7 @@ private slots:
         fillValid(*editor, name);
         TypeText(editor->edtMusicUrl, music);
         ClickOK(editor->btnOK);
-        QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！"));
+        QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！（音乐文件不存在）"));
         QCOMPARE(stored(QStringLiteral("PlanName")), name);
         QCOMPARE(stored(QStringLiteral("MusicUrl")), music);
         QCOMPARE(list->GetCell(PlanCol::PlanName, 0), name);
@@ -942,6 +945,84 @@ private slots:
         QVERIFY(error.isEmpty());
         QVERIFY(!editor.isVisible());
         QCOMPARE(editor.edtPlanName->text(), QString());
+    }
+
+    // A plan is saved whatever its file, but the message says when the file will not sound.
+    void musicFileIsLookedAtOnSave_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("note");
+        const QString missing = QStringLiteral("（音乐文件不存在）");
+        const QString notMp3 = QStringLiteral("（不是可播放的 MP3 文件）");
+        QTest::newRow("MP3") << "mp3" << QString();
+        QTest::newRow("MP3 behind a large ID3 tag") << "tagged" << QString();
+        QTest::newRow("MP3 without a header frame") << "sox" << QString();
+        QTest::newRow("WAV named .mp3") << "wav" << QString();
+        QTest::newRow("missing") << "missing" << missing;
+        QTest::newRow("a folder") << "folder" << missing;
+        QTest::newRow("empty") << "empty" << notMp3;
+        QTest::newRow("text named .mp3") << "text" << notMp3;
+        QTest::newRow("first 300 bytes of an MP3") << "truncated" << notMp3;
+        QTest::newRow("ID3 tag only") << "tag only" << notMp3;
+    }
+    void musicFileIsLookedAtOnSave()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, note);
+        const QString path = QDir(db->Folder()).filePath(QStringLiteral("铃 声.mp3"));
+        // An ID3v2.4 tag of 200 000 bytes (an embedded picture), sizes in 7-bit bytes.
+        const auto id3 = [] {
+            const int size = 200000;
+            QByteArray tag("ID3\x04\x00\x00", 6);
+            for (int shift : {21, 14, 7, 0})
+                tag += char((size >> shift) & 0x7F);
+            return tag + QByteArray(size, '\0');
+        };
+        const auto withTag = [&](const QByteArray &body) {
+            QFile f(path);
+            QByteArray audio;
+            if (f.open(QIODevice::ReadOnly))
+                audio = f.readAll();
+            f.close();
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(id3() + body + audio);
+        };
+        if (file == QLatin1String("mp3")) {
+            QVERIFY(MakeMp3(path, 1));
+        } else if (file == QLatin1String("tagged")) {
+            QVERIFY(MakeMp3(path, 1));
+            withTag({});
+        } else if (file == QLatin1String("sox")) {
+            QVERIFY(MakeMp3WithoutHeader(path, 1));
+        } else if (file == QLatin1String("wav")) {
+            QVERIFY(MakeWavAsMp3(path, 1));
+        } else if (file == QLatin1String("folder")) {
+            QVERIFY(QDir(db->Folder()).mkdir(QStringLiteral("铃 声.mp3")));
+        } else if (file == QLatin1String("empty")) {
+            QVERIFY(MakeZeroByte(path));
+        } else if (file == QLatin1String("text")) {
+            QVERIFY(MakeTextAsMp3(path));
+        } else if (file == QLatin1String("truncated")) {
+            QVERIFY(MakeTruncatedMp3(path));
+        } else if (file == QLatin1String("tag only")) {
+            QVERIFY(MakeZeroByte(path));
+            withTag({});
+        }
+
+        auto editor = openForAdd(PlanKind::Daily);
+        fillValid(*editor, QStringLiteral("bell"));
+        TypeText(editor->edtMusicUrl, path);
+        ClickOK(editor->btnOK);
+        QCOMPARE(editor->lblMsg->text(), QStringLiteral("提示: 添加成功！") + note);
+        QCOMPARE(planCount(), 1);
+
+        // Changing the plan says the same.
+        LoadPlanList(*list, kindText(PlanKind::Daily));
+        list->SetFocusedRow(0);
+        TfrmEditDay changer(list.get());
+        QVERIFY(ShowEditorForChange(changer));
+        ClickOK(changer.btnOK);
+        QCOMPARE(dialogs->Infos, QStringList{QStringLiteral("修改成功！") + note});
     }
 };
 

@@ -40,11 +40,7 @@ void TestOneInstance::initTestCase()
     FServerName = TSingleInstance(folder).ServerName();
 }
 
-void TestOneInstance::cleanupTestCase()
-{
-    // The socket file that the killed copies left behind.
-    QLocalServer::removeServer(FServerName);
-}
+void TestOneInstance::cleanupTestCase() {}
 
 void TestOneInstance::start(QProcess &program) const
 {
@@ -62,9 +58,7 @@ void TestOneInstance::start(QProcess &program) const
 // True when a running copy listens for later starts.
 bool TestOneInstance::answers() const
 {
-    QLocalSocket socket;
-    socket.connectToServer(FServerName);
-    return socket.waitForConnected(200);
+    return TSingleInstance::Answers(FServerName, 200);
 }
 
 void TestOneInstance::secondStartStepsBackAndAKilledCopyIsTakenOver()
@@ -82,6 +76,9 @@ void TestOneInstance::secondStartStepsBackAndAKilledCopyIsTakenOver()
     QVERIFY2(second.waitForFinished(15000), "the second start kept running");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
+    // It says why it ended, where whoever started it looks.
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("已在运行")), qPrintable(said));
     QTest::qWait(300);
     QCOMPARE(first.state(), QProcess::Running);
     QVERIFY(answers());

@@ -149,6 +149,8 @@ private slots:
     void shortLockIsWaitedOut();
 
     void createsMissingDatabase();
+    void createdWithTheUmasksPermissions_data();
+    void createdWithTheUmasksPermissions();
     void createsOverEmptyFile();
     void leavesExistingDatabase();
     void createFailsCleanly();
@@ -560,6 +562,32 @@ void tst_SqliteHelper::createsMissingDatabase()
     QCOMPARE(PlanStore::SelectPlansOfKind(kDaily).FieldAsText(QStringLiteral("ID")),
              QStringLiteral("1"));
     QVERIFY(dialogs.Messages.isEmpty());
+}
+
+void tst_SqliteHelper::createdWithTheUmasksPermissions_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::addRow("022") << 022 << 0644;
+    QTest::addRow("002: shared with the group") << 002 << 0664;
+    QTest::addRow("077: private") << 077 << 0600;
+}
+
+void tst_SqliteHelper::createdWithTheUmasksPermissions()
+{
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    TestDatabase db(false);
+    const mode_t before = ::umask(mode_t(mask));
+    const bool created = CreateDatabaseIfMissing(db.DbPath());
+    ::umask(before);
+    QVERIFY(created);
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(db.DbPath()).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
+    QCOMPARE(QDir(db.Folder()).entryList(QDir::Files), QStringList{"plan.dll"});
 }
 
 void tst_SqliteHelper::createsOverEmptyFile()

@@ -9,6 +9,8 @@
 #include "common/FakePowerCommand.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
+#include "editors/EditorDriver.h"
+#include "editors/EditorOpeners.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMonth.h"
@@ -23,6 +25,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
@@ -93,6 +98,7 @@ private slots:
     void weekdays();
     void monthDays_data();
     void monthDays();
+    void nulCharactersStayOut();
 };
 
 void tst_StoredValues::dates_data()
@@ -352,6 +358,42 @@ void tst_StoredValues::monthDays()
     QCOMPARE(editor.LoadRow(*f.lists.vstMonth.GetRow(0)), day != 0);
     if (day != 0)
         QCOMPARE(editor.cbbDay->currentText(), QString::number(day));
+}
+
+void tst_StoredValues::nulCharactersStayOut()
+{
+    Fixture f;
+    // Written by another tool: dropped when read.
+    f.db.Exec(u"insert into tb_Plan (PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, "
+              u"MusicUrl, LimitBeginDate, LimitEndDate) values ('%1', '%2', 'a' || char(0) || "
+              u"'b', '每天', '08:00:00', '08:01:00', '/m/x' || char(0) || '.mp3', '不限制', "
+              u"'不限制')"_s.arg(kDaily, kEnabled));
+    f.db.Exec(u"insert into tb_Holiday (HolidayName, Status, BeginDate, EndDate) values "
+              u"('国' || char(0) || '庆', '%1', '2015-10-01', '2015-10-07')"_s.arg(kEnabled));
+    f.Load();
+    QCOMPARE(f.lists.vstDay.GetCell(PlanCol::PlanName, 0), u"ab"_s);
+    QCOMPARE(f.lists.vstDay.GetCell(PlanCol::MusicUrl, 0), u"/m/x.mp3"_s);
+    QCOMPARE(f.lists.vstHoliday.GetCell(HolidayCol::HolidayName, 0), u"国庆"_s);
+
+    // Typed or pasted: refused, nothing stored.
+    const QString withNul = u"铃"_s + QChar(u'\0') + u"声"_s;
+    auto plan = NewPlanEditor(PlanKind::Daily, &f.lists.vstDay);
+    ShowEditorForAdd(*plan);
+    TypeText(plan->edtPlanName, withNul);
+    TypeText(plan->edtMusicUrl, u"/m/a.mp3"_s);
+    ClickOK(plan->btnOK);
+    QCOMPARE(plan->lblMsg->text(), u"提示: 计划名称含有无效的空字符！"_s);
+    TypeText(plan->edtPlanName, u"铃声"_s);
+    TypeText(plan->edtMusicUrl, u"/m/"_s + withNul + u".mp3"_s);
+    ClickOK(plan->btnOK);
+    QCOMPARE(plan->lblMsg->text(), u"提示: 音乐文件路径含有无效的空字符！"_s);
+    TfrmEditHoliday holiday(&f.lists.vstHoliday);
+    ShowEditorForAdd(holiday);
+    TypeText(holiday.edtHolidayName, withNul);
+    ClickOK(holiday.btnOk);
+    QCOMPARE(holiday.lblMsg->text(), u"提示: 节假日名称含有无效的空字符！"_s);
+    QCOMPARE(f.db.Column(u"select count(*) from tb_Plan"_s), QStringList{u"1"_s});
+    QCOMPARE(f.db.Column(u"select count(*) from tb_Holiday"_s), QStringList{u"1"_s});
 }
 
 QTEST_MAIN(tst_StoredValues)
