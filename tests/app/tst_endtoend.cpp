@@ -1,5 +1,6 @@
 // The main window as the operator uses it: commands through its menus and dialogs,
 // time from a fake clock, the power command and players faked.
+#include "app/ListLoaders.h"
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -76,6 +77,103 @@ class TestEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
+    // One plan of each kind, from its stored row through the scan, the queue and the player to
+    // its row in tb_Log and the log view: every column arrives as stored.
+    void eachKindIsLoggedWithEveryColumn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("playDate");
+        QTest::addColumn<QString>("limitBegin");
+        QTest::addColumn<QString>("limitEnd");
+        // Monday 2026-12-14; each plan rings at 08:00:00 and may last until 08:01:00.
+        QTest::addRow("once") << "一次性定时播放"
+                              << "2026-12-14"
+                              << "不限制"
+                              << "不限制";
+        QTest::addRow("daily, with a range that is over") << "每天定时播放"
+                                                          << "每天"
+                                                          << "2026-07-01"
+                                                          << "2026-08-31";
+        QTest::addRow("weekly") << "每周定时播放"
+                                << "周一、三"
+                                << "不限制"
+                                << "不限制";
+        QTest::addRow("monthly, with a range still ahead") << "每月定时播放"
+                                                           << "每月 14 号"
+                                                           << "2027-01-01"
+                                                           << "2027-01-31";
+    }
+    void eachKindIsLoggedWithEveryColumn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, playDate);
+        QFETCH(QString, limitBegin);
+        QFETCH(QString, limitEnd);
+        const QString name = QStringLiteral("铃 '%1'").arg(kind);
+
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(7, 59, 58)));
+        p.fakes.Player->SetNextLength(3000);
+        const QString music = p.Music(QStringLiteral("铃 声.mp3"));
+        const qint64 id =
+            p.db.AddPlan(kind, QStringLiteral("已启用"), name, playDate, QStringLiteral("08:00:00"),
+                         QStringLiteral("08:01:00"), music, limitBegin, limitEnd);
+        LoadPlanList(*p.w.Lists.PlanList(kind), kind);
+        // The stored fields after the log's time stamp and status, in tb_Log's column order.
+        const QStringList planFields{kind,
+                                     QStringLiteral("成功完成"),
+                                     name,
+                                     playDate,
+                                     QStringLiteral("08:00:00"),
+                                     QStringLiteral("08:01:00"),
+                                     music,
+                                     limitBegin,
+                                     limitEnd};
+
+        p.Second();
+        p.Second();
+        QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 0);
+        p.Second(); // 08:00:00
+        QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 1);
+        QStringList queued;
+        for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
+            queued << p.w.Lists.vstPlaying.GetCell(c, 0);
+        QStringList expectedQueued = QStringList{QString::number(id)} + planFields;
+        expectedQueued[2] = QStringLiteral("正在播放");
+        QCOMPARE(queued, expectedQueued);
+
+        QString endedAt;
+        for (int s = 0; s < 6 && endedAt.isEmpty(); ++s) {
+            p.Second();
+            p.w.Player->tmrMusicPlayTimeTimer();
+            if (p.w.Lists.vstPlaying.GetRowCount() == 0)
+                endedAt = p.clock.Now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+        QVERIFY2(!endedAt.isEmpty(), "the item did not end with its music");
+
+        const QStringList expectedLog = QStringList{endedAt} + planFields;
+        QCOMPARE(p.db.Column(QStringLiteral("select count(*) from tb_Log")), QStringList{"1"});
+        QStringList logged;
+        for (const char *column :
+             {"CreateTime", "PlanType", "Status", "PlanName", "PlayDate", "BeginTime", "EndTime",
+              "MusicUrl", "LimitBeginDate", "LimitEndDate"})
+            logged << p.db.Column(
+                              QStringLiteral("select %1 from tb_Log").arg(QLatin1String(column)))
+                          .value(0);
+        QCOMPARE(logged, expectedLog);
+        QCOMPARE(p.w.Lists.vstLog.GetRowCount(), 1);
+        QStringList shown;
+        for (int c = LogCol::CreateTime; c <= LogCol::LimitEndDate; ++c)
+            shown << p.w.Lists.vstLog.GetCell(c, 0);
+        QCOMPARE(shown, expectedLog);
+
+        // Only a once-only plan carries its outcome in tb_Plan; the others stay enabled.
+        QCOMPARE(p.db.Column(QStringLiteral("select Status from tb_Plan where ID=%1").arg(id)),
+                 QStringList{kind == QStringLiteral("一次性定时播放") ? QStringLiteral("成功完成")
+                                                                      : QStringLiteral("已启用")});
+        QVERIFY(p.boxes.Errors.isEmpty());
+        QVERIFY(p.boxes.Messages.isEmpty());
+    }
+
     void dailyPlanAddedInItsEditorPlaysAndIsLogged()
     {
         Program p(QDateTime(QDate(2026, 12, 14), QTime(7, 59, 55)));
