@@ -50,16 +50,27 @@ private:
         PlanFields Plan; // the log row's plan fields; for a status only its ID
         QString Status;
         // Read back from the file: it may have been written just before the program ended.
+        bool FromFile = false;
+        // From a file without a mark: each log row is written only where it is missing.
         bool Uncertain = false;
     };
 
     explicit TWriteJournal(QString dbPath);
+    void Add(const Entry &e);
     void Load();
     bool Save();
-    QString Statement(const Entry &e) const;
+    qint32 NewMark() const;
+    // Drops the writes read back from the file when plan.dll holds their mark.
+    DbResult DropWhatWentIn();
+    QString Statement(qsizetype index) const;
 
     QString FDbPath;
     QList<Entry> FEntries;
-    int FSaved = 0; // how many of FEntries the file holds
+    int FSaved = 0; // how many of FEntries the file holds; -1 when it holds others
+    // Every flush that goes in also sets plan.dll's user_version to the mark of its writes,
+    // which the file keeps with them.
+    qint32 FMark = 0;
+    qint32 FLastMark = 0;
+    bool FMarkFromFile = false;
     QDateTime FLastAttempt;
 };
