@@ -16,8 +16,10 @@
 class TWriteJournal
 {
 public:
-    // How long the timed path waits for a lock before it keeps its writes for later.
-    static constexpr int BusyTimeoutMs = 250;
+    // How long the timed path waits for a lock before it keeps its writes for later. Only a
+    // moment: the thread that waits is the one that starts the bells, and the music of a bell
+    // that has just started needs it too (a 2 s lock cost a bell half a second at 250 ms).
+    static constexpr int BusyTimeoutMs = 20;
     // The least time between two retries of kept writes.
     static constexpr int RetrySeconds = 2;
 

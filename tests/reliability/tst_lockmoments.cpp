@@ -126,8 +126,8 @@ void TestLockMoments::bellsPlayAndEveryWriteArrivesOnce_data()
 
 // A once-only and a daily plan ring at 08:00:00: the once-only one until 08:00:03, the daily
 // one after it until 08:00:06. At start-up another program's lock lasts one second (shorter than
-// a start waits); elsewhere it lasts over the moment, and a read-only file stays so until after
-// both items ended.
+// a start waits) or until 08:00:07, a read-only file until 08:00:07; at the bell's second the
+// hold lasts over that second, at an item's end over both ends.
 void TestLockMoments::bellsPlayAndEveryWriteArrivesOnce()
 {
     QFETCH(LockKind, kind);
@@ -204,9 +204,9 @@ void TestLockMoments::bellsPlayAndEveryWriteArrivesOnce()
         if (moment == Moment::ItemEnd && now() == QTime(8, 0, 4)
             && kind != LockKind::ReadOnlyFolder)
             QVERIFY2(QFile::exists(journalFile), "the kept writes are not beside plan.dll");
-        const bool releaseNow =
-            (moment == Moment::BellSecond && now() == QTime(8, 0, 1))
-            || (now() == QTime(8, 0, 7) && (moment == Moment::ItemEnd || !hold.IsProcessLock()));
+        // A lock at start-up may have ended by itself already.
+        const bool releaseNow = (moment == Moment::BellSecond && now() == QTime(8, 0, 1))
+                                || (moment != Moment::BellSecond && now() == QTime(8, 0, 7));
         if (releaseNow)
             hold.Release();
     }
