@@ -46,7 +46,7 @@ public:
     // The editors and the settings dialog, created hidden after the main window, in order.
     void CreateOtherWindows();
 
-    // The lists, their adapters and the scratch row.
+    // The lists and their adapters.
     TMainLists Lists;
 
     // Reloads (each throws DatabaseError on a failing query, leaving the list as it was).
