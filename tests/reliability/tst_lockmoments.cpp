@@ -9,6 +9,7 @@
 #include "common/FakeServices.h"
 #include "common/RunAsUser.h"
 #include "common/TestDatabase.h"
+#include "common/WindowParts.h"
 #include "schedule/Player.h"
 
 #include <QApplication>
@@ -167,14 +168,15 @@ void TestLockMoments::bellsPlayAndEveryWriteArrivesOnce()
     TfrmMain w(fakes.Take());
     w.CreateOtherWindows();
     // Time moves only when the test says so.
-    for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+    for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                      Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
         t->stop();
     // One simulated second: the countdown's tick, then the passes and queue checks.
     const auto second = [&] {
         w.Player->tmrMusicPlayTimeTimer();
         for (int pass = 0; pass < 3; ++pass) {
-            emit w.tmrCheckPlan->timeout({});
-            emit w.tmrCheckPlaying->timeout({});
+            emit Part<QTimer>(w, "tmrCheckPlan")->timeout({});
+            emit Part<QTimer>(w, "tmrCheckPlaying")->timeout({});
         }
         QCoreApplication::processEvents();
         clock.AdvanceSeconds(1);
@@ -186,7 +188,7 @@ void TestLockMoments::bellsPlayAndEveryWriteArrivesOnce()
         sinceBell.start();
     }
     w.show();
-    QVERIFY(!w.tmrLoadRetry->isActive());
+    QVERIFY(!Part<QTimer>(w, "tmrLoadRetry")->isActive());
     QCOMPARE(w.Lists.vstDay.GetRowCount(), 1);
     // Started in the bells' second, the first pass has queued both already.
     QCOMPARE(w.Lists.vstOnce.GetRowCount(), moment == Moment::StartUp ? 0 : 1);
@@ -259,7 +261,8 @@ void TestLockMoments::planOfTheStartSecondPlaysAsSoonAsTheListsLoad()
     FakeServices fakes;
     TfrmMain w(fakes.Take());
     w.CreateOtherWindows();
-    for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+    for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                      Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
         t->stop();
     clock.Set(QDateTime(kDay, QTime(8, 0, 0).addMSecs(loadedMs)));
     w.show();
