@@ -1,5 +1,6 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
@@ -18,7 +19,7 @@ namespace {
 
 QString dbPath()
 {
-    return SqliteHelper::AppFilePath(SqliteHelper::DbFile);
+    return AppFilePath(SqliteHelper::DbFile);
 }
 
 // What tb_Log keeps of a plan: everything but its ID.

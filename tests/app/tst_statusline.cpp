@@ -1,6 +1,6 @@
 // The status bar: every report of one instant is shown, a repeat once with its count, and a
 // message whose minute is over leaves no count behind.
-#include "app/StatusLine.h"
+#include "GHelper/StatusLine.h"
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"

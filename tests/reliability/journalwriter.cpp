@@ -10,6 +10,7 @@
 //
 // Row n is a log row named "<tag>-<n>"; every third row also sets the plan's status to
 // "<tag>-<n>".
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
@@ -48,7 +49,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: journalwriter <folder> <tag> <plan ID>\n");
         return 2;
     }
-    SqliteHelper::SetAppFolder(QString::fromLocal8Bit(argv[1]));
+    SetAppFolder(QString::fromLocal8Bit(argv[1]));
     const QString tag = QString::fromLocal8Bit(argv[2]);
     const QString planId = QString::fromLocal8Bit(argv[3]);
     // Failing writes fail at once: the lock is ours and stays until we let it go.
@@ -58,7 +59,7 @@ int main(int argc, char *argv[])
     if (journal.Pending() != 0)
         fail(QStringLiteral("started with kept writes"));
     sqlite3 *other = nullptr;
-    const QByteArray db = SqliteHelper::AppFilePath(SqliteHelper::DbFile).toUtf8();
+    const QByteArray db = AppFilePath(SqliteHelper::DbFile).toUtf8();
     if (sqlite3_open_v2(db.constData(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         fail(QStringLiteral("cannot open plan.dll"));
 
