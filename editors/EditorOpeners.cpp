@@ -4,13 +4,16 @@
 #include "editors/ufrmEditMaster.h"
 #include "grid/TVirtualTreeAdapter.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 const QString HolidayListName = QStringLiteral("排除节假日");
 
 namespace {
 
-void present(QDialog &editor, QPushButton *ok, const QString &caption, const QString &okCaption)
+// The name field takes the focus, so the operator can type at once.
+void present(QDialog &editor, QPushButton *ok, QWidget *name, const QString &caption,
+             const QString &okCaption)
 {
     editor.setWindowTitle(caption);
     ok->setText(okCaption);
@@ -20,6 +23,8 @@ void present(QDialog &editor, QPushButton *ok, const QString &caption, const QSt
         editor.raise();
     editor.show();
     editor.activateWindow();
+    if (name)
+        name->setFocus(Qt::OtherFocusReason);
 }
 
 // The focused row of a list, or nullptr.
@@ -34,7 +39,7 @@ const TGridData *focusedRow(const TVirtualTreeAdapter *list)
 // Loads the focused row of the editor's list and shows the editor in change mode. A row
 // that does not load leaves the editor as it was.
 template <typename Editor>
-bool change(Editor &editor, QPushButton *ok, const QString &listName, QString *error)
+bool change(Editor &editor, QPushButton *ok, QWidget *name, const QString &listName, QString *error)
 {
     const TGridData *row = focusedRow(editor.List());
     if (!row)
@@ -44,7 +49,7 @@ bool change(Editor &editor, QPushButton *ok, const QString &listName, QString *e
             *error = QStringLiteral("无法打开所选记录：") + *error;
         return false;
     }
-    present(editor, ok, ChangeCaption(listName), TfrmEditMaster::ChangeCaption);
+    present(editor, ok, name, ChangeCaption(listName), TfrmEditMaster::ChangeCaption);
     return true;
 }
 
@@ -62,20 +67,22 @@ QString ChangeCaption(const QString &kind)
 
 void ShowEditorForAdd(TfrmEditMaster &editor)
 {
-    present(editor, editor.btnOK, AddCaption(editor.Kind()), TfrmEditMaster::AddCaption);
+    present(editor, editor.btnOK, editor.edtPlanName, AddCaption(editor.Kind()),
+            TfrmEditMaster::AddCaption);
 }
 
 void ShowEditorForAdd(TfrmEditHoliday &editor)
 {
-    present(editor, editor.btnOk, AddCaption(HolidayListName), TfrmEditMaster::AddCaption);
+    present(editor, editor.btnOk, editor.edtHolidayName, AddCaption(HolidayListName),
+            TfrmEditMaster::AddCaption);
 }
 
 bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)
 {
-    return change(editor, editor.btnOK, editor.Kind(), error);
+    return change(editor, editor.btnOK, editor.edtPlanName, editor.Kind(), error);
 }
 
 bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error)
 {
-    return change(editor, editor.btnOk, HolidayListName, error);
+    return change(editor, editor.btnOk, editor.edtHolidayName, HolidayListName, error);
 }
