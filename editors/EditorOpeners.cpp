@@ -5,18 +5,17 @@
 #include "grid/TVirtualTreeAdapter.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 const QString HolidayListName = QStringLiteral("排除节假日");
 
 namespace {
 
 // The name field takes the focus, so the operator can type at once.
-void present(QDialog &editor, QPushButton *ok, QWidget *name, const QString &caption,
-             const QString &okCaption)
+template <typename Editor>
+void present(Editor &editor, QWidget *name, EditMode mode, const QString &caption)
 {
     editor.setWindowTitle(caption);
-    ok->setText(okCaption);
+    editor.SetMode(mode);
     // A second opening while the editor is open brings it to the front; a hidden one comes up
     // on top anyway.
     if (editor.isVisible())
@@ -39,7 +38,7 @@ const TGridData *focusedRow(const TVirtualTreeAdapter *list)
 // Loads the focused row of the editor's list and shows the editor in change mode. A row
 // that does not load leaves the editor as it was.
 template <typename Editor>
-bool change(Editor &editor, QPushButton *ok, QWidget *name, const QString &listName, QString *error)
+bool change(Editor &editor, QWidget *name, const QString &listName, QString *error)
 {
     const TGridData *row = focusedRow(editor.List());
     if (!row)
@@ -49,7 +48,7 @@ bool change(Editor &editor, QPushButton *ok, QWidget *name, const QString &listN
             *error = QStringLiteral("无法打开所选记录：") + *error;
         return false;
     }
-    present(editor, ok, name, ChangeCaption(listName), TfrmEditMaster::ChangeCaption);
+    present(editor, name, EditMode::Change, ChangeCaption(listName));
     return true;
 }
 
@@ -67,22 +66,20 @@ QString ChangeCaption(const QString &kind)
 
 void ShowEditorForAdd(TfrmEditMaster &editor)
 {
-    present(editor, editor.btnOK, editor.edtPlanName, AddCaption(editor.Kind()),
-            TfrmEditMaster::AddCaption);
+    present(editor, editor.edtPlanName, EditMode::Add, AddCaption(editor.Kind()));
 }
 
 void ShowEditorForAdd(TfrmEditHoliday &editor)
 {
-    present(editor, editor.btnOk, editor.edtHolidayName, AddCaption(HolidayListName),
-            TfrmEditMaster::AddCaption);
+    present(editor, editor.edtHolidayName, EditMode::Add, AddCaption(HolidayListName));
 }
 
 bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)
 {
-    return change(editor, editor.btnOK, editor.edtPlanName, editor.Kind(), error);
+    return change(editor, editor.edtPlanName, editor.Kind(), error);
 }
 
 bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error)
 {
-    return change(editor, editor.btnOk, editor.edtHolidayName, HolidayListName, error);
+    return change(editor, editor.edtHolidayName, HolidayListName, error);
 }

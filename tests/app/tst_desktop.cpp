@@ -12,6 +12,7 @@
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
+#include "common/WindowParts.h"
 #include "editors/EditorOpeners.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
@@ -49,7 +50,8 @@ struct Desk
     explicit Desk(bool show = true)
     {
         w.CreateOtherWindows();
-        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
             t->stop();
         // The real pointer stays out of the way of menus opened under test.
         QCursor::setPos(w.screen()->geometry().bottomRight());
@@ -61,18 +63,24 @@ struct Desk
 
     TVirtualTreeView *View(int tab) const
     {
-        return QList<TVirtualTreeView *>{w.vstOnce,    w.vstDay,     w.vstWeek, w.vstMonth,
-                                         w.vstHoliday, w.vstPlaying, w.vstLog}[tab];
+        return QList<TVirtualTreeView *>{
+            Part<TVirtualTreeView>(w, "vstOnce"),    Part<TVirtualTreeView>(w, "vstDay"),
+            Part<TVirtualTreeView>(w, "vstWeek"),    Part<TVirtualTreeView>(w, "vstMonth"),
+            Part<TVirtualTreeView>(w, "vstHoliday"), Part<TVirtualTreeView>(w, "vstPlaying"),
+            Part<TVirtualTreeView>(w, "vstLog")}[tab];
     }
     QMenu *Menu(int tab) const
     {
-        return QList<QMenu *>{w.pmOnce,    w.pmDay,     w.pmWeek, w.pmMonth,
-                              w.pmHoliday, w.pmPlaying, w.pmLog}[tab];
+        return QList<QMenu *>{Part<QMenu>(w, "pmOnce"),    Part<QMenu>(w, "pmDay"),
+                              Part<QMenu>(w, "pmWeek"),    Part<QMenu>(w, "pmMonth"),
+                              Part<QMenu>(w, "pmHoliday"), Part<QMenu>(w, "pmPlaying"),
+                              Part<QMenu>(w, "pmLog")}[tab];
     }
     TfrmEditMaster *Editor(int tab) const
     {
-        return QList<TfrmEditMaster *>{w.frmEditOnce, w.frmEditDay, w.frmEditWeek,
-                                       w.frmEditMonth}[tab];
+        return QList<TfrmEditMaster *>{
+            Part<TfrmEditOnce>(w, "frmEditOnce"), Part<TfrmEditDay>(w, "frmEditDay"),
+            Part<TfrmEditWeek>(w, "frmEditWeek"), Part<TfrmEditMonth>(w, "frmEditMonth")}[tab];
     }
 };
 
@@ -274,9 +282,9 @@ private slots:
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         if (tab < 5) {
-            QTabBar *bar = d.w.pgcPlan->tabBar();
+            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
             click(bar, bar->tabRect(tab).center());
-            QTRY_COMPARE(d.w.pgcPlan->currentIndex(), tab);
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
         }
         TVirtualTreeView *view = d.View(tab);
         const QString kind = tab < 5 ? kindOfTab(tab) : kOnce;
@@ -296,9 +304,12 @@ private slots:
         QVERIFY(chooseByKeys(menu, item));
 
         if (item == QStringLiteral("添加") || item == QStringLiteral("修改")) {
-            QDialog *editor = tab == 4 ? static_cast<QDialog *>(d.w.frmEditHoliday) : d.Editor(tab);
+            QDialog *editor =
+                tab == 4 ? static_cast<QDialog *>(Part<TfrmEditHoliday>(d.w, "frmEditHoliday"))
+                         : d.Editor(tab);
             QLineEdit *nameField =
-                tab == 4 ? d.w.frmEditHoliday->edtHolidayName : d.Editor(tab)->edtPlanName;
+                tab == 4 ? Part<TfrmEditHoliday>(d.w, "frmEditHoliday")->edtHolidayName
+                         : d.Editor(tab)->edtPlanName;
             QTRY_VERIFY(editor->isVisible());
             const QString listName = tab == 4 ? HolidayListName : kind;
             QCOMPARE(editor->windowTitle(), item == QStringLiteral("添加")
@@ -342,10 +353,10 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        QTabBar *bar = d.w.pgcPlan->tabBar();
+        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
         click(bar, bar->tabRect(1).center());
-        QTRY_COMPARE(d.w.pgcPlan->currentIndex(), 1);
-        TVirtualTreeView *view = d.w.vstDay;
+        QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
+        TVirtualTreeView *view = Part<TVirtualTreeView>(d.w, "vstDay");
 
         if (before == QLatin1String("reload")) {
             // 禁用 reloads the list; the reload leaves no row focused.
@@ -357,10 +368,11 @@ private slots:
         } else if (before == QLatin1String("tab switch")) {
             // A row chosen on another tab; switching back hides the list that had the focus.
             click(bar, bar->tabRect(2).center());
-            QTRY_COMPARE(d.w.pgcPlan->currentIndex(), 2);
-            click(d.w.vstWeek->viewport(), rowCentre(d.w.vstWeek, 1));
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 2);
+            click(Part<TVirtualTreeView>(d.w, "vstWeek")->viewport(),
+                  rowCentre(Part<TVirtualTreeView>(d.w, "vstWeek"), 1));
             click(bar, bar->tabRect(1).center());
-            QTRY_COMPARE(d.w.pgcPlan->currentIndex(), 1);
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
         } else {
             click(view->viewport(), belowRows(view), Qt::RightButton);
             QMenu *menu = openMenu();
@@ -376,12 +388,12 @@ private slots:
 
         key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
         QMenu *menu = openMenu();
-        QCOMPARE(menu, d.w.pmDay);
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmDay"));
         QVERIFY(chooseByKeys(menu, item));
         QTest::qWait(50);
         QCoreApplication::processEvents();
         QCOMPARE(snapshot(db), rows);
-        QVERIFY(!d.w.frmEditDay->isVisible());
+        QVERIFY(!Part<TfrmEditDay>(d.w, "frmEditDay")->isVisible());
         QVERIFY(d.fakes.Preview->Calls.isEmpty());
         QVERIFY(boxes.Questions.isEmpty());
     }
@@ -393,12 +405,12 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        TVirtualTreeView *queue = d.w.vstPlaying;
+        TVirtualTreeView *queue = Part<TVirtualTreeView>(d.w, "vstPlaying");
         click(queue->viewport(), rowCentre(queue, 0));
         const QStringList rows = snapshot(db);
         click(queue->viewport(), belowRows(queue), Qt::RightButton);
         QMenu *menu = openMenu();
-        QCOMPARE(menu, d.w.pmPlaying);
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmPlaying"));
         QCOMPARE(queue->Adapter()->GetFocusedRow(), -1);
         QVERIFY(chooseByKeys(menu, QStringLiteral("停止所选计划")));
         QCoreApplication::processEvents();
@@ -414,11 +426,11 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        QTabBar *bar = d.w.pgcPlan->tabBar();
+        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
         for (int tab = 0; tab < 7; ++tab) {
             if (tab < 5) {
                 click(bar, bar->tabRect(tab).center());
-                QTRY_COMPARE(d.w.pgcPlan->currentIndex(), tab);
+                QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
             }
             QHeaderView *header = d.View(tab)->header();
             click(header->viewport(), QPoint(header->sectionSize(0) + 20, header->height() / 2),
@@ -428,7 +440,7 @@ private slots:
         }
         click(bar, bar->tabRect(0).center(), Qt::RightButton);
         QMenu *menu = openMenu();
-        QCOMPARE(menu, d.w.pmMonth);
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmMonth"));
         key(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
     }
@@ -474,7 +486,7 @@ private slots:
         addLog(QStringLiteral("今天晚"), QDateTime(today, QTime(0, 0, 1)));
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        TVirtualTreeView *log = d.w.vstLog;
+        TVirtualTreeView *log = Part<TVirtualTreeView>(d.w, "vstLog");
         // The delete rows start from the full view.
         if (item == QStringLiteral("删除全部运行日志")) {
             click(log->viewport(), belowRows(log), Qt::RightButton);
@@ -485,13 +497,13 @@ private slots:
         boxes.Answers = {answer};
         click(log->viewport(), rowCentre(log, 0), Qt::RightButton);
         QMenu *menu = openMenu();
-        QCOMPARE(menu, d.w.pmLog);
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmLog"));
         QVERIFY(chooseByKeys(menu, item));
         if (item == QStringLiteral("删除全部运行日志"))
             QTRY_COMPARE(boxes.Questions, QStringList{DeleteAllLogQuestion()});
         else
             QVERIFY(boxes.Questions.isEmpty());
-        QTRY_COMPARE(d.w.lblLogTip->text(), tip);
+        QTRY_COMPARE(Part<QLabel>(d.w, "lblLogTip")->text(), tip);
         QStringList names;
         (void)QTest::qWaitFor([&] {
             names.clear();
@@ -511,13 +523,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         const QList<QPair<QWidget *, QString>> windows = {
             {&d.w, ProgramCaption()},
-            {d.w.frmEditMaster, "主窗口"},
-            {d.w.frmEditOnce, "编辑：一次性定时播放"},
-            {d.w.frmEditDay, "编辑：每天定期播放"},
-            {d.w.frmEditWeek, "编辑：每周定期播放"},
-            {d.w.frmEditMonth, "编辑：每月定期播放"},
-            {d.w.frmEditHoliday, "编辑：排除节假日"},
-            {d.w.frmSetting, "系统设置"},
+            {Part<TfrmEditMaster>(d.w, "frmEditMaster"), "主窗口"},
+            {Part<TfrmEditOnce>(d.w, "frmEditOnce"), "编辑：一次性定时播放"},
+            {Part<TfrmEditDay>(d.w, "frmEditDay"), "编辑：每天定期播放"},
+            {Part<TfrmEditWeek>(d.w, "frmEditWeek"), "编辑：每周定期播放"},
+            {Part<TfrmEditMonth>(d.w, "frmEditMonth"), "编辑：每月定期播放"},
+            {Part<TfrmEditHoliday>(d.w, "frmEditHoliday"), "编辑：排除节假日"},
+            {Part<TfrmSetting>(d.w, "frmSetting"), "系统设置"},
         };
         for (const auto &[window, caption] : windows) {
             window->show();
@@ -527,9 +539,9 @@ private slots:
                 window->hide();
         }
         // An editor opened by its command takes the command's caption, and only that.
-        ShowEditorForAdd(*d.w.frmEditDay);
-        QVERIFY(QTest::qWaitForWindowExposed(d.w.frmEditDay));
-        QTRY_COMPARE(netWmName(d.w.frmEditDay), AddCaption(kDaily));
+        ShowEditorForAdd(*Part<TfrmEditDay>(d.w, "frmEditDay"));
+        QVERIFY(QTest::qWaitForWindowExposed(Part<TfrmEditDay>(d.w, "frmEditDay")));
+        QTRY_COMPARE(netWmName(Part<TfrmEditDay>(d.w, "frmEditDay")), AddCaption(kDaily));
     }
 
     void messageBoxes_data()

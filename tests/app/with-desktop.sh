@@ -8,7 +8,9 @@ for tool in xvfb-run openbox dbus-run-session xprop; do
     exit 77
   fi
 done
-exec xvfb-run -a -s '-screen 0 1280x800x24' dbus-run-session -- sh -c '
+# Display numbers start at a number of this run's own, so parallel runs (other tests, other
+# builds on the machine) do not race for the same free display.
+exec xvfb-run -a -n $((100 + $$ % 800)) -s '-screen 0 1280x800x24' dbus-run-session -- sh -c '
   openbox >/dev/null 2>&1 &
   wm=$!
   bus=
@@ -20,7 +22,10 @@ exec xvfb-run -a -s '-screen 0 1280x800x24' dbus-run-session -- sh -c '
   tries=0
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
     tries=$((tries + 1))
-    [ $tries -gt 600 ] && { echo "openbox did not start" >&2; break; }
+    if [ $tries -gt 600 ] || ! kill -0 $wm 2>/dev/null; then
+      echo "openbox did not start on $DISPLAY" >&2
+      exit 1
+    fi
     sleep 0.05
   done
   QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$@"; rc=$?
