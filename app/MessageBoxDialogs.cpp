@@ -1,6 +1,6 @@
 #include "app/MessageBoxDialogs.h"
 
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,11 +1,10 @@
 // The main window on a real X server with a window manager: the list menus opened with the
 // mouse and the keyboard and driven by keys, the focused row they act on, the titles as the
 // window manager reads them, the message boxes, and the restored window's place.
+#include "GHelper/TextHelpers.h"
 #include "app/MessageBoxDialogs.h"
-#include "app/PlanListCommands.h"
 #include "app/QtTranslations.h"
 #include "app/QuelmApplication.h"
-#include "app/TextHelpers.h"
 #include "app/ufrmMain.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
@@ -21,6 +20,7 @@
 #include "editors/ufrmEditOnce.h"
 #include "editors/ufrmEditWeek.h"
 #include "grid/TVirtualTreeView.h"
+#include "lists/PlanListCommands.h"
 #include "settings/ufrmSetting.h"
 
 #include <QAbstractButton>
