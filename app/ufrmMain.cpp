@@ -6,6 +6,7 @@
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
+#include "GHelper/TextHelpers.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
@@ -14,6 +15,7 @@
 #include "editors/ufrmEditWeek.h"
 #include "grid/TVirtualTreeView.h"
 #include "lists/ListLoaders.h"
+#include "lists/PlanListCommands.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -76,6 +79,8 @@ QGroupBox *figureGroup(const QString &caption, QLabel **label, const char *label
     auto *group = new QGroupBox(caption, parent);
     auto *layout = new QVBoxLayout(group);
     *label = named(timeFigure(group), labelName);
+    // Announced as the figure with its caption.
+    (*label)->setAccessibleDescription(caption);
     layout->addWidget(*label);
     return group;
 }
@@ -94,16 +99,20 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate()
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    setWindowTitle(ProgramCaption());
     QFont windowFont(QStringLiteral("Tahoma"));
     windowFont.setPixelSize(13);
     setFont(windowFont);
-    resize(914, 602);
+    resize(DesignSize);
 
     LocaleFormats::EnsureLocaleFormats();
     BuildLayout();
     BuildMenus();
     Lists.SetupColumns();
+    for (TVirtualTreeView *view : {vstOnce, vstDay, vstWeek, vstMonth, vstPlaying})
+        view->SetFixedFormTexts(TMainLists::PlanFixedTexts());
+    vstHoliday->SetFixedFormTexts(TMainLists::HolidayFixedTexts());
+    vstLog->SetFixedFormTexts(TMainLists::LogFixedTexts());
     CreatePlayer();
     NextPlan = std::make_unique<TNextPlan>(Lists);
     BuildTimers();
@@ -165,6 +174,7 @@ QWidget *TfrmMain::BuildLeft()
         view = makeView(sheet, adapter, viewName);
         sheetLayout->addWidget(view);
         pgcPlan->addTab(sheet, caption);
+        view->setAccessibleName(caption);
     };
     addTab(tbshtOnce, vstOnce, Lists.vstOnce, QStringLiteral("★一次性定时播放（不排除节假日）"),
            "tbshtOnce", "vstOnce");
@@ -184,6 +194,7 @@ QWidget *TfrmMain::BuildLeft()
         tipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay),
         "lblPlayTip");
     vstPlaying = makeView(pnlPlay, Lists.vstPlaying, "vstPlaying");
+    vstPlaying->setAccessibleName(QStringLiteral("正在执行的计划"));
     playLayout->addWidget(lblPlayTip);
     playLayout->addWidget(vstPlaying);
 
@@ -195,6 +206,7 @@ QWidget *TfrmMain::BuildLeft()
         named(tipLabel(QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"), pnlLog),
               "lblLogTip");
     vstLog = makeView(pnlLog, Lists.vstLog, "vstLog");
+    vstLog->setAccessibleName(QStringLiteral("运行日志"));
     logLayout->addWidget(lblLogTip);
     logLayout->addWidget(vstLog);
 
@@ -219,6 +231,7 @@ QWidget *TfrmMain::BuildRight()
     auto *timeLayout = new QVBoxLayout(gbTime);
     timeLayout->setContentsMargins(0, 2, 0, 2);
     pnlTime = named(new QLabel(gbTime), "pnlTime");
+    pnlTime->setAccessibleDescription(QStringLiteral("北京时间"));
     QFont clockFont(QStringLiteral("Times New Roman"));
     clockFont.setPixelSize(21);
     clockFont.setBold(true);
@@ -237,9 +250,13 @@ QWidget *TfrmMain::BuildRight()
     gbPlay = named(new QGroupBox(QStringLiteral("播放控制"), gbRight), "gbPlay");
     auto *playLayout = new QVBoxLayout(gbPlay);
     auto *buttons = new QHBoxLayout;
-    auto imageButton = [&](QStyle::StandardPixmap icon, const QString &name) {
+    // Image buttons say what they do to a screen reader and in a tooltip.
+    auto imageButton = [&](QStyle::StandardPixmap icon, const QString &name,
+                           const QString &caption) {
         auto *button = new QToolButton(gbPlay);
         button->setObjectName(name);
+        button->setAccessibleName(caption);
+        button->setToolTip(caption);
         button->setIcon(style()->standardIcon(icon));
         button->setIconSize(QSize(24, 24));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -247,16 +264,19 @@ QWidget *TfrmMain::BuildRight()
         buttons->addWidget(button);
         return button;
     };
-    btnPlay = imageButton(QStyle::SP_MediaPlay, QStringLiteral("btnPlay"));
-    btnPause = imageButton(QStyle::SP_MediaPause, QStringLiteral("btnPause"));
-    btnStop = imageButton(QStyle::SP_MediaStop, QStringLiteral("btnStop"));
+    btnPlay = imageButton(QStyle::SP_MediaPlay, QStringLiteral("btnPlay"), QStringLiteral("播放"));
+    btnPause =
+        imageButton(QStyle::SP_MediaPause, QStringLiteral("btnPause"), QStringLiteral("暂停"));
+    btnStop = imageButton(QStyle::SP_MediaStop, QStringLiteral("btnStop"), QStringLiteral("停止"));
     playLayout->addLayout(buttons);
 
     auto volumeRow = [&](QLabel *&label, QSlider *&bar, const QString &caption, const QString &hint,
-                         const char *labelName, const char *barName) {
+                         const QString &spoken, const char *labelName, const char *barName) {
         auto *row = new QHBoxLayout;
         label = named(new QLabel(caption, gbPlay), labelName);
         bar = named(new QSlider(Qt::Horizontal, gbPlay), barName);
+        bar->setAccessibleName(spoken);
+        label->setBuddy(bar);
         bar->setRange(0, 255);
         bar->setToolTip(hint);
         row->addWidget(label);
@@ -264,9 +284,9 @@ QWidget *TfrmMain::BuildRight()
         playLayout->addLayout(row);
     };
     volumeRow(lblVolumeLeft, trckbrLeft, QStringLiteral("左"), QStringLiteral("调整左声道"),
-              "lblVolumeLeft", "trckbrLeft");
+              QStringLiteral("左声道音量"), "lblVolumeLeft", "trckbrLeft");
     volumeRow(lblVolumeRight, trckbrRight, QStringLiteral("右"), QStringLiteral("调整右声道"),
-              "lblVolumeRight", "trckbrRight");
+              QStringLiteral("右声道音量"), "lblVolumeRight", "trckbrRight");
     layout->addWidget(gbPlay);
 
     gbRemainingPlan = named(figureGroup(QStringLiteral("当前计划－结束时间"), &lblRemainingPlan,
@@ -359,23 +379,21 @@ void TfrmMain::BuildMenus()
                                 {mniDeleteAllLog, "mniDeleteAllLog"}})
         named(action, name);
 
-    // Each list opens its own menu where the pointer is. The monthly list has none of its
-    // own: the right click travels up to the tab control, whose menu is the monthly one, so
-    // it also opens on the tab strip whichever tab is selected.
-    auto attach = [](QWidget *widget, QMenu *m) {
-        widget->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(widget, &QWidget::customContextMenuRequested, m,
-                         [widget, m](const QPoint &pos) { m->popup(widget->mapToGlobal(pos)); });
-    };
+    // Each list opens its own menu at the pointer or, from the keyboard, at its focused row.
+    // The monthly list shares its menu with the tab strip, which opens it whichever tab is
+    // selected; a list's header opens none.
     for (auto [view, m] : {std::pair{vstOnce, pmOnce},
                            {vstDay, pmDay},
                            {vstWeek, pmWeek},
+                           {vstMonth, pmMonth},
                            {vstHoliday, pmHoliday},
                            {vstPlaying, pmPlaying},
                            {vstLog, pmLog}})
-        attach(view, m);
-    vstMonth->setContextMenuPolicy(Qt::DefaultContextMenu);
-    attach(pgcPlan, pmMonth);
+        connect(view, &TVirtualTreeView::PopupRequested, m,
+                [m](const QPoint &pos) { m->popup(pos); });
+    pgcPlan->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pgcPlan, &QWidget::customContextMenuRequested, pmMonth,
+            [this](const QPoint &pos) { pmMonth->popup(pgcPlan->mapToGlobal(pos)); });
 
     connect(mniShowTodayLog, &QAction::triggered, this, [this] { LoadLogList(true); });
     connect(mniShowAllLog, &QAction::triggered, this, [this] { LoadLogList(false); });
@@ -454,6 +472,26 @@ void TfrmMain::CreateOtherWindows()
     ConnectHolidayCommands();
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);
     CreateTrayIcon();
+}
+
+void TfrmMain::ShowAtStart()
+{
+    if (const QScreen *screen = this->screen()) {
+        const QRect desk = screen->availableGeometry();
+        resize(DesignSize);
+        // A move places the frame; a title bar of about 30 px is kept on screen and counted
+        // in the centring.
+        constexpr int titleBar = 30;
+        move(desk.x() + std::max(0, (desk.width() - DesignSize.width()) / 2),
+             desk.y() + std::max(0, (desk.height() - DesignSize.height() - titleBar) / 2));
+        // Where no window manager acts on "maximized" (kiosk sessions), fill the screen
+        // after all.
+        QTimer::singleShot(3000, this, [this, desk] {
+            if (isMaximized() && size() == DesignSize && desk.size() != DesignSize)
+                setGeometry(desk);
+        });
+    }
+    showMaximized();
 }
 
 void TfrmMain::LoadShutdownSettings()
@@ -549,6 +587,8 @@ void TfrmMain::LoadLogList(bool ATodayOnly)
 
 void TfrmMain::ClearLogList()
 {
+    if (!AskYesNo(DeleteAllLogQuestion()))
+        return;
     ShownIfFailed(PlanStore::DeleteAllLog());
     // Emptied whatever the statement gave: rows still stored come back at the next load.
     Lists.vstLog.Clear();
