@@ -5,9 +5,8 @@
 
 #include <QObject>
 
-// The seven lists of the main window (the program's only in-memory copy of plans, holidays,
-// queue and log) and the scratch row that the scan, the player and the log insert share.
-// The window owns one; the scheduling and list logic work on it without a window.
+// The seven lists of the main window: the program's only in-memory copy of plans, holidays,
+// queue and log. The window owns one; the scheduling and list logic work on it without a window.
 class TMainLists : public QObject
 {
     Q_OBJECT
@@ -22,8 +21,6 @@ public:
     TVirtualTreeAdapter vstHoliday{true};
     TVirtualTreeAdapter vstPlaying{true};
     TVirtualTreeAdapter vstLog{true};
-
-    PlanFields CurrentRow;
 
     // The plan list of a kind text; nullptr for any other text.
     TVirtualTreeAdapter *PlanList(const QString &kind);

@@ -4,16 +4,14 @@
 #include "editors/ufrmEditMaster.h"
 #include "grid/TVirtualTreeAdapter.h"
 
-#include <QPushButton>
-
 const QString HolidayListName = QStringLiteral("排除节假日");
 
 namespace {
 
-void present(QDialog &editor, QPushButton *ok, const QString &caption, const QString &okCaption)
+template <typename Editor> void present(Editor &editor, EditMode mode, const QString &caption)
 {
     editor.setWindowTitle(caption);
-    ok->setText(okCaption);
+    editor.SetMode(mode);
     // A second opening while the editor is open brings it to the front; a hidden one comes up
     // on top anyway.
     if (editor.isVisible())
@@ -33,8 +31,7 @@ const TGridData *focusedRow(const TVirtualTreeAdapter *list)
 
 // Loads the focused row of the editor's list and shows the editor in change mode. A row
 // that does not load leaves the editor as it was.
-template <typename Editor>
-bool change(Editor &editor, QPushButton *ok, const QString &listName, QString *error)
+template <typename Editor> bool change(Editor &editor, const QString &listName, QString *error)
 {
     const TGridData *row = focusedRow(editor.List());
     if (!row)
@@ -44,7 +41,7 @@ bool change(Editor &editor, QPushButton *ok, const QString &listName, QString *e
             *error = QStringLiteral("无法打开所选记录：") + *error;
         return false;
     }
-    present(editor, ok, ChangeCaption(listName), TfrmEditMaster::ChangeCaption);
+    present(editor, EditMode::Change, ChangeCaption(listName));
     return true;
 }
 
@@ -62,20 +59,20 @@ QString ChangeCaption(const QString &kind)
 
 void ShowEditorForAdd(TfrmEditMaster &editor)
 {
-    present(editor, editor.btnOK, AddCaption(editor.Kind()), TfrmEditMaster::AddCaption);
+    present(editor, EditMode::Add, AddCaption(editor.Kind()));
 }
 
 void ShowEditorForAdd(TfrmEditHoliday &editor)
 {
-    present(editor, editor.btnOk, AddCaption(HolidayListName), TfrmEditMaster::AddCaption);
+    present(editor, EditMode::Add, AddCaption(HolidayListName));
 }
 
 bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)
 {
-    return change(editor, editor.btnOK, editor.Kind(), error);
+    return change(editor, editor.Kind(), error);
 }
 
 bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error)
 {
-    return change(editor, editor.btnOk, HolidayListName, error);
+    return change(editor, HolidayListName, error);
 }

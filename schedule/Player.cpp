@@ -3,8 +3,8 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "app/HandlerEdge.h"
 #include "GHelper/StoredValues.h"
+#include "app/HandlerEdge.h"
 #include "app/ListLoaders.h"
 #include "app/MainLists.h"
 #include "app/TextHelpers.h"
@@ -22,14 +22,6 @@ const QString kZero = QStringLiteral("00:00:00");
 const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
 const QString kPlaying = PlanStatusText(PlanStatus::Playing);
 const QString kOnce = PlanKindText(PlanKind::Once);
-
-PlanFields RowFields(const TVirtualTreeAdapter &list, int row)
-{
-    PlanFields plan;
-    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
-        plan.SetCell(c, list.GetCell(c, row));
-    return plan;
-}
 
 // Why a file cannot be played, or an empty text when it can be tried.
 QString FileProblem(const QString &path)
@@ -85,7 +77,7 @@ void TPlayer::tmrCheckPlayingTimer()
     if (TWriteJournal::Instance().RetryIfDue())
         ReloadAfterWrites(true);
 
-    PlanFields &current = FLists.CurrentRow;
+    PlanFields &current = CurrentRow;
     const TVirtualTreeAdapter &queue = FLists.vstPlaying;
     const bool any = queue.GetRowCount() > 0;
     for (int c :
@@ -108,7 +100,7 @@ void TPlayer::PlayCurrentFile()
     mp.Close();
     FQueue = Track{};
 
-    const QString url = FLists.CurrentRow.MusicUrl;
+    const QString url = CurrentRow.MusicUrl;
     const QString problem = FileProblem(url);
     if (!problem.isEmpty()) {
         EndHeadItem(PlanStatus::PlayFailed, problem);
@@ -141,8 +133,7 @@ void TPlayer::OnQueueFailed(const QString &reason)
 {
     if (FQueue.St == State::Idle)
         return;
-    EndHeadItem(PlanStatus::PlayFailed,
-                tr("无法播放 %1：%2").arg(FLists.CurrentRow.MusicUrl, reason));
+    EndHeadItem(PlanStatus::PlayFailed, tr("无法播放 %1：%2").arg(CurrentRow.MusicUrl, reason));
 }
 
 bool TPlayer::QueueItemOver() const
@@ -177,8 +168,8 @@ void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
     const bool any = queue.GetRow(0) != nullptr;
     PlanFields item;
     if (any) {
-        item = RowFields(queue, 0);
-        FLists.CurrentRow = item;
+        item = ReadPlanRow(queue, 0);
+        CurrentRow = item;
         // The queue moves on before the database is written: a message box shown there lets
         // timer ticks run, and they must find this item gone.
         queue.DeleteRow(0);
@@ -226,8 +217,8 @@ void TPlayer::mniStopThisPlanClick()
     const int row = queue.GetFocusedRow();
     if (row < 0 || row >= queue.GetRowCount())
         return;
-    const PlanFields item = RowFields(queue, row);
-    FLists.CurrentRow = item;
+    const PlanFields item = ReadPlanRow(queue, row);
+    CurrentRow = item;
     queue.DeleteRow(row);
     if (item.Status == kPlaying)
         StopQueue();
@@ -295,8 +286,8 @@ void TPlayer::btnPlayClick()
     } else if (FQueue.St == State::Idle && FPreviewTrack.St != State::Playing
                && HeadRestartable()) {
         // After Stop: the head's own music again, counted down from its full length.
-        PlanFields &current = FLists.CurrentRow;
-        current = RowFields(FLists.vstPlaying, 0);
+        PlanFields &current = CurrentRow;
+        current = ReadPlanRow(FLists.vstPlaying, 0);
         FEndTime = current.EndTime;
         PlayCurrentFile();
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/ToolDialog.h"
 
 #include <array>
 #include <functional>
@@ -14,7 +14,7 @@ class TAutorun;
 
 // "系统设置": autorun and the daily shutdown and restart times of Config.ini. Not modal; closing
 // only hides it, and every showing reloads it from the file.
-class TfrmSetting : public QDialog
+class TfrmSetting : public TToolDialog
 {
     Q_OBJECT
 
@@ -61,7 +61,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate();
@@ -69,5 +68,4 @@ private:
     bool WriteSettings();
 
     TAutorun &FAutorun;
-    bool FCentred = false;
 };

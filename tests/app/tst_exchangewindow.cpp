@@ -3,6 +3,7 @@
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
 #include "common/TestDatabase.h"
+#include "common/WindowParts.h"
 #include "exchange/DatabaseBackup.h"
 #include "settings/ufrmSetting.h"
 
@@ -26,7 +27,8 @@ struct ShownWindow
     ShownWindow()
     {
         w.CreateOtherWindows();
-        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
             t->stop();
         w.show();
     }
@@ -90,15 +92,19 @@ private slots:
         TfrmMain &w = s.w;
         const QStringList plan = {"试听", "-", "添加",     "修改",     "删除",     "-", "启用",
                                   "禁用", "-", "启用全部", "禁用全部", "删除全部", "-", "导出 CSV"};
-        for (QMenu *m : {w.pmOnce, w.pmDay, w.pmWeek, w.pmMonth})
+        for (QMenu *m : {Part<QMenu>(w, "pmOnce"), Part<QMenu>(w, "pmDay"),
+                         Part<QMenu>(w, "pmWeek"), Part<QMenu>(w, "pmMonth")})
             QCOMPARE(captions(m), plan);
-        QCOMPARE(captions(w.pmHoliday),
+        QCOMPARE(captions(Part<QMenu>(w, "pmHoliday")),
                  (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-", "启用全部",
                               "禁用全部", "删除全部", "-", "导入节假日 (.ics)", "-", "导出 CSV"}));
-        QCOMPARE(captions(w.pmLog), (QStringList{"显示今天运行日志", "显示全部运行日志",
-                                                 "删除全部运行日志", "-", "导出 CSV"}));
-        QCOMPARE(w.frmSetting->btnBackup->text(), QStringLiteral("备份数据库"));
-        QCOMPARE(w.frmSetting->btnRestore->text(), QStringLiteral("恢复数据库"));
+        QCOMPARE(captions(Part<QMenu>(w, "pmLog")),
+                 (QStringList{"显示今天运行日志", "显示全部运行日志", "删除全部运行日志", "-",
+                              "导出 CSV"}));
+        QCOMPARE(Part<TfrmSetting>(w, "frmSetting")->btnBackup->text(),
+                 QStringLiteral("备份数据库"));
+        QCOMPARE(Part<TfrmSetting>(w, "frmSetting")->btnRestore->text(),
+                 QStringLiteral("恢复数据库"));
     }
 
     // Each list's export writes that list, through the window's own menu item.
@@ -224,10 +230,10 @@ private slots:
                  "'每天定时播放','成功完成','新日志','每天','08:00:00','08:01:00','/a.mp3',"
                  "'不限制','不限制');"));
 
-        w.frmSetting->show();
+        Part<TfrmSetting>(w, "frmSetting")->show();
         boxes.Files.push_back(chosen);
         boxes.Answers.push_back(true);
-        QTest::mouseClick(w.frmSetting->btnRestore, Qt::LeftButton);
+        QTest::mouseClick(Part<TfrmSetting>(w, "frmSetting")->btnRestore, Qt::LeftButton);
         QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
         QCOMPARE(boxes.Infos.size(), 1);
         QCOMPARE(column(w.Lists.vstDay, PlanCol::PlanName), QStringList{"新的每天"});
@@ -253,7 +259,7 @@ private slots:
         QFile::copy(db.DbPath(), chosen);
         boxes.Files.push_back(chosen);
         boxes.Answers.push_back(true);
-        QTest::mouseClick(w.frmSetting->btnRestore, Qt::LeftButton);
+        QTest::mouseClick(Part<TfrmSetting>(w, "frmSetting")->btnRestore, Qt::LeftButton);
         QCOMPARE(boxes.Errors,
                  QStringList{QStringLiteral(
                      "计划“上课铃”正在播放，请先用“停止所选计划”结束它，再恢复数据库。\r"
@@ -272,7 +278,7 @@ private slots:
         ShownWindow s;
         const QString target = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
         boxes.Files.push_back(target);
-        QTest::mouseClick(s.w.frmSetting->btnBackup, Qt::LeftButton);
+        QTest::mouseClick(Part<TfrmSetting>(s.w, "frmSetting")->btnBackup, Qt::LeftButton);
         QCOMPARE(boxes.Infos, QStringList{QStringLiteral("数据库已备份到“%1”。").arg(target)});
         QVERIFY(boxes.FileRequests.constFirst().endsWith(QStringLiteral("|plan-2027-03-01.dll")));
         QVERIFY(DatabaseBackup::CheckPlanDatabase(target).isEmpty());

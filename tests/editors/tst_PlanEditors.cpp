@@ -626,8 +626,8 @@ private slots:
         QCOMPARE(planCount(), 3);
         QCOMPARE(list->GetRowCount(), 3);
 
-        // Any caption other than "添加" changes the row last loaded.
-        editor.btnOK->setText(QStringLiteral("确定"));
+        // Change mode changes the row last loaded.
+        editor.SetMode(EditMode::Change);
         TypeText(editor.edtPlanName, QStringLiteral("renamed"));
         ClickOK(editor.btnOK);
         QCOMPARE(planCount(), 3);

@@ -408,7 +408,7 @@ void tst_Player::stopThenPlayRestartsTheHead()
     QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
     QVERIFY(f.Log().isEmpty());
 
-    f.lists.CurrentRow.MusicUrl = f.Music("other.mp3"); // what the others left there
+    f.player.CurrentRow.MusicUrl = f.Music("other.mp3"); // stale: Play reads the head again
     f.player.btnPlayClick();
     QCOMPARE(f.mp.Calls.last(), QStringLiteral("Play"));
     QCOMPARE(f.mp.Calls.at(f.mp.Calls.size() - 3), QStringLiteral("SetFileName:") + f.Music());
