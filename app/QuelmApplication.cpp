@@ -1,11 +1,12 @@
 #include "app/QuelmApplication.h"
 
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "app/MessageBoxDialogs.h"
-#include "app/SingleInstance.h"
 #include "app/ufrmMain.h"
+#include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QIcon>
@@ -50,13 +51,13 @@ int TQuelmApplication::Run()
 
     // The one place the data folder is chosen; every path to plan.dll, Config.ini and the
     // lock is built from it.
-    SqliteHelper::SetAppFolder(SqliteHelper::ChooseDataFolder(applicationDirPath()));
-    TSingleInstance instance(SqliteHelper::AppFolder());
+    SetAppFolder(ChooseDataFolder(applicationDirPath()));
+    TSingleInstance instance(AppFolder());
     if (!instance.Acquire()) {
         // Said where whoever started it (a script, autorun, a terminal) can see it.
         std::fprintf(stderr, "%s\n",
                      QStringLiteral("quelmChimedeck 已在运行（%1），已将其窗口提到前面。")
-                         .arg(QDir::toNativeSeparators(SqliteHelper::AppFolder()))
+                         .arg(QDir::toNativeSeparators(AppFolder()))
                          .toLocal8Bit()
                          .constData());
         return 0;
@@ -64,8 +65,7 @@ int TQuelmApplication::Run()
 
     // A missing database is created with its tables, so the lists open empty, not broken.
     QString dbError;
-    SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile),
-                                          &dbError);
+    SqliteHelper::CreateDatabaseIfMissing(AppFilePath(SqliteHelper::DbFile), &dbError);
 
     TfrmMain frmMain(TMainServices::System());
     frmMain.CreateOtherWindows();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/MainLists.h"
+#include "GHelper/StatusLine.h"
 #include "app/MainServices.h"
-#include "app/StatusLine.h"
+#include "lists/MainLists.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "app/PlanListCommands.h"
 #include "app/ufrmMain.h"
 #include "editors/EditorOpeners.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
 #include "grid/TVirtualTreeView.h"
+#include "lists/PlanListCommands.h"
 
 #include <QAction>
 

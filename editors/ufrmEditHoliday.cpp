@@ -4,10 +4,10 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
-#include "app/ListLoaders.h"
 #include "editors/EditorWidgets.h"
 #include "editors/ufrmEditMaster.h"
 #include "grid/TGridData.h"
+#include "lists/ListLoaders.h"
 #include "platform/Clock.h"
 
 #include <QDateEdit>

@@ -5,10 +5,10 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
-#include "app/ListLoaders.h"
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
 #include "editors/EditorWidgets.h"
 #include "grid/TGridData.h"
+#include "lists/ListLoaders.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>

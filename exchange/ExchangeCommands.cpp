@@ -3,11 +3,11 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
-#include "app/ListLoaders.h"
 #include "exchange/CsvExport.h"
 #include "exchange/DatabaseBackup.h"
 #include "exchange/IcsImport.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
 #include "platform/Clock.h"
 
 #include <QFile>

@@ -3,9 +3,9 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
 

@@ -1,6 +1,5 @@
 // The main window as the operator uses it: commands through its menus and dialogs,
 // time from a fake clock, the power command and players faked.
-#include "app/ListLoaders.h"
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -8,6 +7,7 @@
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "editors/ufrmEditDay.h"
+#include "lists/ListLoaders.h"
 #include "schedule/Player.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"

@@ -1,12 +1,12 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/IcsImport.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,6 @@
 // A plan.dll that is broken, read-only, locked or taken away: the main window still opens, the
 // operator gets a clear message, nothing hangs, and the failing commands change nothing stored.
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
@@ -91,8 +92,7 @@ struct StartedProgram
     StartedProgram()
     {
         QString dbError;
-        SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile),
-                                              &dbError);
+        SqliteHelper::CreateDatabaseIfMissing(AppFilePath(SqliteHelper::DbFile), &dbError);
         FakeServices fakes;
         w = std::make_unique<TfrmMain>(fakes.Take());
         w->CreateOtherWindows();

@@ -1,4 +1,4 @@
-#include "app/MainLists.h"
+#include "lists/MainLists.h"
 
 TMainLists::TMainLists(QObject *parent)
     : QObject(parent)

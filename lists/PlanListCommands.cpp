@@ -1,9 +1,9 @@
-#include "app/PlanListCommands.h"
+#include "lists/PlanListCommands.h"
 
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanStore.h"
-#include "app/ListLoaders.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
 
 namespace {
 

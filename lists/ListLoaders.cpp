@@ -1,4 +1,4 @@
-#include "app/ListLoaders.h"
+#include "lists/ListLoaders.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
