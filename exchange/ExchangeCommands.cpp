@@ -1,5 +1,6 @@
 #include "exchange/ExchangeCommands.h"
 
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
@@ -103,7 +104,7 @@ void BackupDatabaseCommand()
     if (path.isEmpty())
         return;
     QString error;
-    if (!DatabaseBackup::Backup(SqliteHelper::AppFilePath(SqliteHelper::DbFile), path, &error)) {
+    if (!DatabaseBackup::Backup(AppFilePath(SqliteHelper::DbFile), path, &error)) {
         ShowError(QStringLiteral("备份数据库失败：%1").arg(error));
         return;
     }
@@ -123,7 +124,7 @@ bool RestoreDatabaseCommand(const std::function<QString()> &blocker,
                       .arg(path, why, unchanged));
         return false;
     }
-    const QString current = SqliteHelper::AppFilePath(SqliteHelper::DbFile);
+    const QString current = AppFilePath(SqliteHelper::DbFile);
     const QString bak = DatabaseBackup::BakPath(current);
     if (!AskYesNo(QStringLiteral("恢复将用“%1”中的计划、节假日和运行日志替换现有的全部数据，"
                                  "现有数据库保留为“%2”。\r是否继续？")
