@@ -1,5 +1,10 @@
 #include "GHelper/TextHelpers.h"
 
+QString ProgramCaption()
+{
+    return QStringLiteral("Quelm定时播放音乐软件 V1.2");
+}
+
 QString FormatMilliseconds(qint64 ms)
 {
     const qint64 s = ms > 0 ? ms / 1000 : 0;

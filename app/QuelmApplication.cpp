@@ -5,12 +5,12 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "app/MessageBoxDialogs.h"
+#include "app/QtTranslations.h"
 #include "app/ufrmMain.h"
 #include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QIcon>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,8 +20,14 @@
 TQuelmApplication::TQuelmApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    SetIdentity();
+    InstallQtTranslations();
+}
+
+void TQuelmApplication::SetIdentity()
+{
     setApplicationName(QStringLiteral("quelmChimedeck"));
-    setApplicationDisplayName(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    // No display name: on X11 and Wayland Qt would append it to every window's title.
     // Ties the windows to the installed launcher (Wayland's app id, the taskbar's icon).
     setDesktopFileName(QStringLiteral("org.quelm.chimedeck"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("quelmChimedeck"),
@@ -75,10 +81,7 @@ int TQuelmApplication::Run()
         frmMain.raise();
         frmMain.activateWindow();
     });
-    // Fill the screen also where no window manager acts on "maximized" (kiosk sessions).
-    if (const QScreen *screen = frmMain.screen())
-        frmMain.setGeometry(screen->availableGeometry());
-    frmMain.showMaximized();
+    frmMain.ShowAtStart();
     ReportShown();
     if (!dbError.isEmpty())
         ShowError(dbError);

@@ -6,6 +6,7 @@
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
+#include "GHelper/TextHelpers.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
@@ -14,6 +15,7 @@
 #include "editors/ufrmEditWeek.h"
 #include "grid/TVirtualTreeView.h"
 #include "lists/ListLoaders.h"
+#include "lists/PlanListCommands.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -94,16 +97,20 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate()
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    setWindowTitle(ProgramCaption());
     QFont windowFont(QStringLiteral("Tahoma"));
     windowFont.setPixelSize(13);
     setFont(windowFont);
-    resize(914, 602);
+    resize(DesignSize);
 
     LocaleFormats::EnsureLocaleFormats();
     BuildLayout();
     BuildMenus();
     Lists.SetupColumns();
+    for (TVirtualTreeView *view : {vstOnce, vstDay, vstWeek, vstMonth, vstPlaying})
+        view->SetFixedFormTexts(TMainLists::PlanFixedTexts());
+    vstHoliday->SetFixedFormTexts(TMainLists::HolidayFixedTexts());
+    vstLog->SetFixedFormTexts(TMainLists::LogFixedTexts());
     CreatePlayer();
     NextPlan = std::make_unique<TNextPlan>(Lists);
     BuildTimers();
@@ -359,23 +366,21 @@ void TfrmMain::BuildMenus()
                                 {mniDeleteAllLog, "mniDeleteAllLog"}})
         named(action, name);
 
-    // Each list opens its own menu where the pointer is. The monthly list has none of its
-    // own: the right click travels up to the tab control, whose menu is the monthly one, so
-    // it also opens on the tab strip whichever tab is selected.
-    auto attach = [](QWidget *widget, QMenu *m) {
-        widget->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(widget, &QWidget::customContextMenuRequested, m,
-                         [widget, m](const QPoint &pos) { m->popup(widget->mapToGlobal(pos)); });
-    };
+    // Each list opens its own menu at the pointer or, from the keyboard, at its focused row.
+    // The monthly list shares its menu with the tab strip, which opens it whichever tab is
+    // selected; a list's header opens none.
     for (auto [view, m] : {std::pair{vstOnce, pmOnce},
                            {vstDay, pmDay},
                            {vstWeek, pmWeek},
+                           {vstMonth, pmMonth},
                            {vstHoliday, pmHoliday},
                            {vstPlaying, pmPlaying},
                            {vstLog, pmLog}})
-        attach(view, m);
-    vstMonth->setContextMenuPolicy(Qt::DefaultContextMenu);
-    attach(pgcPlan, pmMonth);
+        connect(view, &TVirtualTreeView::PopupRequested, m,
+                [m](const QPoint &pos) { m->popup(pos); });
+    pgcPlan->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pgcPlan, &QWidget::customContextMenuRequested, pmMonth,
+            [this](const QPoint &pos) { pmMonth->popup(pgcPlan->mapToGlobal(pos)); });
 
     connect(mniShowTodayLog, &QAction::triggered, this, [this] { LoadLogList(true); });
     connect(mniShowAllLog, &QAction::triggered, this, [this] { LoadLogList(false); });
@@ -455,6 +460,26 @@ void TfrmMain::CreateOtherWindows()
     ConnectExchangeCommands();
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);
     CreateTrayIcon();
+}
+
+void TfrmMain::ShowAtStart()
+{
+    if (const QScreen *screen = this->screen()) {
+        const QRect desk = screen->availableGeometry();
+        resize(DesignSize);
+        // A move places the frame; a title bar of about 30 px is kept on screen and counted
+        // in the centring.
+        constexpr int titleBar = 30;
+        move(desk.x() + std::max(0, (desk.width() - DesignSize.width()) / 2),
+             desk.y() + std::max(0, (desk.height() - DesignSize.height() - titleBar) / 2));
+        // Where no window manager acts on "maximized" (kiosk sessions), fill the screen
+        // after all.
+        QTimer::singleShot(3000, this, [this, desk] {
+            if (isMaximized() && size() == DesignSize && desk.size() != DesignSize)
+                setGeometry(desk);
+        });
+    }
+    showMaximized();
 }
 
 void TfrmMain::LoadShutdownSettings()
@@ -550,6 +575,8 @@ void TfrmMain::LoadLogList(bool ATodayOnly)
 
 void TfrmMain::ClearLogList()
 {
+    if (!AskYesNo(DeleteAllLogQuestion()))
+        return;
     ShownIfFailed(PlanStore::DeleteAllLog());
     // Emptied whatever the statement gave: rows still stored come back at the next load.
     Lists.vstLog.Clear();

@@ -44,6 +44,9 @@ public:
 
     // The editors and the settings dialog, created hidden after the main window, in order.
     void CreateOtherWindows();
+    // Shows the window maximized; restored, it has the design size, centred on the desktop.
+    void ShowAtStart();
+    static constexpr QSize DesignSize{914, 602};
 
     // The lists and their adapters.
     TMainLists Lists;

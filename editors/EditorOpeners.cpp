@@ -4,11 +4,15 @@
 #include "editors/ufrmEditMaster.h"
 #include "grid/TVirtualTreeAdapter.h"
 
+#include <QLineEdit>
+
 const QString HolidayListName = QStringLiteral("排除节假日");
 
 namespace {
 
-template <typename Editor> void present(Editor &editor, EditMode mode, const QString &caption)
+// The name field takes the focus, so the operator can type at once.
+template <typename Editor>
+void present(Editor &editor, QWidget *name, EditMode mode, const QString &caption)
 {
     editor.setWindowTitle(caption);
     editor.SetMode(mode);
@@ -18,6 +22,8 @@ template <typename Editor> void present(Editor &editor, EditMode mode, const QSt
         editor.raise();
     editor.show();
     editor.activateWindow();
+    if (name)
+        name->setFocus(Qt::OtherFocusReason);
 }
 
 // The focused row of a list, or nullptr.
@@ -31,7 +37,8 @@ const TGridData *focusedRow(const TVirtualTreeAdapter *list)
 
 // Loads the focused row of the editor's list and shows the editor in change mode. A row
 // that does not load leaves the editor as it was.
-template <typename Editor> bool change(Editor &editor, const QString &listName, QString *error)
+template <typename Editor>
+bool change(Editor &editor, QWidget *name, const QString &listName, QString *error)
 {
     const TGridData *row = focusedRow(editor.List());
     if (!row)
@@ -41,7 +48,7 @@ template <typename Editor> bool change(Editor &editor, const QString &listName, 
             *error = QStringLiteral("无法打开所选记录：") + *error;
         return false;
     }
-    present(editor, EditMode::Change, ChangeCaption(listName));
+    present(editor, name, EditMode::Change, ChangeCaption(listName));
     return true;
 }
 
@@ -59,20 +66,20 @@ QString ChangeCaption(const QString &kind)
 
 void ShowEditorForAdd(TfrmEditMaster &editor)
 {
-    present(editor, EditMode::Add, AddCaption(editor.Kind()));
+    present(editor, editor.edtPlanName, EditMode::Add, AddCaption(editor.Kind()));
 }
 
 void ShowEditorForAdd(TfrmEditHoliday &editor)
 {
-    present(editor, EditMode::Add, AddCaption(HolidayListName));
+    present(editor, editor.edtHolidayName, EditMode::Add, AddCaption(HolidayListName));
 }
 
 bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)
 {
-    return change(editor, editor.Kind(), error);
+    return change(editor, editor.edtPlanName, editor.Kind(), error);
 }
 
 bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error)
 {
-    return change(editor, HolidayListName, error);
+    return change(editor, editor.edtHolidayName, HolidayListName, error);
 }

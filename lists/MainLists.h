@@ -3,7 +3,9 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "grid/TVirtualTreeAdapter.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 
 // The seven lists of the main window: the program's only in-memory copy of plans, holidays,
 // queue and log. The window owns one; the scheduling and list logic work on it without a window.
@@ -31,4 +33,9 @@ public:
     static void SetupLogColumns(TVirtualTreeAdapter &adapter);
     // All seven, in the order the window declares them.
     void SetupColumns();
+
+    // The fixed-form texts each column must show whole, by column.
+    static QHash<int, QStringList> PlanFixedTexts();
+    static QHash<int, QStringList> HolidayFixedTexts();
+    static QHash<int, QStringList> LogFixedTexts();
 };

@@ -36,6 +36,11 @@ QString DeleteAllHolidaysQuestion()
     return deleteAllQuestion(QStringLiteral("排除节假日"), QStringLiteral("记录"));
 }
 
+QString DeleteAllLogQuestion()
+{
+    return deleteAllQuestion(QStringLiteral("运行日志"), QStringLiteral("记录"));
+}
+
 void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selectedOnly)
 {
     if (selectedOnly) {

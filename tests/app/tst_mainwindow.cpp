@@ -214,6 +214,40 @@ private slots:
         QVERIFY(!Part<QMenu>(w, "pmDay")->isVisible());
     }
 
+    // Dates, times, stamps, kinds and statuses are never cut, whatever font stands in.
+    void fixedFormColumnsShowTheirTextsWhole()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        db.AddPlan(Once, "已禁用", "x", "2026-12-28", "23:58:59", "23:59:58", "/m.mp3",
+                   "2026-12-28", "2028-12-28");
+        db.AddHoliday("h", "已禁用", "2026-12-28", "2028-12-28");
+        db.Exec(QStringLiteral(
+            "insert into tb_Log (CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, "
+            "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ('2026-12-28 23:58:59', "
+            "'一次性定时播放', '用户终止播放', 'x', '2026-12-28', '23:58:59', '23:59:58', "
+            "'/m.mp3', '2026-12-28', '2028-12-28')"));
+        FakeClock clock(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)));
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        const QList<QPair<TVirtualTreeView *, QHash<int, QStringList>>> lists = {
+            {Part<TVirtualTreeView>(w, "vstOnce"), TMainLists::PlanFixedTexts()},
+            {Part<TVirtualTreeView>(w, "vstHoliday"), TMainLists::HolidayFixedTexts()},
+            {Part<TVirtualTreeView>(w, "vstLog"), TMainLists::LogFixedTexts()}};
+        for (const auto &[view, texts] : lists) {
+            QCOMPARE(view->Adapter()->GetRowCount(), 1);
+            int checked = 0;
+            for (int column : texts.keys()) {
+                if (view->isColumnHidden(column))
+                    continue;
+                const QModelIndex cell = view->model()->index(0, column);
+                QVERIFY2(!view->IsCellElided(cell), qPrintable(cell.data().toString()));
+                ++checked;
+            }
+            QVERIFY(checked >= 4);
+        }
+    }
+
     void clockShowsDateAndTimeOnTwoLines()
     {
         FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 8, 8)));
