@@ -94,6 +94,8 @@ void TfrmSetting::FormCreate()
             CheckBox(QStringLiteral("chkRestart") + n,
                      QStringLiteral("定时重启") + n + QStringLiteral("  (24小时制):"), this);
         tpRestart[i] = TimeField(QStringLiteral("tpRestart") + n, this);
+        tpShutdown[i]->setAccessibleName(QStringLiteral("定时关机") + n + QStringLiteral("时间"));
+        tpRestart[i]->setAccessibleName(QStringLiteral("定时重启") + n + QStringLiteral("时间"));
         shutdownGrid->addWidget(chkShutdown[i], i, 0);
         shutdownGrid->addWidget(tpShutdown[i], i, 1);
         restartGrid->addWidget(chkRestart[i], i, 0);
