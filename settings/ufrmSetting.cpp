@@ -1,6 +1,7 @@
 #include "settings/ufrmSetting.h"
 
 #include "GHelper/Dialogs.h"
+#include "exchange/ExchangeCommands.h"
 #include "platform/Autorun.h"
 #include "platform/Clock.h"
 #include "settings/IniHelper.h"
@@ -123,6 +124,17 @@ void TfrmSetting::FormCreate()
     connect(btnReset, &QPushButton::clicked, this, &TfrmSetting::btnResetClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmSetting::btnCloseClick);
 
+    btnBackup = new QPushButton(QStringLiteral("备份数据库"), this);
+    btnBackup->setObjectName(QStringLiteral("btnBackup"));
+    btnRestore = new QPushButton(QStringLiteral("恢复数据库"), this);
+    btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    connect(btnBackup, &QPushButton::clicked, this, &TfrmSetting::btnBackupClick);
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmSetting::btnRestoreClick);
+    auto *database = new QHBoxLayout;
+    database->addWidget(btnBackup);
+    database->addWidget(btnRestore);
+    database->addStretch();
+
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);
@@ -137,6 +149,7 @@ void TfrmSetting::FormCreate()
     layout->addWidget(sbvl2);
     layout->addLayout(restartGrid);
     layout->addStretch();
+    layout->addLayout(database);
     layout->addWidget(lblMsg);
     layout->addLayout(buttons);
 
@@ -222,4 +235,14 @@ void TfrmSetting::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     LoadSettings();
+}
+
+void TfrmSetting::btnBackupClick()
+{
+    BackupDatabaseCommand();
+}
+
+void TfrmSetting::btnRestoreClick()
+{
+    RestoreDatabaseCommand(RestoreBlocker, [this] { emit DatabaseRestored(); });
 }

@@ -24,6 +24,7 @@
 #include "settings/ufrmSetting.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -829,6 +830,76 @@ private slots:
     }
 
     // Maximized at start; restored, the design client size, centred, title bar on screen.
+    void exchangeItemsByKeyboard_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("item");
+        QTest::addRow("holiday import") << 4 << QStringLiteral("导入节假日 (.ics)");
+        QTest::addRow("holiday export") << 4 << QStringLiteral("导出 CSV");
+        QTest::addRow("daily export") << 1 << QStringLiteral("导出 CSV");
+        QTest::addRow("queue has none") << 5 << QString();
+        QTest::addRow("log export") << 6 << QStringLiteral("导出 CSV");
+    }
+
+    // The items at the end of the lists' menus, reached with the keyboard from a right click.
+    void exchangeItemsByKeyboard()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, item);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        if (tab < 5) {
+            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
+            click(bar, bar->tabRect(tab).center());
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
+        }
+        TVirtualTreeView *view = d.View(tab);
+        click(view->viewport(),
+              view->Adapter()->GetRowCount() > 0 ? rowCentre(view, 0) : belowRows(view),
+              Qt::RightButton);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, d.Menu(tab));
+        QStringList captions;
+        for (QAction *a : menu->actions())
+            captions << a->text();
+        if (item.isEmpty()) {
+            QVERIFY(!captions.contains(QStringLiteral("导出 CSV")));
+            key(menu, Qt::Key_Escape);
+            return;
+        }
+
+        const QString file =
+            QDir(db.Folder())
+                .filePath(item.startsWith(QStringLiteral("导入")) ? QStringLiteral("校历.ics")
+                                                                  : QStringLiteral("列表.csv"));
+        if (item.startsWith(QStringLiteral("导入"))) {
+            QFile ics(file);
+            QVERIFY(ics.open(QIODevice::WriteOnly));
+            ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//ZH\r\nBEGIN:VEVENT\r\n"
+                      "UID:1\r\nDTSTAMP:20270101T000000Z\r\nSUMMARY:运动会\r\n"
+                      "DTSTART;VALUE=DATE:20990420\r\nDTEND;VALUE=DATE:20990422\r\n"
+                      "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        }
+        boxes.Files.push_back(file);
+        QVERIFY(chooseByKeys(menu, item));
+        QTRY_COMPARE(boxes.Infos.size(), 1);
+        QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
+        if (item.startsWith(QStringLiteral("导入"))) {
+            QTRY_COMPARE(view->Adapter()->GetRowCount(), 3);
+            QVERIFY(snapshot(db).contains(kHolidayKind + QStringLiteral("|运动会|已启用")));
+        } else {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = csv.readAll().split('\n');
+            // The header, a line per row, and nothing after the last CR LF.
+            QCOMPARE(lines.size(), view->Adapter()->GetRowCount() + 2);
+            QVERIFY(lines.constFirst().startsWith("\xEF\xBB\xBF"));
+        }
+    }
+
     void restoredWindowIsCentredWithItsTitleBarOnScreen()
     {
         TestDatabase db;
