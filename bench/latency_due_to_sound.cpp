@@ -13,7 +13,7 @@
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
 #include "platform/Clock.h"
-#include "platform/QtMediaPlayer.h"
+#include "platform/GstMediaPlayer.h"
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
@@ -48,7 +48,7 @@ Result Measure(bool aligned, const QString &music, int runs)
 {
     TMainLists lists;
     lists.SetupColumns();
-    TQtMediaPlayer mp, preview;
+    TGstMediaPlayer mp, preview;
     NoVolume volume;
     TDuePlanScan scan(lists);
     TPlayer player(lists, mp, preview, volume);
