@@ -1,5 +1,8 @@
 #include "app/MessageBoxDialogs.h"
 
+#include "GHelper/TextHelpers.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -14,6 +17,11 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(icon, title, shown, buttons, QApplication::activeWindow());
     box.setDefaultButton(defaultButton);
+    // Chinese whether or not Qt's own translations could be loaded.
+    for (auto [button, caption] :
+         {std::pair{QMessageBox::Yes, u"是"}, {QMessageBox::No, u"否"}, {QMessageBox::Ok, u"确定"}})
+        if (QAbstractButton *b = box.button(button))
+            b->setText(QString::fromUtf16(caption));
     box.setWindowModality(Qt::ApplicationModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -21,8 +29,7 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title
 
 void TMessageBoxDialogs::ShowMessage(const QString &text)
 {
-    showBox(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-            QMessageBox::Ok);
+    showBox(QMessageBox::NoIcon, ProgramCaption(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void TMessageBoxDialogs::ShowInfo(const QString &text)

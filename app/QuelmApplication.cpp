@@ -1,15 +1,16 @@
 #include "app/QuelmApplication.h"
 
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "app/MessageBoxDialogs.h"
-#include "app/SingleInstance.h"
+#include "app/QtTranslations.h"
 #include "app/ufrmMain.h"
+#include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QIcon>
-#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -19,8 +20,14 @@
 TQuelmApplication::TQuelmApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    SetIdentity();
+    InstallQtTranslations();
+}
+
+void TQuelmApplication::SetIdentity()
+{
     setApplicationName(QStringLiteral("quelmChimedeck"));
-    setApplicationDisplayName(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    // No display name: on X11 and Wayland Qt would append it to every window's title.
     // Ties the windows to the installed launcher (Wayland's app id, the taskbar's icon).
     setDesktopFileName(QStringLiteral("org.quelm.chimedeck"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("quelmChimedeck"),
@@ -50,13 +57,13 @@ int TQuelmApplication::Run()
 
     // The one place the data folder is chosen; every path to plan.dll, Config.ini and the
     // lock is built from it.
-    SqliteHelper::SetAppFolder(SqliteHelper::ChooseDataFolder(applicationDirPath()));
-    TSingleInstance instance(SqliteHelper::AppFolder());
+    SetAppFolder(ChooseDataFolder(applicationDirPath()));
+    TSingleInstance instance(AppFolder());
     if (!instance.Acquire()) {
         // Said where whoever started it (a script, autorun, a terminal) can see it.
         std::fprintf(stderr, "%s\n",
                      QStringLiteral("quelmChimedeck 已在运行（%1），已将其窗口提到前面。")
-                         .arg(QDir::toNativeSeparators(SqliteHelper::AppFolder()))
+                         .arg(QDir::toNativeSeparators(AppFolder()))
                          .toLocal8Bit()
                          .constData());
         return 0;
@@ -64,8 +71,7 @@ int TQuelmApplication::Run()
 
     // A missing database is created with its tables, so the lists open empty, not broken.
     QString dbError;
-    SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile),
-                                          &dbError);
+    SqliteHelper::CreateDatabaseIfMissing(AppFilePath(SqliteHelper::DbFile), &dbError);
 
     TfrmMain frmMain(TMainServices::System());
     frmMain.CreateOtherWindows();
@@ -75,10 +81,7 @@ int TQuelmApplication::Run()
         frmMain.raise();
         frmMain.activateWindow();
     });
-    // Fill the screen also where no window manager acts on "maximized" (kiosk sessions).
-    if (const QScreen *screen = frmMain.screen())
-        frmMain.setGeometry(screen->availableGeometry());
-    frmMain.showMaximized();
+    frmMain.ShowAtStart();
     ReportShown();
     if (!dbError.isEmpty())
         ShowError(dbError);

@@ -15,6 +15,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // The program's name, launcher and icon as the desktop sees them.
+    static void SetIdentity();
+
 private:
     // QUELM_REPORT_SHOWN=1 prints a line when the window is up; =exit also quits then.
     void ReportShown();

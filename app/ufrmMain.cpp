@@ -1,12 +1,12 @@
 #include "app/ufrmMain.h"
 
 #include "GHelper/Dialogs.h"
+#include "GHelper/HandlerEdge.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "app/HandlerEdge.h"
-#include "app/ListLoaders.h"
+#include "GHelper/TextHelpers.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
@@ -14,6 +14,8 @@
 #include "editors/ufrmEditOnce.h"
 #include "editors/ufrmEditWeek.h"
 #include "grid/TVirtualTreeView.h"
+#include "lists/ListLoaders.h"
+#include "lists/PlanListCommands.h"
 #include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
@@ -41,6 +44,13 @@
 #include <functional>
 
 namespace {
+
+// Every control carries its member's name: tests find it by that name.
+template <typename T> T *named(T *object, const char *name)
+{
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
 
 QLabel *tipLabel(const QString &text, QWidget *parent)
 {
@@ -63,11 +73,12 @@ QLabel *timeFigure(QWidget *parent)
     return label;
 }
 
-QGroupBox *figureGroup(const QString &caption, QLabel **label, QWidget *parent)
+QGroupBox *figureGroup(const QString &caption, QLabel **label, const char *labelName,
+                       QWidget *parent)
 {
     auto *group = new QGroupBox(caption, parent);
     auto *layout = new QVBoxLayout(group);
-    *label = timeFigure(group);
+    *label = named(timeFigure(group), labelName);
     layout->addWidget(*label);
     return group;
 }
@@ -86,16 +97,20 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate()
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Quelm定时播放音乐软件 V1.2"));
+    setWindowTitle(ProgramCaption());
     QFont windowFont(QStringLiteral("Tahoma"));
     windowFont.setPixelSize(13);
     setFont(windowFont);
-    resize(914, 602);
+    resize(DesignSize);
 
     LocaleFormats::EnsureLocaleFormats();
     BuildLayout();
     BuildMenus();
     Lists.SetupColumns();
+    for (TVirtualTreeView *view : {vstOnce, vstDay, vstWeek, vstMonth, vstPlaying})
+        view->SetFixedFormTexts(TMainLists::PlanFixedTexts());
+    vstHoliday->SetFixedFormTexts(TMainLists::HolidayFixedTexts());
+    vstLog->SetFixedFormTexts(TMainLists::LogFixedTexts());
     CreatePlayer();
     NextPlan = std::make_unique<TNextPlan>(Lists);
     BuildTimers();
@@ -122,63 +137,71 @@ void TfrmMain::BuildLayout()
 
 QWidget *TfrmMain::BuildLeft()
 {
-    gbLeft = new QWidget(this);
+    gbLeft = named(new QWidget(this), "gbLeft");
     auto *layout = new QVBoxLayout(gbLeft);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    spltr = new QSplitter(Qt::Vertical, gbLeft);
+    spltr = named(new QSplitter(Qt::Vertical, gbLeft), "spltr");
     spltr->setHandleWidth(8);
     spltr->setChildrenCollapsible(false);
     layout->addWidget(spltr);
 
-    auto makeView = [](QWidget *owner, TVirtualTreeAdapter &adapter) {
-        auto *view = new TVirtualTreeView(owner);
+    auto makeView = [](QWidget *owner, TVirtualTreeAdapter &adapter, const char *name) {
+        auto *view = named(new TVirtualTreeView(owner), name);
         view->Bind(&adapter);
         return view;
     };
 
     // Plans and holidays on five tabs.
-    pnlPlan = new QWidget(spltr);
+    pnlPlan = named(new QWidget(spltr), "pnlPlan");
     auto *planLayout = new QVBoxLayout(pnlPlan);
     planLayout->setContentsMargins(0, 0, 0, 0);
-    lblPlanTip =
-        tipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan);
+    lblPlanTip = named(
+        tipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan),
+        "lblPlanTip");
     pgcPlan = new QTabWidget(pnlPlan);
     pgcPlan->setObjectName(QStringLiteral("pgcPlan"));
     planLayout->addWidget(lblPlanTip);
     planLayout->addWidget(pgcPlan);
 
     auto addTab = [&](QWidget *&sheet, TVirtualTreeView *&view, TVirtualTreeAdapter &adapter,
-                      const QString &caption) {
-        sheet = new QWidget(pgcPlan);
+                      const QString &caption, const char *sheetName, const char *viewName) {
+        sheet = named(new QWidget(pgcPlan), sheetName);
         auto *sheetLayout = new QVBoxLayout(sheet);
         sheetLayout->setContentsMargins(0, 0, 0, 0);
-        view = makeView(sheet, adapter);
+        view = makeView(sheet, adapter, viewName);
         sheetLayout->addWidget(view);
         pgcPlan->addTab(sheet, caption);
     };
-    addTab(tbshtOnce, vstOnce, Lists.vstOnce, QStringLiteral("★一次性定时播放（不排除节假日）"));
-    addTab(tbshtDay, vstDay, Lists.vstDay, QStringLiteral("★每天定时播放"));
-    addTab(tbshtWeek, vstWeek, Lists.vstWeek, QStringLiteral("★每周定时播放"));
-    addTab(tbshtMonth, vstMonth, Lists.vstMonth, QStringLiteral("★每月定时播放"));
-    addTab(tbshtHoliday, vstHoliday, Lists.vstHoliday, QStringLiteral("☆排除节假日"));
+    addTab(tbshtOnce, vstOnce, Lists.vstOnce, QStringLiteral("★一次性定时播放（不排除节假日）"),
+           "tbshtOnce", "vstOnce");
+    addTab(tbshtDay, vstDay, Lists.vstDay, QStringLiteral("★每天定时播放"), "tbshtDay", "vstDay");
+    addTab(tbshtWeek, vstWeek, Lists.vstWeek, QStringLiteral("★每周定时播放"), "tbshtWeek",
+           "vstWeek");
+    addTab(tbshtMonth, vstMonth, Lists.vstMonth, QStringLiteral("★每月定时播放"), "tbshtMonth",
+           "vstMonth");
+    addTab(tbshtHoliday, vstHoliday, Lists.vstHoliday, QStringLiteral("☆排除节假日"),
+           "tbshtHoliday", "vstHoliday");
 
     // The play queue.
-    pnlPlay = new QWidget(spltr);
+    pnlPlay = named(new QWidget(spltr), "pnlPlay");
     auto *playLayout = new QVBoxLayout(pnlPlay);
     playLayout->setContentsMargins(0, 0, 0, 0);
-    lblPlayTip =
-        tipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay);
-    vstPlaying = makeView(pnlPlay, Lists.vstPlaying);
+    lblPlayTip = named(
+        tipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay),
+        "lblPlayTip");
+    vstPlaying = makeView(pnlPlay, Lists.vstPlaying, "vstPlaying");
     playLayout->addWidget(lblPlayTip);
     playLayout->addWidget(vstPlaying);
 
     // The run log.
-    pnlLog = new QWidget(spltr);
+    pnlLog = named(new QWidget(spltr), "pnlLog");
     auto *logLayout = new QVBoxLayout(pnlLog);
     logLayout->setContentsMargins(0, 0, 0, 0);
-    lblLogTip = tipLabel(QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"), pnlLog);
-    vstLog = makeView(pnlLog, Lists.vstLog);
+    lblLogTip =
+        named(tipLabel(QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"), pnlLog),
+              "lblLogTip");
+    vstLog = makeView(pnlLog, Lists.vstLog, "vstLog");
     logLayout->addWidget(lblLogTip);
     logLayout->addWidget(vstLog);
 
@@ -194,15 +217,15 @@ QWidget *TfrmMain::BuildLeft()
 
 QWidget *TfrmMain::BuildRight()
 {
-    gbRight = new QWidget(this);
+    gbRight = named(new QWidget(this), "gbRight");
     gbRight->setFixedWidth(185);
     auto *layout = new QVBoxLayout(gbRight);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    gbTime = new QGroupBox(QStringLiteral("北京时间"), gbRight);
+    gbTime = named(new QGroupBox(QStringLiteral("北京时间"), gbRight), "gbTime");
     auto *timeLayout = new QVBoxLayout(gbTime);
     timeLayout->setContentsMargins(0, 2, 0, 2);
-    pnlTime = new QLabel(gbTime);
+    pnlTime = named(new QLabel(gbTime), "pnlTime");
     QFont clockFont(QStringLiteral("Times New Roman"));
     clockFont.setPixelSize(21);
     clockFont.setBold(true);
@@ -218,7 +241,7 @@ QWidget *TfrmMain::BuildRight()
     timeLayout->addWidget(pnlTime);
     layout->addWidget(gbTime);
 
-    gbPlay = new QGroupBox(QStringLiteral("播放控制"), gbRight);
+    gbPlay = named(new QGroupBox(QStringLiteral("播放控制"), gbRight), "gbPlay");
     auto *playLayout = new QVBoxLayout(gbPlay);
     auto *buttons = new QHBoxLayout;
     auto imageButton = [&](QStyle::StandardPixmap icon, const QString &name) {
@@ -236,30 +259,38 @@ QWidget *TfrmMain::BuildRight()
     btnStop = imageButton(QStyle::SP_MediaStop, QStringLiteral("btnStop"));
     playLayout->addLayout(buttons);
 
-    auto volumeRow = [&](QLabel *&label, QSlider *&bar, const QString &caption,
-                         const QString &hint) {
+    auto volumeRow = [&](QLabel *&label, QSlider *&bar, const QString &caption, const QString &hint,
+                         const char *labelName, const char *barName) {
         auto *row = new QHBoxLayout;
-        label = new QLabel(caption, gbPlay);
-        bar = new QSlider(Qt::Horizontal, gbPlay);
+        label = named(new QLabel(caption, gbPlay), labelName);
+        bar = named(new QSlider(Qt::Horizontal, gbPlay), barName);
         bar->setRange(0, 255);
         bar->setToolTip(hint);
         row->addWidget(label);
         row->addWidget(bar);
         playLayout->addLayout(row);
     };
-    volumeRow(lblVolumeLeft, trckbrLeft, QStringLiteral("左"), QStringLiteral("调整左声道"));
-    volumeRow(lblVolumeRight, trckbrRight, QStringLiteral("右"), QStringLiteral("调整右声道"));
+    volumeRow(lblVolumeLeft, trckbrLeft, QStringLiteral("左"), QStringLiteral("调整左声道"),
+              "lblVolumeLeft", "trckbrLeft");
+    volumeRow(lblVolumeRight, trckbrRight, QStringLiteral("右"), QStringLiteral("调整右声道"),
+              "lblVolumeRight", "trckbrRight");
     layout->addWidget(gbPlay);
 
-    gbRemainingPlan = figureGroup(QStringLiteral("当前计划－结束时间"), &lblRemainingPlan, gbRight);
-    gbAllTime = figureGroup(QStringLiteral("当前音乐－持续时间"), &lblAllTime, gbRight);
-    gbRemainingTime = figureGroup(QStringLiteral("当前音乐－剩余时间"), &lblRemainingTime, gbRight);
+    gbRemainingPlan = named(figureGroup(QStringLiteral("当前计划－结束时间"), &lblRemainingPlan,
+                                        "lblRemainingPlan", gbRight),
+                            "gbRemainingPlan");
+    gbAllTime =
+        named(figureGroup(QStringLiteral("当前音乐－持续时间"), &lblAllTime, "lblAllTime", gbRight),
+              "gbAllTime");
+    gbRemainingTime = named(figureGroup(QStringLiteral("当前音乐－剩余时间"), &lblRemainingTime,
+                                        "lblRemainingTime", gbRight),
+                            "gbRemainingTime");
     layout->addWidget(gbRemainingPlan);
     layout->addWidget(gbAllTime);
     layout->addWidget(gbRemainingTime);
     layout->addStretch(1);
 
-    btnSetting = new QPushButton(QStringLiteral("系统设置"), gbRight);
+    btnSetting = named(new QPushButton(QStringLiteral("系统设置"), gbRight), "btnSetting");
     layout->addWidget(btnSetting);
     return gbRight;
 }
@@ -329,24 +360,27 @@ void TfrmMain::BuildMenus()
                                      QStringLiteral("显示全部运行日志"));
     mniDeleteAllLog = pmLog->addAction(style()->standardIcon(QStyle::SP_TrashIcon),
                                        QStringLiteral("删除全部运行日志"));
+    for (auto [action, name] : {std::pair{mniStopThisPlan, "mniStopThisPlan"},
+                                {mniShowTodayLog, "mniShowTodayLog"},
+                                {mniShowAllLog, "mniShowAllLog"},
+                                {mniDeleteAllLog, "mniDeleteAllLog"}})
+        named(action, name);
 
-    // Each list opens its own menu where the pointer is. The monthly list has none of its
-    // own: the right click travels up to the tab control, whose menu is the monthly one, so
-    // it also opens on the tab strip whichever tab is selected.
-    auto attach = [](QWidget *widget, QMenu *m) {
-        widget->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(widget, &QWidget::customContextMenuRequested, m,
-                         [widget, m](const QPoint &pos) { m->popup(widget->mapToGlobal(pos)); });
-    };
+    // Each list opens its own menu at the pointer or, from the keyboard, at its focused row.
+    // The monthly list shares its menu with the tab strip, which opens it whichever tab is
+    // selected; a list's header opens none.
     for (auto [view, m] : {std::pair{vstOnce, pmOnce},
                            {vstDay, pmDay},
                            {vstWeek, pmWeek},
+                           {vstMonth, pmMonth},
                            {vstHoliday, pmHoliday},
                            {vstPlaying, pmPlaying},
                            {vstLog, pmLog}})
-        attach(view, m);
-    vstMonth->setContextMenuPolicy(Qt::DefaultContextMenu);
-    attach(pgcPlan, pmMonth);
+        connect(view, &TVirtualTreeView::PopupRequested, m,
+                [m](const QPoint &pos) { m->popup(pos); });
+    pgcPlan->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pgcPlan, &QWidget::customContextMenuRequested, pmMonth,
+            [this](const QPoint &pos) { pmMonth->popup(pgcPlan->mapToGlobal(pos)); });
 
     connect(mniShowTodayLog, &QAction::triggered, this, [this] { LoadLogList(true); });
     connect(mniShowAllLog, &QAction::triggered, this, [this] { LoadLogList(false); });
@@ -430,6 +464,26 @@ void TfrmMain::CreateOtherWindows()
     ConnectHolidayCommands();
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);
     CreateTrayIcon();
+}
+
+void TfrmMain::ShowAtStart()
+{
+    if (const QScreen *screen = this->screen()) {
+        const QRect desk = screen->availableGeometry();
+        resize(DesignSize);
+        // A move places the frame; a title bar of about 30 px is kept on screen and counted
+        // in the centring.
+        constexpr int titleBar = 30;
+        move(desk.x() + std::max(0, (desk.width() - DesignSize.width()) / 2),
+             desk.y() + std::max(0, (desk.height() - DesignSize.height() - titleBar) / 2));
+        // Where no window manager acts on "maximized" (kiosk sessions), fill the screen
+        // after all.
+        QTimer::singleShot(3000, this, [this, desk] {
+            if (isMaximized() && size() == DesignSize && desk.size() != DesignSize)
+                setGeometry(desk);
+        });
+    }
+    showMaximized();
 }
 
 void TfrmMain::LoadShutdownSettings()
@@ -525,6 +579,8 @@ void TfrmMain::LoadLogList(bool ATodayOnly)
 
 void TfrmMain::ClearLogList()
 {
+    if (!AskYesNo(DeleteAllLogQuestion()))
+        return;
     ShownIfFailed(PlanStore::DeleteAllLog());
     // Emptied whatever the statement gave: rows still stored come back at the next load.
     Lists.vstLog.Clear();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/MainLists.h"
+#include "GHelper/StatusLine.h"
 #include "app/MainServices.h"
-#include "app/StatusLine.h"
+#include "lists/MainLists.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -33,8 +33,7 @@ class TfrmSetting;
 
 // The main window: the five plan and holiday lists on tabs, the play queue, the run log,
 // the clock, the play controls, the volume and the three time displays.
-// Controls are public, as the window's parts (list commands, player, editors) and the
-// tests work with them directly.
+// The controls are private: tests find them by their object names (the member names).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -45,8 +44,11 @@ public:
 
     // The editors and the settings dialog, created hidden after the main window, in order.
     void CreateOtherWindows();
+    // Shows the window maximized; restored, it has the design size, centred on the desktop.
+    void ShowAtStart();
+    static constexpr QSize DesignSize{914, 602};
 
-    // The lists, their adapters and the scratch row.
+    // The lists and their adapters.
     TMainLists Lists;
 
     // Reloads (each throws DatabaseError on a failing query, leaving the list as it was).
@@ -71,6 +73,23 @@ public:
     void RunScanPass();
     void RunQueueCheck();
 
+    // The scheduling parts and the shutdown check.
+    std::unique_ptr<TDuePlanScan> Scan;
+    std::unique_ptr<TPlayer> Player;
+    std::unique_ptr<TShutdownScheduler> Shutdown;
+    std::unique_ptr<TNextPlan> NextPlan;
+
+    static QString ClockCaption(const QDateTime &now);
+    static QString CloseQuestion();
+
+public slots:
+    void tmrDateTimeTimer();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     // Layout.
     QWidget *gbLeft = nullptr;
     QWidget *gbRight = nullptr;
@@ -159,11 +178,7 @@ public:
     };
     TPlanMenu OnceMenu, DayMenu, WeekMenu, MonthMenu, HolidayMenu;
 
-    // The scheduling parts, the shutdown check and the other windows.
-    std::unique_ptr<TDuePlanScan> Scan;
-    std::unique_ptr<TPlayer> Player;
-    std::unique_ptr<TShutdownScheduler> Shutdown;
-    std::unique_ptr<TNextPlan> NextPlan;
+    // The other windows, created hidden by CreateOtherWindows.
     TfrmEditMaster *frmEditMaster = nullptr;
     TfrmEditOnce *frmEditOnce = nullptr;
     TfrmEditDay *frmEditDay = nullptr;
@@ -172,17 +187,6 @@ public:
     TfrmEditHoliday *frmEditHoliday = nullptr;
     TfrmSetting *frmSetting = nullptr;
 
-    static QString ClockCaption(const QDateTime &now);
-    static QString CloseQuestion();
-
-public slots:
-    void tmrDateTimeTimer();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void FormCreate();
     void FormShow();
     void BuildLayout();

@@ -1,9 +1,9 @@
-#include "app/PlanListCommands.h"
 #include "app/ufrmMain.h"
 #include "editors/EditorOpeners.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
 #include "grid/TVirtualTreeView.h"
+#include "lists/PlanListCommands.h"
 
 #include <QAction>
 
@@ -16,7 +16,7 @@ void TfrmMain::ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view
     const QString disabled = PlanStatusText(PlanStatus::Disabled);
     connect(menu.mniAdd, &QAction::triggered, this, [editor] { ShowEditorForAdd(*editor); });
     connect(menu.mniEdit, &QAction::triggered, this, [this, editor] { EditPlan(editor); });
-    connect(view, &QAbstractItemView::doubleClicked, this, [this, editor] { EditPlan(editor); });
+    connect(view, &TVirtualTreeView::OpenRequested, this, [this, editor] { EditPlan(editor); });
     connect(menu.mniDelete, &QAction::triggered, this,
             [kind, l] { DeletePlanRows(kind, *l, true); });
     connect(menu.mniDeleteAll, &QAction::triggered, this,
@@ -37,7 +37,7 @@ void TfrmMain::ConnectHolidayCommands()
     TVirtualTreeAdapter *l = &Lists.vstHoliday;
     connect(menu.mniAdd, &QAction::triggered, this, [this] { ShowEditorForAdd(*frmEditHoliday); });
     connect(menu.mniEdit, &QAction::triggered, this, &TfrmMain::EditHoliday);
-    connect(vstHoliday, &QAbstractItemView::doubleClicked, this, &TfrmMain::EditHoliday);
+    connect(vstHoliday, &TVirtualTreeView::OpenRequested, this, &TfrmMain::EditHoliday);
     connect(menu.mniDelete, &QAction::triggered, this, [l] { DeleteHolidayRows(*l, true); });
     connect(menu.mniDeleteAll, &QAction::triggered, this, [l] { DeleteHolidayRows(*l, false); });
     connect(menu.mniEnable, &QAction::triggered, this,

@@ -44,6 +44,7 @@ void TfrmMain::CreatePlayer()
     // A sound server missing at start (desktop still starting, restarted after a suspend)
     // is looked for again now and then, so the bars come back without a restart.
     tmrVolumeRetry = new QTimer(this);
+    tmrVolumeRetry->setObjectName(QStringLiteral("tmrVolumeRetry"));
     tmrVolumeRetry->setInterval(10000);
     connect(tmrVolumeRetry, &QTimer::timeout, this, &TfrmMain::ShowVolume);
     ShowVolume();

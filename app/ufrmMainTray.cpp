@@ -47,6 +47,9 @@ void TfrmMain::CreateTrayIcon()
     pmTray->addSeparator();
     // Through close(): the same question as closing the window.
     mniTrayQuit = pmTray->addAction(tr("退出"), this, &TfrmMain::close);
+    mniTrayShow->setObjectName(QStringLiteral("mniTrayShow"));
+    mniTraySetting->setObjectName(QStringLiteral("mniTraySetting"));
+    mniTrayQuit->setObjectName(QStringLiteral("mniTrayQuit"));
 
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())

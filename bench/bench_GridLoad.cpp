@@ -1,13 +1,14 @@
 // A full list reload and a header-click sort at 10,000 rows, through a shown view, and
 // LoadPlanList from a real plan.dll of 10,000 plans (goal: under 50 ms).
 #include "BenchMain.h"
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "PlanDatabase.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "grid/TVirtualTreeView.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,9 +87,9 @@ public:
     {
         WritePlanDatabase(QDir(FDir.path()).filePath(SqliteHelper::DbFile), plans,
                           PlanKindText(PlanKind::Daily));
-        SqliteHelper::SetAppFolder(FDir.path());
+        SetAppFolder(FDir.path());
     }
-    ~PlanFolder() { SqliteHelper::SetAppFolder(QString()); }
+    ~PlanFolder() { SetAppFolder(QString()); }
 
 private:
     QTemporaryDir FDir;

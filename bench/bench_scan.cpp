@@ -2,8 +2,8 @@
 // holidays, as the 333 ms timer runs it. Goal: under 1 ms at 10,000 plans.
 #include "BenchMain.h"
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
+#include "lists/MainLists.h"
 #include "schedule/DuePlanScan.h"
 
 #include <QCoreApplication>

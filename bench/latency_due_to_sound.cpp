@@ -7,11 +7,11 @@
 //  - free-running: both checks on plain 333 ms timers, nothing else.
 // Run it with a sound server up (scripts/sound-server).
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/MainLists.h"
 #include "audio/SoundServer.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
+#include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/SoundVolume.h"

@@ -4,22 +4,26 @@
 #include "editors/ufrmEditMaster.h"
 #include "grid/TVirtualTreeAdapter.h"
 
-#include <QPushButton>
+#include <QLineEdit>
 
 const QString HolidayListName = QStringLiteral("排除节假日");
 
 namespace {
 
-void present(QDialog &editor, QPushButton *ok, const QString &caption, const QString &okCaption)
+// The name field takes the focus, so the operator can type at once.
+template <typename Editor>
+void present(Editor &editor, QWidget *name, EditMode mode, const QString &caption)
 {
     editor.setWindowTitle(caption);
-    ok->setText(okCaption);
+    editor.SetMode(mode);
     // A second opening while the editor is open brings it to the front; a hidden one comes up
     // on top anyway.
     if (editor.isVisible())
         editor.raise();
     editor.show();
     editor.activateWindow();
+    if (name)
+        name->setFocus(Qt::OtherFocusReason);
 }
 
 // The focused row of a list, or nullptr.
@@ -34,7 +38,7 @@ const TGridData *focusedRow(const TVirtualTreeAdapter *list)
 // Loads the focused row of the editor's list and shows the editor in change mode. A row
 // that does not load leaves the editor as it was.
 template <typename Editor>
-bool change(Editor &editor, QPushButton *ok, const QString &listName, QString *error)
+bool change(Editor &editor, QWidget *name, const QString &listName, QString *error)
 {
     const TGridData *row = focusedRow(editor.List());
     if (!row)
@@ -44,7 +48,7 @@ bool change(Editor &editor, QPushButton *ok, const QString &listName, QString *e
             *error = QStringLiteral("无法打开所选记录：") + *error;
         return false;
     }
-    present(editor, ok, ChangeCaption(listName), TfrmEditMaster::ChangeCaption);
+    present(editor, name, EditMode::Change, ChangeCaption(listName));
     return true;
 }
 
@@ -62,20 +66,20 @@ QString ChangeCaption(const QString &kind)
 
 void ShowEditorForAdd(TfrmEditMaster &editor)
 {
-    present(editor, editor.btnOK, AddCaption(editor.Kind()), TfrmEditMaster::AddCaption);
+    present(editor, editor.edtPlanName, EditMode::Add, AddCaption(editor.Kind()));
 }
 
 void ShowEditorForAdd(TfrmEditHoliday &editor)
 {
-    present(editor, editor.btnOk, AddCaption(HolidayListName), TfrmEditMaster::AddCaption);
+    present(editor, editor.edtHolidayName, EditMode::Add, AddCaption(HolidayListName));
 }
 
 bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)
 {
-    return change(editor, editor.btnOK, editor.Kind(), error);
+    return change(editor, editor.edtPlanName, editor.Kind(), error);
 }
 
 bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error)
 {
-    return change(editor, editor.btnOk, HolidayListName, error);
+    return change(editor, editor.edtHolidayName, HolidayListName, error);
 }

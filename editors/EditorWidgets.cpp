@@ -6,7 +6,6 @@
 #include <QDateEdit>
 #include <QFont>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
@@ -52,22 +51,9 @@ void PassDropsToWindow(QWidget *window)
     window->setAcceptDrops(true);
 }
 
-void InstallKeyPreview(QWidget *window)
+QString OkCaption(EditMode mode)
 {
-    const auto children = window->findChildren<QWidget *>();
-    for (QWidget *child : children) {
-        child->removeEventFilter(window);
-        child->installEventFilter(window);
-    }
-}
-
-bool IsEscapeInWindow(const QWidget *window, QObject *watched, QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress
-        || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
-        return false;
-    const auto *widget = qobject_cast<QWidget *>(watched);
-    return widget && widget->window() == window;
+    return mode == EditMode::Add ? QStringLiteral("添加") : QStringLiteral("修改");
 }
 
 } // namespace EditorWidgets

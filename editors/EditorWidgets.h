@@ -22,11 +22,16 @@ QString DateText(const QDateEdit *field);
 // Makes every child of the window leave dropped files to the window itself.
 void PassDropsToWindow(QWidget *window);
 
-// Key preview: the window filters the events of all its children (again after new ones).
-void InstallKeyPreview(QWidget *window);
-// True for Esc pressed in a control of the window itself; an open drop-down or calendar
-// (a window of its own) gets its Esc first.
-bool IsEscapeInWindow(const QWidget *window, QObject *watched, QEvent *event);
+} // namespace EditorWidgets
+
+// Whether OK adds a new record or changes the one last loaded. The opener sets it; the OK
+// button's caption follows it.
+enum class EditMode { Add, Change };
+
+namespace EditorWidgets {
+
+// "添加" for add, "修改" for change.
+QString OkCaption(EditMode mode);
 
 } // namespace EditorWidgets
 

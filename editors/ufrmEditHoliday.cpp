@@ -4,23 +4,21 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
-#include "app/ListLoaders.h"
 #include "editors/EditorWidgets.h"
 #include "editors/ufrmEditMaster.h"
 #include "grid/TGridData.h"
+#include "lists/ListLoaders.h"
 #include "platform/Clock.h"
 
 #include <QDateEdit>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <limits>
 
 TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
-    : QDialog(parent)
+    : TToolDialog(parent)
     , FList(list)
 {
     setObjectName(QStringLiteral("frmEditHoliday"));
@@ -61,12 +59,6 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmEditHoliday::btnCancelClick);
 
     FormCreate();
-
-    if (const QScreen *screen = this->screen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
 }
 
 void TfrmEditHoliday::FormCreate()
@@ -74,30 +66,13 @@ void TfrmEditHoliday::FormCreate()
     deBeginDate->setDate(Clock::Today());
     deEndDate->setDate(Clock::Today());
     // Key preview: the window sees Esc before its controls.
-    EditorWidgets::InstallKeyPreview(this);
+    InstallKeyPreview();
 }
 
-bool TfrmEditHoliday::eventFilter(QObject *watched, QEvent *event)
+void TfrmEditHoliday::SetMode(EditMode mode)
 {
-    if (EditorWidgets::IsEscapeInWindow(this, watched, event)) {
-        close();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TfrmEditHoliday::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-bool TfrmEditHoliday::IsAddMode() const
-{
-    return btnOk->text() == TfrmEditMaster::AddCaption;
+    FMode = mode;
+    btnOk->setText(EditorWidgets::OkCaption(mode));
 }
 
 bool TfrmEditHoliday::LoadRow(const TGridData &row, QString *error)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "editors/EditorWidgets.h"
+#include "widgets/ToolDialog.h"
+
 #include <QString>
 
 class QDateEdit;
@@ -12,7 +14,7 @@ struct TGridData;
 
 // Adds and changes holiday periods. Not modal; closing only hides it and keeps its contents,
 // the message line included.
-class TfrmEditHoliday : public QDialog
+class TfrmEditHoliday : public TToolDialog
 {
     Q_OBJECT
 
@@ -21,7 +23,11 @@ public:
     explicit TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent = nullptr);
 
     TVirtualTreeAdapter *List() const { return FList; }
-    bool IsAddMode() const;
+    // Set by the opener together with btnOk's caption. Until then OK changes the row last
+    // loaded.
+    void SetMode(EditMode mode);
+    EditMode Mode() const { return FMode; }
+    bool IsAddMode() const { return FMode == EditMode::Add; }
 
     // Fills the editor from one stored row. A row whose dates do not convert leaves the editor
     // exactly as it was and returns false with the reason in *error.
@@ -47,13 +53,11 @@ protected:
     bool SaveHoliday(const QString &id);
     void ClearAfterAdd();
 
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void FormCreate();
 
     TVirtualTreeAdapter *FList;
+    EditMode FMode = EditMode::Change;
     QString FHolidayId;
     QString FHolidayName;
     QString FBeginDate;

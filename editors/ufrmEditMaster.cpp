@@ -5,10 +5,10 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
-#include "app/ListLoaders.h"
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
 #include "editors/EditorWidgets.h"
 #include "grid/TGridData.h"
+#include "lists/ListLoaders.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>
@@ -18,12 +18,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTime>
@@ -33,8 +31,6 @@
 
 #include <limits>
 
-const QString TfrmEditMaster::AddCaption = QStringLiteral("添加");
-const QString TfrmEditMaster::ChangeCaption = QStringLiteral("修改");
 // Qt's own dialog matches patterns case-sensitively on Linux; list every spelling of ".mp3".
 const QString TfrmEditMaster::FileFilter = QStringLiteral("Mp3音乐 (*.mp3 *.mP3 *.Mp3 *.MP3)");
 
@@ -78,7 +74,7 @@ QString asciiLower(QString text)
 } // namespace
 
 TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
-    : QDialog(parent)
+    : TToolDialog(parent)
     , FList(list)
 {
     setObjectName(QStringLiteral("frmEditMaster"));
@@ -176,12 +172,6 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
 
     FormCreate();
     PrepareChildren();
-
-    if (const QScreen *screen = this->screen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
 }
 
 TfrmEditMaster::~TfrmEditMaster() = default;
@@ -201,17 +191,7 @@ void TfrmEditMaster::FormCreate()
 void TfrmEditMaster::PrepareChildren()
 {
     EditorWidgets::PassDropsToWindow(this);
-    EditorWidgets::InstallKeyPreview(this);
-}
-
-bool TfrmEditMaster::eventFilter(QObject *watched, QEvent *event)
-{
-    // Esc closes the window whichever control has the focus.
-    if (EditorWidgets::IsEscapeInWindow(this, watched, event)) {
-        close();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    InstallKeyPreview();
 }
 
 void TfrmEditMaster::SetFileChooser(FileChooser chooser)
@@ -219,9 +199,10 @@ void TfrmEditMaster::SetFileChooser(FileChooser chooser)
     fileChooser() = std::move(chooser);
 }
 
-bool TfrmEditMaster::IsAddMode() const
+void TfrmEditMaster::SetMode(EditMode mode)
 {
-    return btnOK->text() == AddCaption;
+    FMode = mode;
+    btnOK->setText(EditorWidgets::OkCaption(mode));
 }
 
 void TfrmEditMaster::FillHourItems(QComboBox *combo)
@@ -476,15 +457,6 @@ void TfrmEditMaster::tmrAutoCleanMsgTimer()
 void TfrmEditMaster::btnCancelClick()
 {
     close();
-}
-
-void TfrmEditMaster::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool TfrmEditMaster::LoadCommonRow(const TGridData &row, bool withRange, QString *error)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "editors/EditorWidgets.h"
+#include "widgets/ToolDialog.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -22,7 +24,7 @@ struct TGridData;
 // The common part of the four plan editors: music file, begin and end time, date range,
 // message line, OK and Cancel. Each kind editor puts its name and play-date controls into
 // gbTime and supplies the kind's steps. Not modal; closing only hides it and keeps its contents.
-class TfrmEditMaster : public QDialog
+class TfrmEditMaster : public TToolDialog
 {
     Q_OBJECT
 
@@ -31,9 +33,6 @@ public:
     explicit TfrmEditMaster(TVirtualTreeAdapter *list = nullptr, QWidget *parent = nullptr);
     ~TfrmEditMaster() override;
 
-    // The caption of btnOK that selects add mode; any other caption means change.
-    static const QString AddCaption;
-    static const QString ChangeCaption;
     static const QString FileFilter;
 
     // The open-file dialog: returns the chosen path, or an empty text on cancel.
@@ -44,7 +43,11 @@ public:
     // The PlanKind text of the editor; empty for the base.
     virtual QString Kind() const { return {}; }
     TVirtualTreeAdapter *List() const { return FList; }
-    bool IsAddMode() const;
+    // Set by the opener together with btnOK's caption. Until then OK changes the row last
+    // loaded.
+    void SetMode(EditMode mode);
+    EditMode Mode() const { return FMode; }
+    bool IsAddMode() const { return FMode == EditMode::Add; }
 
     // Fills the editor from one stored row. A row whose dates do not convert leaves the editor
     // exactly as it was and returns false with the reason in *error.
@@ -126,9 +129,7 @@ protected:
     // Called at the end of each editor's construction: dropped files reach the window wherever
     // they land, and the window sees Esc before its controls.
     void PrepareChildren();
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
-    void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -147,6 +148,8 @@ protected:
     int FAutoCleanTag = 5;
 
 private:
+    EditMode FMode = EditMode::Change;
+
     void FormCreate();
     QString BeginTimeText() const;
     QString EndTimeText() const;

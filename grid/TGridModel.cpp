@@ -1,13 +1,77 @@
 #include "grid/TGridModel.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "grid/TVirtualTreeAdapter.h"
 
 #include <QBrush>
+#include <QVarLengthArray>
 
+#include <cstring>
 #include <numeric>
 
 namespace {
+
+using Digits = QVarLengthArray<char, 64>;
+
+// The sign of a - b rounded to the nearest integer (ties to even) for two texts that pass
+// IsNumberText. Worked out on the decimal digits, so long numbers keep every digit.
+int compareNumbers(QStringView a, QStringView b)
+{
+    struct Parts
+    {
+        QStringView Whole, Fraction;
+    };
+    auto split = [](QStringView text) {
+        const qsizetype dot = text.indexOf(u'.');
+        Parts p{dot < 0 ? text : text.left(dot), dot < 0 ? QStringView() : text.mid(dot + 1)};
+        while (!p.Whole.isEmpty() && p.Whole.front() == u'0')
+            p.Whole = p.Whole.mid(1);
+        return p;
+    };
+    const Parts pa = split(a), pb = split(b);
+    const qsizetype wholeLen = std::max(pa.Whole.size(), pb.Whole.size());
+    const qsizetype fracLen = std::max(pa.Fraction.size(), pb.Fraction.size());
+    // Both numbers as digit strings of one length with the point at wholeLen.
+    auto digits = [&](const Parts &p) {
+        Digits d(wholeLen + fracLen, 0);
+        for (qsizetype i = 0; i < p.Whole.size(); ++i)
+            d[wholeLen - p.Whole.size() + i] = char(p.Whole[i].unicode() - u'0');
+        for (qsizetype i = 0; i < p.Fraction.size(); ++i)
+            d[wholeLen + i] = char(p.Fraction[i].unicode() - u'0');
+        return d;
+    };
+    Digits da = digits(pa), db = digits(pb);
+    const int order = std::memcmp(da.data(), db.data(), da.size());
+    if (order == 0)
+        return 0;
+    const int sign = order < 0 ? -1 : 1;
+    if (fracLen == 0)
+        return sign; // whole numbers that differ differ by at least 1
+    if (sign < 0)
+        std::swap(da, db);
+    // da - db, then against one half: the difference rounds to 0 exactly when it is <= 0.5.
+    int borrow = 0;
+    for (qsizetype i = da.size() - 1; i >= 0; --i) {
+        int d = da[i] - db[i] - borrow;
+        borrow = d < 0;
+        da[i] = char(d + (borrow ? 10 : 0));
+    }
+    Digits half(da.size(), 0);
+    half[wholeLen] = 5;
+    return std::memcmp(da.data(), half.data(), da.size()) > 0 ? sign : 0;
+}
+
+// Only the ASCII letters fold (to upper case); everything else compares by UTF-16 code unit.
+int compareText(QStringView a, QStringView b)
+{
+    auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = fold(a[i].unicode()), cb = fold(b[i].unicode());
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
 
 QVariant statusColour(TStatusColours colours, const QString &text)
 {
@@ -40,8 +104,8 @@ QVariant statusColour(TStatusColours colours, const QString &text)
 
 } // namespace
 
-TGridModel::TGridModel(TVirtualTreeAdapter &adapter)
-    : FAdapter(adapter)
+TGridModel::TGridModel(QObject *parent)
+    : QAbstractTableModel(parent)
 {}
 
 TGridModel::~TGridModel() = default;
@@ -53,7 +117,7 @@ int TGridModel::rowCount(const QModelIndex &parent) const
 
 int TGridModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(FAdapter.FColumns.size());
+    return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
 }
 
 QVariant TGridModel::data(const QModelIndex &index, int role) const
@@ -69,7 +133,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         return text;
     case Qt::ForegroundRole:
-        return statusColour(FAdapter.FStatusColours, text);
+        return statusColour(FStatusColours, text);
     default:
         return {};
     }
@@ -78,9 +142,9 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
 QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
-        || section >= FAdapter.FColumns.size())
+        || section >= FColumns.size())
         return {};
-    return FAdapter.FColumns[section].Caption;
+    return FColumns[section].Caption;
 }
 
 Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const
@@ -165,7 +229,7 @@ std::vector<int> TGridModel::SortRows(int AColumn, Qt::SortOrder AOrder)
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
     auto before = [&](int a, int b) {
-        const int c = TVirtualTreeAdapter::CompareRows(*FRows[a], *FRows[b], AColumn);
+        const int c = CompareRows(*FRows[a], *FRows[b], AColumn);
         return AOrder == Qt::AscendingOrder ? c < 0 : c > 0;
     };
     // A bottom-up merge sort of our own: the comparison is not a strict weak order (1.2 equals
@@ -217,7 +281,7 @@ void TGridModel::AppendColumn(const QString &ACaption, int AWidth, bool AVisible
 {
     const int column = columnCount();
     beginInsertColumns({}, column, column);
-    FAdapter.FColumns.append(TGridColumn{ACaption, AWidth, AVisible});
+    FColumns.append(TGridColumn{ACaption, AWidth, AVisible});
     endInsertColumns();
 }
 
@@ -227,7 +291,7 @@ void TGridModel::RemoveAllColumns()
     if (count == 0)
         return;
     beginRemoveColumns({}, 0, count - 1);
-    FAdapter.FColumns.clear();
+    FColumns.clear();
     endRemoveColumns();
 }
 
@@ -249,5 +313,42 @@ bool TGridModel::EndUpdate()
                          {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
     FDirtyFirst = 0;
     FDirtyLast = -1;
+    return true;
+}
+
+void TGridModel::SetStatusColours(TStatusColours colours)
+{
+    if (colours == FStatusColours)
+        return;
+    FStatusColours = colours;
+    const int rows = RowCount(), columns = columnCount();
+    if (rows > 0 && columns > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, columns - 1), {Qt::ForegroundRole});
+}
+
+int TGridModel::CompareRows(const TGridData &A, const TGridData &B, int AColumn)
+{
+    if (AColumn < 0 || AColumn >= TGridData::CellCount)
+        return 0;
+    const QString &a = A.Cells[AColumn];
+    const QString &b = B.Cells[AColumn];
+    if (IsNumberText(a) && IsNumberText(b))
+        return compareNumbers(a, b);
+    return compareText(a, b);
+}
+
+bool TGridModel::IsNumberText(const QString &text)
+{
+    if (text.isEmpty() || text.front() == u'.' || text.back() == u'.')
+        return false;
+    int points = 0;
+    for (QChar c : text) {
+        if (c == u'.') {
+            if (++points > 1)
+                return false;
+        } else if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
     return true;
 }

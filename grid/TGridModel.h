@@ -3,23 +3,37 @@
 #include "grid/TGridData.h"
 
 #include <QAbstractTableModel>
+#include <QString>
+#include <QVector>
 
 #include <memory>
 #include <vector>
 
-class TVirtualTreeAdapter;
+// Which cell texts a list paints in colour.
+enum class TStatusColours {
+    None,
+    PlanStatus,  // 已启用 green, 已禁用 red (plan and holiday lists)
+    QueueStatus, // 正在播放 green, 等待播放 blue, 播放失败 red (queue and run log)
+};
 
-// The rows of one adapter as a Qt table model. Columns are the adapter's declared columns;
-// every change goes through the methods below so that views hear about it. Inside a batch
-// (BeginUpdate..EndUpdate) cell changes are collected and announced once at the end;
-// row insertions and removals are always announced as they happen, so a view never sees
-// a row count that the model has not told it about.
+struct TGridColumn
+{
+    QString Caption;
+    int Width = 0;
+    bool Visible = true;
+};
+
+// The rows, columns and status colours of one list as a Qt table model; TVirtualTreeAdapter
+// drives it. Every change goes through the methods below so that views hear about it. Inside a
+// batch (BeginUpdate..EndUpdate) cell changes are collected and announced once at the end; row
+// insertions and removals are always announced as they happen, so a view never sees a row count
+// that the model has not told it about.
 class TGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    explicit TGridModel(TVirtualTreeAdapter &adapter);
+    explicit TGridModel(QObject *parent = nullptr);
     ~TGridModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -42,6 +56,16 @@ public:
 
     void AppendColumn(const QString &ACaption, int AWidth, bool AVisible);
     void RemoveAllColumns();
+    const QVector<TGridColumn> &Columns() const { return FColumns; }
+
+    // A change repaints every cell.
+    void SetStatusColours(TStatusColours colours);
+    TStatusColours StatusColours() const { return FStatusColours; }
+
+    // Sign orders the rows (-1, 0 or 1): numbers by value (equal when their difference rounds to
+    // 0), other texts ASCII-case-blind.
+    static int CompareRows(const TGridData &A, const TGridData &B, int AColumn);
+    static bool IsNumberText(const QString &text);
 
     void BeginUpdate();
     // True when this closed the outermost batch.
@@ -49,8 +73,9 @@ public:
     bool InBatch() const { return FBatchDepth > 0; }
 
 private:
-    TVirtualTreeAdapter &FAdapter;
     std::vector<std::unique_ptr<TGridData>> FRows;
+    QVector<TGridColumn> FColumns;
+    TStatusColours FStatusColours = TStatusColours::None;
     int FBatchDepth = 0;
     // Rows whose cells changed inside the current batch (FDirtyFirst > FDirtyLast: none).
     int FDirtyFirst = 0;

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
@@ -32,7 +33,8 @@ public:
     }
 };
 
-// Fixed row height and no focus rectangle around the current cell.
+// Fixed row height, no focus rectangle around the current cell, and status texts keep their
+// colour in the selected row.
 class TGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -50,6 +52,9 @@ public:
     {
         QStyleOptionViewItem opt(option);
         opt.state &= ~QStyle::State_HasFocus;
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        if (colour.canConvert<QBrush>())
+            opt.palette.setBrush(QPalette::HighlightedText, colour.value<QBrush>());
         QStyledItemDelegate::paint(painter, opt, index);
     }
 };
@@ -86,6 +91,9 @@ TVirtualTreeView::TVirtualTreeView(QWidget *parent)
         applySort(); // the header flips its own arrow on a click; the adapter's state wins
     });
     head->viewport()->installEventFilter(this);
+    // A right click on the header opens no menu, neither its own nor, by travelling up, the
+    // tab control's.
+    head->setContextMenuPolicy(Qt::PreventContextMenu);
 
     setItemDelegate(new TGridDelegate(this));
     setFrameShape(QFrame::NoFrame);
@@ -98,6 +106,14 @@ TVirtualTreeView::TVirtualTreeView(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
+
+    // A light selection, so the status colours stay readable in the focused row.
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, QColor(204, 228, 247));
+        pal.setColor(group, QPalette::HighlightedText, Qt::black);
+    }
+    setPalette(pal);
 }
 
 void TVirtualTreeView::Bind(TVirtualTreeAdapter *adapter)
@@ -127,11 +143,40 @@ void TVirtualTreeView::applyColumns()
         return;
     const auto &columns = FAdapter->Columns();
     for (int i = 0; i < columns.size(); ++i) {
-        header()->resizeSection(i, columns[i].Width);
+        header()->resizeSection(i, std::max(columns[i].Width, FixedFormWidth(i)));
         setColumnHidden(i, !columns[i].Visible);
     }
     // Removing the columns took the current cell with them; the focused row is still there.
     applyFocus(FAdapter->GetFocusedRow());
+}
+
+void TVirtualTreeView::SetFixedFormTexts(const QHash<int, QStringList> &texts)
+{
+    FFixedFormTexts = texts;
+    applyColumns();
+}
+
+int TVirtualTreeView::FixedFormWidth(int column) const
+{
+    const QStringList texts = FFixedFormTexts.value(column);
+    if (texts.isEmpty())
+        return 0;
+    // Digits are measured as the font's widest digit, whatever the sample holds.
+    const QFontMetrics metrics = fontMetrics();
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widest))
+            widest = QChar(d);
+    int width = 0;
+    for (QString text : texts) {
+        for (QChar &c : text)
+            if (c.isDigit())
+                c = widest;
+        width = std::max(width, metrics.horizontalAdvance(text));
+    }
+    // The margins the item delegate keeps on both sides of the text, and a pixel to spare.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return width + 2 * margin + 2;
 }
 
 void TVirtualTreeView::applySort()
@@ -163,19 +208,62 @@ void TVirtualTreeView::applyFocus(int row)
 void TVirtualTreeView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTreeView::currentChanged(current, previous);
-    if (FAdapter && !FFollowing)
+    if (!FAdapter || FFollowing)
+        return;
+    if (FOperator)
         FAdapter->SetFocusedRow(current.isValid() ? current.row() : -1);
+    else
+        restoreFocus();
 }
 
-// The lists select with the left and middle buttons; a right click only opens the menu and
-// leaves the focused row, on which the menu's commands act, where it was.
+// Qt makes the first row current on focus-in (after a reload, a closed menu, a tab switch)
+// without the operator choosing it. The view goes back to the adapter's focused row once the
+// event that moved it is done, so a following Down starts from the operator's row.
+void TVirtualTreeView::restoreFocus()
+{
+    if (FRestoreQueued)
+        return;
+    FRestoreQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRestoreQueued = false;
+            if (!FAdapter)
+                return;
+            const int row = FAdapter->GetFocusedRow();
+            if (currentIndex().row() != row || (row < 0 && currentIndex().isValid()))
+                applyFocus(row);
+        },
+        Qt::QueuedConnection);
+}
+
+// Left and middle clicks focus the row under the pointer. A right click focuses and selects
+// the row under the pointer before its menu opens; on empty space it leaves no row focused,
+// so the menu's row commands do nothing.
 void TVirtualTreeView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
         event->accept();
+        if (FAdapter)
+            FAdapter->SetFocusedRow(indexAt(event->position().toPoint()).row());
         return;
     }
-    QTreeView::mousePressEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    {
+        QScopedValueRollback op(FOperator, true);
+        QTreeView::mousePressEvent(event);
+    }
+    // A click on the row Qt had made current by itself changes no current row, but it is
+    // the operator's choice now.
+    if (FAdapter && at.isValid() && currentIndex().row() == at.row())
+        FAdapter->SetFocusedRow(at.row());
+}
+
+void TVirtualTreeView::focusInEvent(QFocusEvent *event)
+{
+    QTreeView::focusInEvent(event);
+    if (FAdapter && currentIndex().row() != FAdapter->GetFocusedRow())
+        applyFocus(FAdapter->GetFocusedRow());
 }
 
 void TVirtualTreeView::mouseReleaseEvent(QMouseEvent *event)
@@ -184,21 +272,67 @@ void TVirtualTreeView::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    QScopedValueRollback op(FOperator, true);
     QTreeView::mouseReleaseEvent(event);
 }
 
 void TVirtualTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::RightButton) {
+    if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
     }
-    QTreeView::mouseDoubleClickEvent(event);
+    {
+        QScopedValueRollback op(FOperator, true);
+        QTreeView::mouseDoubleClickEvent(event);
+    }
+    // Below the rows too: that opens the focused row.
+    emit OpenRequested();
+}
+
+void TVirtualTreeView::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu
+                         || (event->key() == Qt::Key_F10
+                             && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier);
+    if (menuKey) {
+        event->accept();
+        emit PopupRequested(KeyboardPopupPos());
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && FAdapter
+        && FAdapter->GetFocusedRow() >= 0) {
+        event->accept();
+        emit OpenRequested();
+        return;
+    }
+    QScopedValueRollback op(FOperator, true);
+    QTreeView::keyPressEvent(event);
+}
+
+void TVirtualTreeView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    emit PopupRequested(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                    : KeyboardPopupPos());
+}
+
+QPoint TVirtualTreeView::KeyboardPopupPos()
+{
+    const int row = FAdapter ? FAdapter->GetFocusedRow() : -1;
+    const QModelIndex index = row >= 0 ? model()->index(row, 0) : QModelIndex();
+    if (!index.isValid())
+        return mapToGlobal(QPoint(0, 0));
+    scrollTo(index);
+    return viewport()->mapToGlobal(QPoint(0, visualRect(index).bottom()));
 }
 
 void TVirtualTreeView::mouseMoveEvent(QMouseEvent *event)
 {
-    QTreeView::mouseMoveEvent(event);
+    {
+        QScopedValueRollback op(FOperator, event->buttons() != Qt::NoButton);
+        QTreeView::mouseMoveEvent(event);
+    }
     setHotRow(indexAt(event->position().toPoint()).row());
 }
 
@@ -221,6 +355,11 @@ void TVirtualTreeView::setHotRow(int row)
     if (row == FHotRow)
         return;
     FHotRow = row;
+    // A hand over the hot-tracked rows.
+    if (row >= 0)
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
     viewport()->update();
 }
 

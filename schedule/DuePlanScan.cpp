@@ -3,9 +3,9 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
 
@@ -166,7 +166,7 @@ void TDuePlanScan::CheckOncePlans(const Window &w, QList<PlanFields> &due)
             ReportBadDate(*row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
         if (verdict != DueRules::Verdict::Plays)
             continue;
-        const PlanFields plan = ReadPlanRow(list, i);
+        const PlanFields plan = ReadPlanRow(*row);
         if (!AlreadyQueuedToday(plan, w))
             due << plan;
     }
@@ -255,7 +255,7 @@ void TDuePlanScan::CheckDailyPlans(const Window &w, QList<PlanFields> &due)
         }
         const TGridData *row = list.GetRow(i);
         if (row && MayPlay(PlanKind::Daily, *row, w))
-            due << ReadPlanRow(list, i);
+            due << ReadPlanRow(*row);
     }
 }
 
@@ -265,7 +265,7 @@ void TDuePlanScan::CheckWeeklyPlans(const Window &w, QList<PlanFields> &due)
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
         if (row && MayPlay(PlanKind::Weekly, *row, w))
-            due << ReadPlanRow(list, i);
+            due << ReadPlanRow(*row);
     }
 }
 
@@ -275,7 +275,7 @@ void TDuePlanScan::CheckMonthlyPlans(const Window &w, QList<PlanFields> &due)
     for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
         const TGridData *row = list.GetRow(i);
         if (row && MayPlay(PlanKind::Monthly, *row, w))
-            due << ReadPlanRow(list, i);
+            due << ReadPlanRow(*row);
     }
 }
 
@@ -298,20 +298,7 @@ bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
         ReportBadDate(row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
         return false;
     }
-    PlanFields plan;
-    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
-        plan.SetCell(c, row.Cells[c]);
-    return !AlreadyQueuedToday(plan, w);
-}
-
-PlanFields TDuePlanScan::ReadPlanRow(const TVirtualTreeAdapter &adapter, int row)
-{
-    PlanFields plan;
-    if (row < 0 || row >= adapter.GetRowCount())
-        return plan;
-    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
-        plan.SetCell(c, adapter.GetCell(c, row));
-    return plan;
+    return !AlreadyQueuedToday(ReadPlanRow(row), w);
 }
 
 bool TDuePlanScan::EnqueuePlan(const PlanFields &plan)

@@ -62,8 +62,6 @@ public:
     void CheckWeeklyPlans();
     void CheckMonthlyPlans();
 
-    // Cells 1 to 10 of a plan row; ten empty texts for a row past the end.
-    static PlanFields ReadPlanRow(const TVirtualTreeAdapter &adapter, int row);
     // Appends the plan to the queue as "等待播放" unless a row of its kind and ID is queued.
     // Returns true when a row was added.
     bool EnqueuePlan(const PlanFields &plan);

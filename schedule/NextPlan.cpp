@@ -1,7 +1,7 @@
 #include "schedule/NextPlan.h"
 
-#include "app/MainLists.h"
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
+#include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
 

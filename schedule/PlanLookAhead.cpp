@@ -1,7 +1,7 @@
 #include "schedule/PlanLookAhead.h"
 
-#include "app/MainLists.h"
-#include "schedule/DuePlanScan.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "schedule/DueRules.h"
 
 namespace PlanLookAhead {
@@ -49,8 +49,7 @@ std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int s
     }
     if (!bestList)
         return std::nullopt;
-    return Due{TDuePlanScan::ReadPlanRow(*bestList, bestRow),
-               QDateTime(day, second.addSecs(best + 1))};
+    return Due{ReadPlanRow(*bestList, bestRow), QDateTime(day, second.addSecs(best + 1))};
 }
 
 } // namespace PlanLookAhead

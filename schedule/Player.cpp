@@ -1,14 +1,14 @@
 #include "schedule/Player.h"
 
+#include "GHelper/HandlerEdge.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/StoredValues.h"
-#include "app/HandlerEdge.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
 #include "platform/SoundVolume.h"
@@ -22,14 +22,6 @@ const QString kZero = QStringLiteral("00:00:00");
 const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
 const QString kPlaying = PlanStatusText(PlanStatus::Playing);
 const QString kOnce = PlanKindText(PlanKind::Once);
-
-PlanFields RowFields(const TVirtualTreeAdapter &list, int row)
-{
-    PlanFields plan;
-    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
-        plan.SetCell(c, list.GetCell(c, row));
-    return plan;
-}
 
 // Why a file cannot be played, or an empty text when it can be tried.
 QString FileProblem(const QString &path)
@@ -99,7 +91,7 @@ void TPlayer::tmrCheckPlayingTimer()
     if (TWriteJournal::Instance().RetryIfDue())
         ReloadAfterWrites(true);
 
-    PlanFields &current = FLists.CurrentRow;
+    PlanFields &current = CurrentRow;
     const TVirtualTreeAdapter &queue = FLists.vstPlaying;
     const bool any = queue.GetRowCount() > 0;
     for (int c :
@@ -125,7 +117,7 @@ void TPlayer::PlayCurrentFile()
     mp.Close();
     FQueue = Track{};
 
-    const QString url = FLists.CurrentRow.MusicUrl;
+    const QString url = CurrentRow.MusicUrl;
     const QString problem = FileProblem(url);
     if (!problem.isEmpty()) {
         EndHeadItem(PlanStatus::PlayFailed, problem);
@@ -198,8 +190,8 @@ void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
     const bool any = queue.GetRow(0) != nullptr;
     PlanFields item;
     if (any) {
-        item = RowFields(queue, 0);
-        FLists.CurrentRow = item;
+        item = ReadPlanRow(queue, 0);
+        CurrentRow = item;
         // The queue moves on before the database is written: a message box shown there lets
         // timer ticks run, and they must find this item gone.
         queue.DeleteRow(0);
@@ -247,8 +239,8 @@ void TPlayer::mniStopThisPlanClick()
     const int row = queue.GetFocusedRow();
     if (row < 0 || row >= queue.GetRowCount())
         return;
-    const PlanFields item = RowFields(queue, row);
-    FLists.CurrentRow = item;
+    const PlanFields item = ReadPlanRow(queue, row);
+    CurrentRow = item;
     queue.DeleteRow(row);
     if (item.Status == kPlaying)
         StopQueue();
@@ -315,8 +307,8 @@ void TPlayer::btnPlayClick()
     } else if (FQueue.St == State::Idle && FPreviewTrack.St != State::Playing
                && HeadRestartable()) {
         // After Stop: the head's own music again, counted down from its full length.
-        PlanFields &current = FLists.CurrentRow;
-        current = RowFields(FLists.vstPlaying, 0);
+        PlanFields &current = CurrentRow;
+        current = ReadPlanRow(FLists.vstPlaying, 0);
         FEndTime = current.EndTime;
         PlayCurrentFile();
         return;
@@ -444,7 +436,7 @@ bool TPlayer::AdoptAhead()
 {
     if (!FAhead || !FAhead->Armed || !mp.HasFile() || FLists.vstPlaying.GetRowCount() == 0)
         return false;
-    const PlanFields head = RowFields(FLists.vstPlaying, 0);
+    const PlanFields head = ReadPlanRow(FLists.vstPlaying, 0);
     const PlanFields &plan = FAhead->Plan;
     if (head.PlanType != plan.PlanType || head.ID != plan.ID || head.MusicUrl != plan.MusicUrl
         || head.BeginTime != plan.BeginTime)

@@ -57,6 +57,9 @@ public:
     void btnPauseClick() { PausePlayback(); }
     void btnStopClick() { StopPlayback(); }
 
+    // The queue item at hand: the head's cells as the last tick read them, or the item that
+    // ended last.
+    PlanFields CurrentRow;
     // Starts CurrentRow's music as the queue head's item, from the start.
     void PlayCurrentFile();
     // Pause and Stop act on whatever plays: the preview if it plays, else the queue item.

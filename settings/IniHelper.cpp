@@ -1,6 +1,6 @@
 #include "settings/IniHelper.h"
 
-#include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/AppFilePath.h"
 #include "GHelper/StoredValues.h"
 
 #include <QFile>
@@ -206,7 +206,7 @@ std::optional<qint64> ParseInteger(QStringView text)
 
 QString IniFilePath(const QString &fileName)
 {
-    return fileName == ConfigFile ? SqliteHelper::AppFilePath(fileName) : fileName;
+    return fileName == ConfigFile ? AppFilePath(fileName) : fileName;
 }
 
 QString IniReadString(const QString &section, const QString &key, const QString &defaultValue,

@@ -11,10 +11,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -56,9 +54,9 @@ QCheckBox *CheckBox(const QString &name, const QString &text, QWidget *parent)
 } // namespace
 
 TfrmSetting::TfrmSetting(TAutorun &autorun, QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+    : TToolDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowCloseButtonHint)
     , FAutorun(autorun)
 {
     FormCreate();
@@ -217,23 +215,9 @@ void TfrmSetting::btnCloseClick()
 
 void TfrmSetting::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    TToolDialog::showEvent(event);
     // Restoring from the task bar is a spontaneous show and keeps unsaved edits.
     if (event->spontaneous())
         return;
-    if (!FCentred) {
-        FCentred = true;
-        if (const QScreen *desktop = screen())
-            move(desktop->availableGeometry().center() - rect().center());
-    }
     LoadSettings();
-}
-
-void TfrmSetting::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/ToolDialog.h"
 
 #include <array>
 
@@ -13,7 +13,7 @@ class TAutorun;
 
 // "系统设置": autorun and the daily shutdown and restart times of Config.ini. Not modal; closing
 // only hides it, and every showing reloads it from the file.
-class TfrmSetting : public QDialog
+class TfrmSetting : public TToolDialog
 {
     Q_OBJECT
 
@@ -51,7 +51,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void FormCreate();
@@ -59,5 +58,4 @@ private:
     bool WriteSettings();
 
     TAutorun &FAutorun;
-    bool FCentred = false;
 };

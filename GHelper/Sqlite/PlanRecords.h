@@ -71,8 +71,8 @@ enum : int {
 };
 }
 
-// Cells 1 to 10 of one PlanRow: the scratch copy of the plan at hand (CurrentRow),
-// and what the log insert takes its values from.
+// Cells 1 to 10 of one PlanRow: a plan as the scan queues it, the player's item at hand, and
+// what the log insert takes its values from.
 struct PlanFields
 {
     QString ID;

@@ -1,5 +1,6 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "PlanSchema.h"
 

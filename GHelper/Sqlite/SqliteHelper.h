@@ -10,17 +10,6 @@ namespace SqliteHelper {
 
 inline const QString DbFile = QStringLiteral("plan.dll");
 
-// The data folder (plan.dll, Config.ini, the lock) with its trailing separator, then fileName.
-QString AppFilePath(const QString &fileName);
-// The program sets the folder ChooseDataFolder gave once at start-up; tests and tools point it
-// elsewhere. An empty text falls back to the executable's folder.
-void SetAppFolder(const QString &folder);
-QString AppFolder();
-// Where the data lives: programFolder while this user may write there (a copied or portable
-// program), else "quelmChimedeck" in the user's data folder ($XDG_DATA_HOME, by default
-// ~/.local/share), which is created. The system's program folders never hold data.
-QString ChooseDataFolder(const QString &programFolder);
-
 // How long a statement waits for another program's lock on the file before it fails. Waiting is
 // normal: a backup tool or a database viewer holds plan.dll for a moment now and then.
 inline constexpr int DefaultBusyTimeoutMs = 3000;

@@ -1,5 +1,6 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "platform/Clock.h"
@@ -16,7 +17,7 @@ namespace {
 
 QString dbPath()
 {
-    return SqliteHelper::AppFilePath(SqliteHelper::DbFile);
+    return AppFilePath(SqliteHelper::DbFile);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/ScopedEnv.h"
 
@@ -87,7 +88,7 @@ void tst_datafolder::choice()
     ScopedEnv home("HOME", (root + u"/home"_s).toLocal8Bit());
     ScopedEnv data("XDG_DATA_HOME", xdg);
 
-    const QString chosen = SqliteHelper::ChooseDataFolder(programFolder);
+    const QString chosen = ChooseDataFolder(programFolder);
     QCOMPARE(chosen, expected == u"program" ? programFolder : root + u'/' + expected);
     QVERIFY(QFileInfo(chosen).isDir());
     QVERIFY(!QDir(root + u"/relative"_s).exists());

@@ -1,12 +1,13 @@
 // The main window as the operator uses it: commands through its menus and dialogs,
 // time from a fake clock, the power command and players faked.
-#include "app/ListLoaders.h"
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
 #include "common/TestDatabase.h"
+#include "common/WindowParts.h"
 #include "editors/ufrmEditDay.h"
+#include "lists/ListLoaders.h"
 #include "schedule/Player.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
@@ -32,7 +33,8 @@ struct Program
     {
         w.CreateOtherWindows();
         // Time moves only when the test says so: ticks are sent by hand.
-        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
             t->stop();
         w.show();
     }
@@ -40,10 +42,10 @@ struct Program
     void Second()
     {
         for (int pass = 0; pass < 3; ++pass) {
-            emit w.tmrCheckPlan->timeout({});
-            emit w.tmrCheckPlaying->timeout({});
+            emit Part<QTimer>(w, "tmrCheckPlan")->timeout({});
+            emit Part<QTimer>(w, "tmrCheckPlaying")->timeout({});
         }
-        emit w.tmrShutdown->timeout({});
+        emit Part<QTimer>(w, "tmrShutdown")->timeout({});
         QCoreApplication::processEvents();
         clock.AdvanceSeconds(1);
     }
@@ -180,8 +182,8 @@ private slots:
         p.fakes.Player->SetNextLength(3000);
 
         // 添加 on the daily list's menu opens the daily editor in add mode.
-        p.w.DayMenu.mniAdd->trigger();
-        TfrmEditDay *editor = p.w.frmEditDay;
+        Part<QAction>(p.w, "mniAddDay")->trigger();
+        TfrmEditDay *editor = Part<TfrmEditDay>(p.w, "frmEditDay");
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->btnOK->text(), QStringLiteral("添加"));
         editor->edtPlanName->setText(QStringLiteral("上课铃"));
@@ -199,10 +201,10 @@ private slots:
         p.Second(); // 08:00:00
         QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 1);
         QCOMPARE(p.w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("正在播放"));
-        QCOMPARE(p.w.lblRemainingPlan->text(), QStringLiteral("08:01:00"));
-        QCOMPARE(p.w.lblAllTime->text(), QStringLiteral("00:00:03"));
-        QVERIFY(p.w.btnPause->isEnabled());
-        QVERIFY(!p.w.btnPlay->isEnabled());
+        QCOMPARE(Part<QLabel>(p.w, "lblRemainingPlan")->text(), QStringLiteral("08:01:00"));
+        QCOMPARE(Part<QLabel>(p.w, "lblAllTime")->text(), QStringLiteral("00:00:03"));
+        QVERIFY(Part<QToolButton>(p.w, "btnPause")->isEnabled());
+        QVERIFY(!Part<QToolButton>(p.w, "btnPlay")->isEnabled());
 
         // The countdown: three seconds of music, ended at the tick after it reads 00:00:00.
         for (int s = 0; s < 5 && p.w.Lists.vstPlaying.GetRowCount() > 0; ++s) {
@@ -213,19 +215,19 @@ private slots:
         QCOMPARE(p.w.Lists.vstLog.GetRowCount(), 1);
         QCOMPARE(p.w.Lists.vstLog.GetCell(4, 0), QStringLiteral("成功完成"));
         QCOMPARE(p.w.Lists.vstLog.GetCell(5, 0), QStringLiteral("上课铃"));
-        QCOMPARE(p.w.lblAllTime->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(Part<QLabel>(p.w, "lblAllTime")->text(), QStringLiteral("00:00:00"));
         // Nothing left to resume or restart.
-        QVERIFY(!p.w.btnPlay->isEnabled());
-        QVERIFY(!p.w.btnPause->isEnabled());
-        QVERIFY(!p.w.btnStop->isEnabled());
+        QVERIFY(!Part<QToolButton>(p.w, "btnPlay")->isEnabled());
+        QVERIFY(!Part<QToolButton>(p.w, "btnPause")->isEnabled());
+        QVERIFY(!Part<QToolButton>(p.w, "btnStop")->isEnabled());
         QVERIFY(p.boxes.Errors.isEmpty());
     }
 
     void shutdownSlotSavedInTheSettingsDialogFiresOnce()
     {
         Program p(QDateTime(QDate(2026, 12, 14), QTime(17, 29, 58)));
-        p.w.btnSetting->click();
-        TfrmSetting *settings = p.w.frmSetting;
+        Part<QPushButton>(p.w, "btnSetting")->click();
+        TfrmSetting *settings = Part<TfrmSetting>(p.w, "frmSetting");
         QVERIFY(settings->isVisible());
         settings->chkShutdown[1]->setChecked(true);
         settings->tpShutdown[1]->setTime(QTime(17, 30, 0));
@@ -250,26 +252,26 @@ private slots:
     void volumeBarsFollowTheSoundServer()
     {
         Program p(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
-        QVERIFY(p.w.trckbrLeft->isEnabled());
-        QCOMPARE(p.w.trckbrLeft->value(), 255);
+        QVERIFY(Part<QSlider>(p.w, "trckbrLeft")->isEnabled());
+        QCOMPARE(Part<QSlider>(p.w, "trckbrLeft")->value(), 255);
 
         // The server goes away: the bars are disabled with the reason and looked for again.
         p.fakes.Volume->IsAvailable = false;
-        emit p.w.tmrVolumeRetry->timeout({});
-        QVERIFY(!p.w.trckbrLeft->isEnabled());
-        QCOMPARE(p.w.trckbrRight->toolTip(), QStringLiteral("no server"));
-        QVERIFY(p.w.tmrVolumeRetry->isActive());
+        emit Part<QTimer>(p.w, "tmrVolumeRetry")->timeout({});
+        QVERIFY(!Part<QSlider>(p.w, "trckbrLeft")->isEnabled());
+        QCOMPARE(Part<QSlider>(p.w, "trckbrRight")->toolTip(), QStringLiteral("no server"));
+        QVERIFY(Part<QTimer>(p.w, "tmrVolumeRetry")->isActive());
 
         // It comes back: the bars show its volume and work again.
         p.fakes.Volume->IsAvailable = true;
         p.fakes.Volume->Value = 0x80004000; // right half, left a quarter
-        emit p.w.tmrVolumeRetry->timeout({});
-        QVERIFY(p.w.trckbrLeft->isEnabled());
-        QCOMPARE(p.w.trckbrLeft->value(), 0x40);
-        QCOMPARE(p.w.trckbrRight->value(), 0x80);
-        QCOMPARE(p.w.trckbrLeft->toolTip(), QStringLiteral("调整左声道"));
-        QVERIFY(!p.w.tmrVolumeRetry->isActive());
-        p.w.trckbrLeft->setValue(255);
+        emit Part<QTimer>(p.w, "tmrVolumeRetry")->timeout({});
+        QVERIFY(Part<QSlider>(p.w, "trckbrLeft")->isEnabled());
+        QCOMPARE(Part<QSlider>(p.w, "trckbrLeft")->value(), 0x40);
+        QCOMPARE(Part<QSlider>(p.w, "trckbrRight")->value(), 0x80);
+        QCOMPARE(Part<QSlider>(p.w, "trckbrLeft")->toolTip(), QStringLiteral("调整左声道"));
+        QVERIFY(!Part<QTimer>(p.w, "tmrVolumeRetry")->isActive());
+        Part<QSlider>(p.w, "trckbrLeft")->setValue(255);
         QCOMPARE(p.fakes.Volume->Value, 0x8000FF00u);
     }
 
@@ -286,13 +288,13 @@ private slots:
         QCOMPARE(p.w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("正在播放"));
 
         p.w.Lists.vstPlaying.SetFocusedRow(1);
-        p.w.mniStopThisPlan->trigger();
+        Part<QAction>(p.w, "mniStopThisPlan")->trigger();
         QCOMPARE(p.w.Lists.vstPlaying.GetRowCount(), 1);
         QCOMPARE(p.w.Lists.vstPlaying.GetCell(4, 0), QStringLiteral("first"));
         QCOMPARE(p.w.Lists.vstLog.GetCell(4, 0), QStringLiteral("用户终止播放"));
         QCOMPARE(p.db.Column("select Status from tb_Plan where PlanName='second'"),
                  QStringList{"用户终止播放"});
-        QVERIFY(p.w.btnPause->isEnabled());
+        QVERIFY(Part<QToolButton>(p.w, "btnPause")->isEnabled());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
 #include "common/TestDatabase.h"
+#include "common/WindowParts.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
@@ -34,7 +35,8 @@ struct ShownWindow
     ShownWindow()
     {
         w.CreateOtherWindows();
-        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
             t->stop();
         w.show();
     }
@@ -58,35 +60,36 @@ private slots:
         const QStringList tabs = {QStringLiteral("★一次性定时播放（不排除节假日）"),
                                   QStringLiteral("★每天定时播放"), QStringLiteral("★每周定时播放"),
                                   QStringLiteral("★每月定时播放"), QStringLiteral("☆排除节假日")};
-        QCOMPARE(w.pgcPlan->count(), tabs.size());
+        QCOMPARE(Part<QTabWidget>(w, "pgcPlan")->count(), tabs.size());
         for (int i = 0; i < tabs.size(); ++i)
-            QCOMPARE(w.pgcPlan->tabText(i), tabs[i]);
-        QCOMPARE(w.pgcPlan->currentIndex(), 0);
-        for (QLabel *figure : {w.lblRemainingPlan, w.lblAllTime, w.lblRemainingTime})
+            QCOMPARE(Part<QTabWidget>(w, "pgcPlan")->tabText(i), tabs[i]);
+        QCOMPARE(Part<QTabWidget>(w, "pgcPlan")->currentIndex(), 0);
+        for (QLabel *figure : {Part<QLabel>(w, "lblRemainingPlan"), Part<QLabel>(w, "lblAllTime"),
+                               Part<QLabel>(w, "lblRemainingTime")})
             QCOMPARE(figure->text(), QStringLiteral("00:00:00"));
-        for (QWidget *button :
-             {static_cast<QWidget *>(w.btnPlay), static_cast<QWidget *>(w.btnPause),
-              static_cast<QWidget *>(w.btnStop)})
+        for (QWidget *button : {static_cast<QWidget *>(Part<QToolButton>(w, "btnPlay")),
+                                static_cast<QWidget *>(Part<QToolButton>(w, "btnPause")),
+                                static_cast<QWidget *>(Part<QToolButton>(w, "btnStop"))})
             QVERIFY(!button->isEnabled());
 
         // Plan columns: ID and kind are kept but hidden; the last caption ends in a blank.
         QCOMPARE(w.Lists.vstOnce.Columns().size(), 11);
         QCOMPARE(w.Lists.vstOnce.Columns()[10].Caption, QStringLiteral("结束限制日期 "));
-        QVERIFY(w.vstOnce->isColumnHidden(1));
-        QVERIFY(w.vstOnce->isColumnHidden(2));
-        QVERIFY(!w.vstOnce->isColumnHidden(3));
+        QVERIFY(Part<TVirtualTreeView>(w, "vstOnce")->isColumnHidden(1));
+        QVERIFY(Part<TVirtualTreeView>(w, "vstOnce")->isColumnHidden(2));
+        QVERIFY(!Part<TVirtualTreeView>(w, "vstOnce")->isColumnHidden(3));
         QCOMPARE(w.Lists.vstHoliday.Columns().size(), 6);
         QCOMPARE(w.Lists.vstLog.Columns().size(), 12);
         QCOMPARE(w.Lists.vstLog.Columns()[2].Caption, QStringLiteral("消息生成时间"));
         QCOMPARE(w.Lists.vstPlaying.Columns().size(), 11);
 
         QStringList captions;
-        for (QAction *a : w.pmOnce->actions())
+        for (QAction *a : Part<QMenu>(w, "pmOnce")->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{"试听", "-", "添加", "修改", "删除", "-", "启用", "禁用",
                                         "-", "启用全部", "禁用全部", "删除全部"}));
         captions.clear();
-        for (QAction *a : w.pmHoliday->actions())
+        for (QAction *a : Part<QMenu>(w, "pmHoliday")->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(captions, (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-",
                                         "启用全部", "禁用全部", "删除全部"}));
@@ -100,13 +103,13 @@ private slots:
         ShownWindow s;
         TfrmMain &w = s.w;
         const QList<QPair<QWidget *, QString>> windows = {
-            {w.frmEditMaster, "主窗口"},
-            {w.frmEditOnce, "编辑：一次性定时播放"},
-            {w.frmEditDay, "编辑：每天定期播放"},
-            {w.frmEditWeek, "编辑：每周定期播放"},
-            {w.frmEditMonth, "编辑：每月定期播放"},
-            {w.frmEditHoliday, "编辑：排除节假日"},
-            {w.frmSetting, "系统设置"},
+            {Part<TfrmEditMaster>(w, "frmEditMaster"), "主窗口"},
+            {Part<TfrmEditOnce>(w, "frmEditOnce"), "编辑：一次性定时播放"},
+            {Part<TfrmEditDay>(w, "frmEditDay"), "编辑：每天定期播放"},
+            {Part<TfrmEditWeek>(w, "frmEditWeek"), "编辑：每周定期播放"},
+            {Part<TfrmEditMonth>(w, "frmEditMonth"), "编辑：每月定期播放"},
+            {Part<TfrmEditHoliday>(w, "frmEditHoliday"), "编辑：排除节假日"},
+            {Part<TfrmSetting>(w, "frmSetting"), "系统设置"},
         };
         for (const auto &[window, caption] : windows) {
             QVERIFY(window);
@@ -168,14 +171,14 @@ private slots:
         const QString note = s.w.statusBar()->currentMessage();
         QVERIFY2(note.contains(QStringLiteral("Error executing SQL")), qPrintable(note));
         QCOMPARE(s.w.Lists.vstOnce.GetRowCount(), 0);
-        QVERIFY(s.w.tmrLoadRetry->isActive());
+        QVERIFY(Part<QTimer>(s.w, "tmrLoadRetry")->isActive());
 
         QVERIFY(QFile::remove(db.DbPath()));
         QVERIFY(SqliteHelper::CreateDatabaseIfMissing(db.DbPath()));
         db.AddPlan(PlanKindText(PlanKind::Daily), QStringLiteral("已启用"), QStringLiteral("早操"),
                    QStringLiteral("每天"), QStringLiteral("09:00:00"), QStringLiteral("09:05:00"));
         QTRY_COMPARE_WITH_TIMEOUT(s.w.Lists.vstDay.GetRowCount(), 1, 5000);
-        QVERIFY(!s.w.tmrLoadRetry->isActive());
+        QVERIFY(!Part<QTimer>(s.w, "tmrLoadRetry")->isActive());
         QVERIFY(boxes.Errors.isEmpty());
     }
 
@@ -200,14 +203,48 @@ private slots:
         FakeDialogs boxes;
         ShownWindow s;
         TfrmMain &w = s.w;
-        w.pgcPlan->setCurrentIndex(1);
-        QTabBar *bar = w.pgcPlan->tabBar();
+        Part<QTabWidget>(w, "pgcPlan")->setCurrentIndex(1);
+        QTabBar *bar = Part<QTabWidget>(w, "pgcPlan")->tabBar();
         const QPoint pos = bar->tabRect(0).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, bar->mapToGlobal(pos));
         QApplication::sendEvent(bar, &event);
-        QTRY_VERIFY(w.pmMonth->isVisible());
-        w.pmMonth->hide();
-        QVERIFY(!w.pmDay->isVisible());
+        QTRY_VERIFY(Part<QMenu>(w, "pmMonth")->isVisible());
+        Part<QMenu>(w, "pmMonth")->hide();
+        QVERIFY(!Part<QMenu>(w, "pmDay")->isVisible());
+    }
+
+    // Dates, times, stamps, kinds and statuses are never cut, whatever font stands in.
+    void fixedFormColumnsShowTheirTextsWhole()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        db.AddPlan(Once, "已禁用", "x", "2026-12-28", "23:58:59", "23:59:58", "/m.mp3",
+                   "2026-12-28", "2028-12-28");
+        db.AddHoliday("h", "已禁用", "2026-12-28", "2028-12-28");
+        db.Exec(QStringLiteral(
+            "insert into tb_Log (CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, "
+            "EndTime, MusicUrl, LimitBeginDate, LimitEndDate) values ('2026-12-28 23:58:59', "
+            "'一次性定时播放', '用户终止播放', 'x', '2026-12-28', '23:58:59', '23:59:58', "
+            "'/m.mp3', '2026-12-28', '2028-12-28')"));
+        FakeClock clock(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)));
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        const QList<QPair<TVirtualTreeView *, QHash<int, QStringList>>> lists = {
+            {Part<TVirtualTreeView>(w, "vstOnce"), TMainLists::PlanFixedTexts()},
+            {Part<TVirtualTreeView>(w, "vstHoliday"), TMainLists::HolidayFixedTexts()},
+            {Part<TVirtualTreeView>(w, "vstLog"), TMainLists::LogFixedTexts()}};
+        for (const auto &[view, texts] : lists) {
+            QCOMPARE(view->Adapter()->GetRowCount(), 1);
+            int checked = 0;
+            for (int column : texts.keys()) {
+                if (view->isColumnHidden(column))
+                    continue;
+                const QModelIndex cell = view->model()->index(0, column);
+                QVERIFY2(!view->IsCellElided(cell), qPrintable(cell.data().toString()));
+                ++checked;
+            }
+            QVERIFY(checked >= 4);
+        }
     }
 
     void clockShowsDateAndTimeOnTwoLines()

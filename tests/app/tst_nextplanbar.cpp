@@ -4,6 +4,7 @@
 #include "common/FakeServices.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
+#include "common/WindowParts.h"
 #include "settings/ufrmSetting.h"
 
 #include <QAction>
@@ -27,7 +28,8 @@ struct Window
         db.AddPlan(kDaily, kEnabled, u"早铃"_s, PlanText::EveryDay, u"08:00:00"_s, u"08:01:00"_s);
         db.AddPlan(kDaily, kEnabled, u"午铃"_s, PlanText::EveryDay, u"12:00:00"_s, u"12:01:00"_s);
         w.CreateOtherWindows();
-        for (QTimer *t : {w.tmrDateTime, w.tmrCheckPlan, w.tmrCheckPlaying, w.tmrShutdown})
+        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
             t->stop();
         w.show();
     }
@@ -65,7 +67,7 @@ private slots:
 void tst_nextplanbar::statusBarShowsTheNextPlan()
 {
     Window s;
-    QLabel *label = s.w.lblNextPlan;
+    QLabel *label = Part<QLabel>(s.w, "lblNextPlan");
     QCOMPARE(label->text(), u"下一个计划：08:00:00 早铃（还有 00:12:34）"_s);
     s.Tick();
     QCOMPARE(label->text(), u"下一个计划：08:00:00 早铃（还有 00:12:33）"_s);
@@ -94,10 +96,10 @@ void tst_nextplanbar::trayIcon()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         QSKIP("this desktop has no tray");
     Window s;
-    QVERIFY(s.w.trayIcon);
-    QVERIFY(s.w.trayIcon->isVisible());
-    QVERIFY(!s.w.trayIcon->icon().isNull());
-    QCOMPARE(s.w.trayIcon->toolTip(),
+    QVERIFY(Part<QSystemTrayIcon>(s.w, "trayIcon"));
+    QVERIFY(Part<QSystemTrayIcon>(s.w, "trayIcon")->isVisible());
+    QVERIFY(!Part<QSystemTrayIcon>(s.w, "trayIcon")->icon().isNull());
+    QCOMPARE(Part<QSystemTrayIcon>(s.w, "trayIcon")->toolTip(),
              u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:34）"_s);
 
     // The item playing joins the tooltip.
@@ -107,7 +109,7 @@ void tst_nextplanbar::trayIcon()
     queue.SetCell(PlanCol::PlanName, 0, u"眼保健操"_s);
     s.Tick();
     QCOMPARE(
-        s.w.trayIcon->toolTip(),
+        Part<QSystemTrayIcon>(s.w, "trayIcon")->toolTip(),
         u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:33）\n正在播放：眼保健操"_s);
 
     // The icon as the tray embeds it: a small window of this process.
@@ -123,29 +125,29 @@ void tst_nextplanbar::trayIcon()
     // The menu by a right click, its items by the keyboard: show, 系统设置, quit.
     const auto openMenu = [&] {
         QTest::mouseClick(icon, Qt::RightButton, {}, icon->rect().center());
-        QTRY_VERIFY(s.w.pmTray->isVisible());
+        QTRY_VERIFY(Part<QMenu>(s.w, "pmTray")->isVisible());
     };
     QStringList captions;
-    for (QAction *a : s.w.pmTray->actions())
+    for (QAction *a : Part<QMenu>(s.w, "pmTray")->actions())
         captions << a->text();
     QCOMPARE(captions, (QStringList{u"显示主窗口"_s, u"系统设置"_s, QString(), u"退出"_s}));
     openMenu();
-    QTest::keyClick(s.w.pmTray, Qt::Key_Down);
-    QTest::keyClick(s.w.pmTray, Qt::Key_Down);
-    QTest::keyClick(s.w.pmTray, Qt::Key_Return);
-    QTRY_VERIFY(s.w.frmSetting->isVisible());
+    QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Down);
+    QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Down);
+    QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Return);
+    QTRY_VERIFY(Part<TfrmSetting>(s.w, "frmSetting")->isVisible());
 
     // Quit asks as closing the window does; No keeps the program, Yes closes the window.
     s.boxes.Answers = {false};
     openMenu();
-    QTest::keyClick(s.w.pmTray, Qt::Key_Up);
-    QTest::keyClick(s.w.pmTray, Qt::Key_Return);
+    QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Up);
+    QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Return);
     QTRY_COMPARE(s.boxes.Questions.size(), 1);
     QVERIFY(s.w.isVisible());
     s.boxes.Answers = {true};
     openMenu();
-    QTest::keyClick(s.w.pmTray, Qt::Key_Up);
-    QTest::keyClick(s.w.pmTray, Qt::Key_Return);
+    QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Up);
+    QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Return);
     QTRY_VERIFY(!s.w.isVisible());
     QCOMPARE(s.boxes.Questions.size(), 2);
 }

@@ -1,4 +1,4 @@
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
 #include "audio/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "platform/GstMediaPlayer.h"

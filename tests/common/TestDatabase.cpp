@@ -1,5 +1,6 @@
 #include "common/TestDatabase.h"
 
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "PlanSchema.h"
 
@@ -27,14 +28,14 @@ TestDatabase::TestDatabase(bool withTables)
 {
     if (!FDir.isValid())
         qFatal("no temporary folder");
-    SqliteHelper::SetAppFolder(FDir.path());
+    SetAppFolder(FDir.path());
     if (withTables)
         Exec(QString::fromUtf8(kPlanSchemaSql));
 }
 
 TestDatabase::~TestDatabase()
 {
-    SqliteHelper::SetAppFolder(QString());
+    SetAppFolder(QString());
 }
 
 QString TestDatabase::DbPath() const

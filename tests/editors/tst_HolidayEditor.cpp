@@ -1,6 +1,4 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
@@ -8,6 +6,8 @@
 #include "editors/EditorOpeners.h"
 #include "editors/ufrmEditHoliday.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 
 #include <QDateEdit>
 #include <QLabel>

@@ -1,6 +1,4 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
@@ -8,6 +6,8 @@
 #include "editors/EditorDriver.h"
 #include "editors/EditorOpeners.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -626,8 +626,8 @@ private slots:
         QCOMPARE(planCount(), 3);
         QCOMPARE(list->GetRowCount(), 3);
 
-        // Any caption other than "添加" changes the row last loaded.
-        editor.btnOK->setText(QStringLiteral("确定"));
+        // Change mode changes the row last loaded.
+        editor.SetMode(EditMode::Change);
         TypeText(editor.edtPlanName, QStringLiteral("renamed"));
         ClickOK(editor.btnOK);
         QCOMPARE(planCount(), 3);

@@ -1,11 +1,11 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
-#include "app/PlanListCommands.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
+#include "lists/PlanListCommands.h"
 
 #include <QTest>
 

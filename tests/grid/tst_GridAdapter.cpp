@@ -272,8 +272,8 @@ void tst_GridAdapter::compareRows()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(int, expected);
-    QCOMPARE(sign(TVirtualTreeAdapter::CompareRows(rowWith(a), rowWith(b), 2)), expected);
-    QCOMPARE(sign(TVirtualTreeAdapter::CompareRows(rowWith(b), rowWith(a), 2)), -expected);
+    QCOMPARE(sign(TGridModel::CompareRows(rowWith(a), rowWith(b), 2)), expected);
+    QCOMPARE(sign(TGridModel::CompareRows(rowWith(b), rowWith(a), 2)), -expected);
 }
 
 void tst_GridAdapter::isNumberText_data()
@@ -298,7 +298,7 @@ void tst_GridAdapter::isNumberText()
 {
     QFETCH(QString, text);
     QFETCH(bool, number);
-    QCOMPARE(TVirtualTreeAdapter::IsNumberText(text), number);
+    QCOMPARE(TGridModel::IsNumberText(text), number);
 }
 
 void tst_GridAdapter::headerClicksFlipTheDirection()

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 
@@ -24,17 +25,28 @@ private slots:
     void cleanup();
 
     void appliesTheListLook();
-    void rightClickLeavesTheFocusedRow();
+    void rightClickFocusesTheRowUnderThePointer_data();
+    void rightClickFocusesTheRowUnderThePointer();
+    void headerRightClickOpensNoMenu();
+    void focusInAdoptsNoRow_data();
+    void focusInAdoptsNoRow();
+    void menuKeysOpenAtTheFocusedRow_data();
+    void menuKeysOpenAtTheFocusedRow();
+    void enterAndDoubleClickOpenTheFocusedRow();
+    void focusedRowKeepsItsStatusColour();
     void focusFollowsTheAdapter();
     void deletingTheFocusedRowLeavesNoFocus();
     void declaringColumnsAgainKeepsTheFocus();
     void headerLeftClickSortsThroughTheHeaderWidget();
     void hotRowFollowsThePointer();
+    void handOverHotRows();
     void tooltipOnlyForCutOffCells();
 
 private:
     QPoint rowPoint(int row) const;
     QPoint headerPoint(int column) const;
+    // A right click as the window system delivers it: press, then the context-menu event.
+    void rightClick(QWidget *target, const QPoint &pos);
     QStringList names() const;
 
     std::unique_ptr<TVirtualTreeAdapter> FAdapter;
@@ -115,24 +127,197 @@ void tst_VirtualTreeView::appliesTheListLook()
     QVERIFY(!v.rootIsDecorated());
 }
 
-void tst_VirtualTreeView::rightClickLeavesTheFocusedRow()
+void tst_VirtualTreeView::rightClick(QWidget *target, const QPoint &pos)
 {
+    QWidget *top = target->window();
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, target->mapTo(top, pos));
+}
+
+void tst_VirtualTreeView::rightClickFocusesTheRowUnderThePointer_data()
+{
+    QTest::addColumn<int>("focusedBefore");
+    QTest::addColumn<int>("clickedRow"); // -1: the empty space below the rows
+    QTest::addRow("another row") << 1 << 3;
+    QTest::addRow("the focused row") << 1 << 1;
+    QTest::addRow("a row, none focused") << -1 << 4;
+    QTest::addRow("empty space") << 2 << -1;
+    QTest::addRow("empty space, none focused") << -1 << -1;
+}
+
+// The menu's commands act on the focused row, so the row under the pointer is focused and
+// selected before the menu opens, and the menu opens at the pointer.
+void tst_VirtualTreeView::rightClickFocusesTheRowUnderThePointer()
+{
+    QFETCH(int, focusedBefore);
+    QFETCH(int, clickedRow);
+    FAdapter->SetFocusedRow(focusedBefore);
     QWidget *viewport = FView->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(1));
-    QCOMPARE(FAdapter->GetFocusedRow(), 1);
+    const QPoint at = clickedRow >= 0 ? rowPoint(clickedRow) : QPoint(20, viewport->height() - 5);
+    QSignalSpy popups(FView.get(), &TVirtualTreeView::PopupRequested);
 
-    QTest::mouseClick(viewport, Qt::RightButton, {}, rowPoint(3));
-    QTest::mouseDClick(viewport, Qt::RightButton, {}, rowPoint(3));
-    QCOMPARE(FAdapter->GetFocusedRow(), 1);
-    QCOMPARE(FView->currentIndex().row(), 1);
-    QCOMPARE(FView->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(FView->selectionModel()->selectedRows().first().row(), 1);
+    rightClick(viewport, at);
+    QCOMPARE(FAdapter->GetFocusedRow(), clickedRow);
+    QCOMPARE(FView->currentIndex().row(), clickedRow);
+    QCOMPARE(FView->selectionModel()->selectedRows().size(), clickedRow >= 0 ? 1 : 0);
+    QCOMPARE(popups.size(), 1);
+    QCOMPARE(popups[0][0].toPoint(), viewport->mapToGlobal(at));
 
+    // A right double click changes nothing more; the left and middle buttons still select.
+    QTest::mouseDClick(viewport, Qt::RightButton, {}, rowPoint(0));
+    QCOMPARE(FAdapter->GetFocusedRow(), clickedRow);
     QTest::mouseClick(viewport, Qt::MiddleButton, {}, rowPoint(2));
     QCOMPARE(FAdapter->GetFocusedRow(), 2);
-
     QTest::keyClick(FView.get(), Qt::Key_Down);
     QCOMPARE(FAdapter->GetFocusedRow(), 3);
+}
+
+// Nothing travels up to the parent's menu either (the tab control's, in the main window).
+void tst_VirtualTreeView::headerRightClickOpensNoMenu()
+{
+    QWidget parent;
+    parent.setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *view = new TVirtualTreeView(&parent);
+    view->Bind(FAdapter.get());
+    view->resize(400, 200);
+    parent.resize(400, 200);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QSignalSpy parentMenus(&parent, &QWidget::customContextMenuRequested);
+    QSignalSpy popups(view, &TVirtualTreeView::PopupRequested);
+    FAdapter->SetFocusedRow(1);
+
+    rightClick(view->header()->viewport(), QPoint(30, 10));
+    QCOMPARE(parentMenus.size(), 0);
+    QCOMPARE(popups.size(), 0);
+    QCOMPARE(FAdapter->GetFocusedRow(), 1);
+
+    rightClick(view->viewport(), view->visualRect(FAdapter->Model()->index(0, 0)).center());
+    QCOMPARE(popups.size(), 1);
+    QCOMPARE(parentMenus.size(), 0);
+}
+
+void tst_VirtualTreeView::focusInAdoptsNoRow_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addRow("reloaded") << "reload";
+    QTest::addRow("focused row deleted") << "delete";
+    QTest::addRow("nothing chosen yet") << "";
+}
+
+// Qt makes the first row current when the list gets the focus back (after a reload, a closed
+// menu, a tab switch); that is no choice of the operator's and must not become the focus.
+void tst_VirtualTreeView::focusInAdoptsNoRow()
+{
+    QFETCH(QString, before);
+    QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, rowPoint(2));
+    if (before == QLatin1String("reload")) {
+        FAdapter->BeginUpdate();
+        FAdapter->Clear();
+        FAdapter->AddRows(3);
+        FAdapter->EndUpdate();
+    } else if (before == QLatin1String("delete")) {
+        FAdapter->DeleteRow(2);
+    } else {
+        FAdapter->SetFocusedRow(-1);
+    }
+    QCOMPARE(FAdapter->GetFocusedRow(), -1);
+
+    for (auto reason : {Qt::TabFocusReason, Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(FView.get(), &out);
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(FView.get(), &in);
+        QCOMPARE(FAdapter->GetFocusedRow(), -1);
+        QTRY_VERIFY(!FView->currentIndex().isValid());
+        QVERIFY(!FView->selectionModel()->hasSelection());
+    }
+    // The first move by keyboard then chooses the first row.
+    QTest::keyClick(FView.get(), Qt::Key_Down);
+    QCOMPARE(FAdapter->GetFocusedRow(), 0);
+    QVERIFY(FView->selectionModel()->isRowSelected(0, {}));
+}
+
+void tst_VirtualTreeView::menuKeysOpenAtTheFocusedRow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("focused");
+    QTest::addRow("menu key, row 3") << int(Qt::Key_Menu) << 0 << 3;
+    QTest::addRow("Shift+F10, row 1") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << 1;
+    QTest::addRow("menu key, none") << int(Qt::Key_Menu) << 0 << -1;
+    QTest::addRow("Shift+F10, none") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << -1;
+}
+
+void tst_VirtualTreeView::menuKeysOpenAtTheFocusedRow()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, focused);
+    FAdapter->SetFocusedRow(focused);
+    QSignalSpy popups(FView.get(), &TVirtualTreeView::PopupRequested);
+    QTest::keyClick(FView.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(popups.size(), 1);
+    const QPoint at = popups[0][0].toPoint();
+    if (focused >= 0) {
+        const QRect row = FView->visualRect(FAdapter->Model()->index(focused, 0));
+        QVERIFY(QRect(FView->viewport()->mapToGlobal(row.topLeft()), row.size())
+                    .adjusted(0, 0, 0, 1)
+                    .contains(at));
+    } else {
+        QCOMPARE(at, FView->mapToGlobal(QPoint(0, 0)));
+    }
+    QCOMPARE(FAdapter->GetFocusedRow(), focused);
+    // Plain F10 is no menu key.
+    QTest::keyClick(FView.get(), Qt::Key_F10);
+    QCOMPARE(popups.size(), 1);
+}
+
+void tst_VirtualTreeView::enterAndDoubleClickOpenTheFocusedRow()
+{
+    QSignalSpy opens(FView.get(), &TVirtualTreeView::OpenRequested);
+    QWidget *viewport = FView->viewport();
+    QTest::keyClick(FView.get(), Qt::Key_Return);
+    QCOMPARE(opens.size(), 0);
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(3));
+    QCOMPARE(opens.size(), 1);
+    QCOMPARE(FAdapter->GetFocusedRow(), 3);
+
+    // Below the rows: the focused row stays and is opened.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 5));
+    QCOMPARE(opens.size(), 2);
+    QCOMPARE(FAdapter->GetFocusedRow(), 3);
+
+    QTest::keyClick(FView.get(), Qt::Key_Return);
+    QTest::keyClick(FView.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(opens.size(), 4);
+    QCOMPARE(FAdapter->GetFocusedRow(), 3);
+}
+
+void tst_VirtualTreeView::focusedRowKeepsItsStatusColour()
+{
+    FAdapter->SetCell(2, 1, QStringLiteral("已启用"));
+    FAdapter->SetCell(2, 3, QStringLiteral("已禁用"));
+    FView->setColumnWidth(2, 150);
+    auto countPixels = [&](int row, auto isColour) {
+        const QRect cell = FView->visualRect(FAdapter->Model()->index(row, 2));
+        const QImage image = FView->viewport()->grab(cell).toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += isColour(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto green = [](const QColor &c) {
+        return c.green() > c.red() + 50 && c.green() > c.blue() + 50;
+    };
+    auto red = [](const QColor &c) { return c.red() > c.green() + 80 && c.red() > c.blue() + 80; };
+    for (int focus : {1, 3}) {
+        FAdapter->SetFocusedRow(focus);
+        QVERIFY(FView->selectionModel()->isRowSelected(focus, {}));
+        QVERIFY2(countPixels(1, green) > 5, "enabled text not green");
+        QVERIFY2(countPixels(3, red) > 5, "disabled text not red");
+    }
 }
 
 void tst_VirtualTreeView::focusFollowsTheAdapter()
@@ -179,7 +364,6 @@ void tst_VirtualTreeView::headerLeftClickSortsThroughTheHeaderWidget()
 {
     QHeaderView *header = FView->header();
     QTest::mouseClick(FView->viewport(), Qt::LeftButton, {}, rowPoint(0)); // "c"
-
     QTest::mouseClick(header->viewport(), Qt::RightButton, {}, headerPoint(2));
     QCOMPARE(FAdapter->SortColumn(), -1);
     QCOMPARE(names(), (QStringList{"c", "a", "e", "b", "d"}));
@@ -221,6 +405,20 @@ void tst_VirtualTreeView::hotRowFollowsThePointer()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(viewport, &leave);
     QCOMPARE(FView->HotRow(), -1);
+}
+
+void tst_VirtualTreeView::handOverHotRows()
+{
+    QWidget *viewport = FView->viewport();
+    auto moveTo = [&](const QPoint &at) {
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    };
+    moveTo(rowPoint(1));
+    QCOMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+    moveTo(QPoint(20, viewport->height() - 5));
+    QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 void tst_VirtualTreeView::tooltipOnlyForCutOffCells()

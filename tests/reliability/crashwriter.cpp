@@ -6,6 +6,7 @@
 //
 // Toggles the once-only plans of the folder's plan.dll whose names begin with "toggle";
 // log and scratch rows are named "<tag>-log-<n>" and "<tag>-scratch-<n>".
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
@@ -59,7 +60,7 @@ int main(int argc, char *argv[])
     }
     FailOnMessage dialogs;
     SetDialogs(&dialogs);
-    SqliteHelper::SetAppFolder(QString::fromLocal8Bit(argv[1]));
+    SetAppFolder(QString::fromLocal8Bit(argv[1]));
     const QString tag = QString::fromLocal8Bit(argv[2]);
 
     const QString once = PlanKindText(PlanKind::Once);

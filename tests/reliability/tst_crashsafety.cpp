@@ -4,10 +4,10 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,6 @@
 // A plan.dll that is broken, read-only, locked or taken away: the main window still opens, the
 // operator gets a clear message, nothing hangs, and the failing commands change nothing stored.
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
@@ -10,6 +11,7 @@
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
 #include "common/TestDatabase.h"
+#include "common/WindowParts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -90,12 +92,12 @@ struct StartedProgram
     StartedProgram()
     {
         QString dbError;
-        SqliteHelper::CreateDatabaseIfMissing(SqliteHelper::AppFilePath(SqliteHelper::DbFile),
-                                              &dbError);
+        SqliteHelper::CreateDatabaseIfMissing(AppFilePath(SqliteHelper::DbFile), &dbError);
         FakeServices fakes;
         w = std::make_unique<TfrmMain>(fakes.Take());
         w->CreateOtherWindows();
-        for (QTimer *t : {w->tmrDateTime, w->tmrCheckPlan, w->tmrCheckPlaying, w->tmrShutdown})
+        for (QTimer *t : {Part<QTimer>(*w, "tmrDateTime"), Part<QTimer>(*w, "tmrCheckPlan"),
+                          Part<QTimer>(*w, "tmrCheckPlaying"), Part<QTimer>(*w, "tmrShutdown")})
             t->stop();
         w->show();
         if (!dbError.isEmpty())
@@ -140,10 +142,10 @@ QString reloadAll(TfrmMain &w)
 }
 
 // Runs a list's "禁用全部" from its menu; true when it went through without a message.
-bool disableAll(const TfrmMain::TPlanMenu &menu, const FakeDialogs &boxes)
+bool disableAll(QAction *mniDisableAll, const FakeDialogs &boxes)
 {
     const qsizetype before = boxes.Messages.size();
-    menu.mniDisableAll->trigger();
+    mniDisableAll->trigger();
     return boxes.Messages.size() == before;
 }
 
@@ -287,11 +289,11 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
     const QString note = w.statusBar()->currentMessage();
     if (startError.isEmpty()) {
         QVERIFY2(note.isEmpty(), qPrintable(note));
-        QVERIFY(!w.tmrLoadRetry->isActive());
+        QVERIFY(!Part<QTimer>(w, "tmrLoadRetry")->isActive());
     } else {
         QVERIFY2(note.contains(startError), qPrintable(note));
-        QVERIFY(w.tmrLoadRetry->isActive());
-        w.tmrLoadRetry->stop();
+        QVERIFY(Part<QTimer>(w, "tmrLoadRetry")->isActive());
+        Part<QTimer>(w, "tmrLoadRetry")->stop();
     }
     QVERIFY(boxes.Messages.isEmpty());
     const int plans = loaded == Loaded::Everything ? 1 : 0;
@@ -326,7 +328,8 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
         if (!r)
             QVERIFY2(r.Error.contains(commandError), qPrintable(r.Error));
     }
-    results << disableAll(w.DayMenu, boxes) << disableAll(w.HolidayMenu, boxes);
+    results << disableAll(Part<QAction>(w, "mniDisableAllDay"), boxes)
+            << disableAll(Part<QAction>(w, "mniDisableAllHoliday"), boxes);
     QCOMPARE(results, worked);
     const bool allFailed = !worked.contains(true);
     QCOMPARE(boxes.Messages.size(), worked.mid(4).count(false));

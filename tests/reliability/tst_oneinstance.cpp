@@ -1,6 +1,6 @@
 // The real program started twice from one folder: the second start steps back at once and the
 // first keeps running; a copy killed outright does not keep later starts out.
-#include "app/SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "schedule/DuePlanScan.h"
 
 #include <QDir>

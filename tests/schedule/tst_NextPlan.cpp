@@ -1,10 +1,10 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/NextPlan.h"
 

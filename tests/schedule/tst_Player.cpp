@@ -1,12 +1,12 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "platform/SoundVolume.h"
 #include "schedule/Player.h"
 
@@ -428,7 +428,7 @@ void tst_Player::stopThenPlayRestartsTheHead()
     QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
     QVERIFY(f.Log().isEmpty());
 
-    f.lists.CurrentRow.MusicUrl = f.Music("other.mp3"); // what the others left there
+    f.player.CurrentRow.MusicUrl = f.Music("other.mp3"); // stale: Play reads the head again
     f.player.btnPlayClick();
     QCOMPARE(f.mp.Calls.last(), QStringLiteral("Play"));
     QCOMPARE(f.mp.Calls.at(f.mp.Calls.size() - 3), QStringLiteral("SetFileName:") + f.Music());

@@ -1,10 +1,10 @@
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/PlanLookAhead.h"
@@ -252,7 +252,7 @@ void tst_PreRoll::preRolledBell()
         for (int i = 0; i < f.lists.vstDay.GetRowCount(); ++i)
             if (f.lists.vstDay.GetCell(PlanCol::PlanName, i) == QStringLiteral("别的"))
                 other = i;
-        QVERIFY(f.scan.EnqueuePlan(TDuePlanScan::ReadPlanRow(f.lists.vstDay, other)));
+        QVERIFY(f.scan.EnqueuePlan(ReadPlanRow(f.lists.vstDay, other)));
         f.player.tmrCheckPlayingTimer();
         QVERIFY(!f.player.PreRolled());
         QCOMPARE(f.Queue(), QStringList{kPlaying + QStringLiteral(" 别的")});

@@ -1,3 +1,4 @@
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/TestDatabase.h"
 #include "settings/IniHelper.h"
@@ -267,7 +268,7 @@ void tst_IniHelper::unwritableFolderFailsTheWrite()
 {
     // Tests run as root too, so the folder is made unusable by being beneath a plain file.
     WriteConfig("[Main]\n");
-    SqliteHelper::SetAppFolder(ConfigPath() + u"/sub"_s);
+    SetAppFolder(ConfigPath() + u"/sub"_s);
     QVERIFY(!Write(u"Autorun"_s, u"-1"_s));
     QCOMPARE(ReadBool(u"Autorun"_s, true), true);
     QCOMPARE(ReadString(u"Autorun"_s), u"dflt"_s);

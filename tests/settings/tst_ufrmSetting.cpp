@@ -1,3 +1,4 @@
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/FakeAutorun.h"
 #include "common/FakeClock.h"
@@ -308,7 +309,7 @@ void tst_ufrmSetting::failedWriteIsNotReportedAsSuccess()
 {
     // The program folder lies beneath a plain file, so Config.ini cannot be written.
     WriteConfig("x");
-    SqliteHelper::SetAppFolder(ConfigPath() + u"/sub"_s);
+    SetAppFolder(ConfigPath() + u"/sub"_s);
     TfrmSetting form(FAutorun);
     Show(form);
     QSignalSpy saved(&form, &TfrmSetting::SettingsSaved);

@@ -1,5 +1,6 @@
 // The database layer over real SQLite files: messages, result conversion, failures of the file
 // (missing table, not a database, read-only, locked) and the creation of a missing plan.dll.
+#include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"

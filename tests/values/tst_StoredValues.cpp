@@ -1,8 +1,6 @@
 // One stored text, read by every part that reads it: the list loaders, the due-plan scan, the
 // editors and the settings. They must agree, or a listed holiday rings its bells anyway.
 #include "GHelper/StoredValues.h"
-#include "app/ListLoaders.h"
-#include "app/MainLists.h"
 #include "common/FakeAutorun.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -17,6 +15,8 @@
 #include "editors/ufrmEditOnce.h"
 #include "editors/ufrmEditWeek.h"
 #include "grid/TGridData.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
 #include "schedule/DuePlanScan.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"

@@ -1,4 +1,9 @@
-#include "app/TextHelpers.h"
+#include "GHelper/TextHelpers.h"
+
+QString ProgramCaption()
+{
+    return QStringLiteral("Quelm定时播放音乐软件 V1.2");
+}
 
 QString FormatMilliseconds(qint64 ms)
 {

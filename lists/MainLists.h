@@ -3,11 +3,12 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "grid/TVirtualTreeAdapter.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 
-// The seven lists of the main window (the program's only in-memory copy of plans, holidays,
-// queue and log) and the scratch row that the scan, the player and the log insert share.
-// The window owns one; the scheduling and list logic work on it without a window.
+// The seven lists of the main window: the program's only in-memory copy of plans, holidays,
+// queue and log. The window owns one; the scheduling and list logic work on it without a window.
 class TMainLists : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,6 @@ public:
     TVirtualTreeAdapter vstPlaying{true};
     TVirtualTreeAdapter vstLog{true};
 
-    PlanFields CurrentRow;
-
     // The plan list of a kind text; nullptr for any other text.
     TVirtualTreeAdapter *PlanList(const QString &kind);
 
@@ -34,4 +33,9 @@ public:
     static void SetupLogColumns(TVirtualTreeAdapter &adapter);
     // All seven, in the order the window declares them.
     void SetupColumns();
+
+    // The fixed-form texts each column must show whole, by column.
+    static QHash<int, QStringList> PlanFixedTexts();
+    static QHash<int, QStringList> HolidayFixedTexts();
+    static QHash<int, QStringList> LogFixedTexts();
 };

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QtGlobal>
 
+// The main window's caption, also the title of the program's plain message box.
+QString ProgramCaption();
+
 // Milliseconds as hours:minutes:seconds, two digits at least each ("100:00:00" for 100 h).
 // Negative counts give "00:00:00".
 QString FormatMilliseconds(qint64 ms);

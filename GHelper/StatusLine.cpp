@@ -1,4 +1,4 @@
-#include "app/StatusLine.h"
+#include "GHelper/StatusLine.h"
 
 #include <QObject>
 

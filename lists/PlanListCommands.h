@@ -23,3 +23,5 @@ void SetHolidayRowsStatus(TVirtualTreeAdapter &list, bool enabled, bool selected
 // The questions asked before "删除全部".
 QString DeleteAllPlansQuestion(const QString &kind);
 QString DeleteAllHolidaysQuestion();
+// Asked before "删除全部运行日志".
+QString DeleteAllLogQuestion();

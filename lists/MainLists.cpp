@@ -1,4 +1,4 @@
-#include "app/MainLists.h"
+#include "lists/MainLists.h"
 
 TMainLists::TMainLists(QObject *parent)
     : QObject(parent)
@@ -84,4 +84,57 @@ void TMainLists::SetupColumns()
         SetupPlanColumns(*plans);
     SetupHolidayColumns(vstHoliday);
     SetupLogColumns(vstLog);
+}
+
+namespace {
+const QString kDate = QStringLiteral("2000-00-00");
+const QString kTime = QStringLiteral("00:00:00");
+
+QStringList statusTexts()
+{
+    QStringList texts;
+    for (PlanStatus status :
+         {PlanStatus::Enabled, PlanStatus::Disabled, PlanStatus::Waiting, PlanStatus::Playing,
+          PlanStatus::Completed, PlanStatus::StoppedByUser, PlanStatus::PlayFailed})
+        texts << PlanStatusText(status);
+    return texts;
+}
+
+QStringList kindTexts()
+{
+    QStringList texts;
+    for (PlanKind kind : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
+        texts << PlanKindText(kind);
+    return texts;
+}
+} // namespace
+
+QHash<int, QStringList> TMainLists::PlanFixedTexts()
+{
+    return {{0, {QStringLiteral("0000")}},
+            {2, kindTexts()},
+            {3, statusTexts()},
+            {5, {kDate, PlanText::EveryDay}},
+            {6, {kTime}},
+            {7, {kTime}},
+            {9, {kDate, PlanText::NoLimit}},
+            {10, {kDate, PlanText::NoLimit}}};
+}
+
+QHash<int, QStringList> TMainLists::HolidayFixedTexts()
+{
+    return {{0, {QStringLiteral("0000")}}, {2, statusTexts()}, {4, {kDate}}, {5, {kDate}}};
+}
+
+QHash<int, QStringList> TMainLists::LogFixedTexts()
+{
+    return {{0, {QStringLiteral("0000")}},
+            {2, {kDate + QLatin1Char(' ') + kTime}},
+            {3, kindTexts()},
+            {4, statusTexts()},
+            {6, {kDate, PlanText::EveryDay}},
+            {7, {kTime}},
+            {8, {kTime}},
+            {10, {kDate, PlanText::NoLimit}},
+            {11, {kDate, PlanText::NoLimit}}};
 }

@@ -1,4 +1,4 @@
-#include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/AppFilePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +12,6 @@ QString &overrideFolder()
     return folder;
 }
 } // namespace
-
-namespace SqliteHelper {
 
 void SetAppFolder(const QString &folder)
 {
@@ -53,20 +51,3 @@ QString AppFilePath(const QString &fileName)
         folder += QDir::separator();
     return folder + fileName;
 }
-
-QString JoinLines(const QStringList &lines)
-{
-    QString sql;
-    for (const QString &line : lines)
-        sql += line + QStringLiteral("\r\n");
-    return sql;
-}
-
-QString Quoted(const QString &value)
-{
-    QString doubled = value;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
-} // namespace SqliteHelper

@@ -1,4 +1,4 @@
-#include "app/HandlerEdge.h"
+#include "GHelper/HandlerEdge.h"
 
 #include "GHelper/Sqlite/DatabaseError.h"
 

@@ -1,9 +1,9 @@
-#include "app/PlanListCommands.h"
+#include "lists/PlanListCommands.h"
 
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanStore.h"
-#include "app/ListLoaders.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
 
 namespace {
 
@@ -34,6 +34,11 @@ QString DeleteAllPlansQuestion(const QString &kind)
 QString DeleteAllHolidaysQuestion()
 {
     return deleteAllQuestion(QStringLiteral("排除节假日"), QStringLiteral("记录"));
+}
+
+QString DeleteAllLogQuestion()
+{
+    return deleteAllQuestion(QStringLiteral("运行日志"), QStringLiteral("记录"));
 }
 
 void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selectedOnly)

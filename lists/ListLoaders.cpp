@@ -1,4 +1,4 @@
-#include "app/ListLoaders.h"
+#include "lists/ListLoaders.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
@@ -143,4 +143,18 @@ void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)
 {
     ResultTable result = PlanStore::SelectLog(todayOnly);
     fill(adapter, result, kLogFields);
+}
+
+PlanFields ReadPlanRow(const TGridData &row)
+{
+    PlanFields plan;
+    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
+        plan.SetCell(c, row.Cells[c]);
+    return plan;
+}
+
+PlanFields ReadPlanRow(const TVirtualTreeAdapter &list, int row)
+{
+    const TGridData *data = list.GetRow(row);
+    return data ? ReadPlanRow(*data) : PlanFields{};
 }

@@ -1,0 +1,635 @@
+// The main window on a real X server with a window manager: the list menus opened with the
+// mouse and the keyboard and driven by keys, the focused row they act on, the titles as the
+// window manager reads them, the message boxes, and the restored window's place.
+#include "GHelper/TextHelpers.h"
+#include "app/MessageBoxDialogs.h"
+#include "app/QtTranslations.h"
+#include "app/QuelmApplication.h"
+#include "app/ufrmMain.h"
+#include "common/FakeDialogs.h"
+#include "common/FakeServices.h"
+#include "common/Mp3Fixtures.h"
+#include "common/PlanTexts.h"
+#include "common/TestDatabase.h"
+#include "common/WindowParts.h"
+#include "editors/EditorOpeners.h"
+#include "editors/ufrmEditDay.h"
+#include "editors/ufrmEditHoliday.h"
+#include "editors/ufrmEditMaster.h"
+#include "editors/ufrmEditMonth.h"
+#include "editors/ufrmEditOnce.h"
+#include "editors/ufrmEditWeek.h"
+#include "grid/TVirtualTreeView.h"
+#include "lists/PlanListCommands.h"
+#include "settings/ufrmSetting.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QString kHolidayKind = QStringLiteral("节假日");
+const QString kStopped2 = PlanStatusText(PlanStatus::StoppedByUser);
+
+// The main window on fake services, shown and active, with its timers still.
+struct Desk
+{
+    explicit Desk(bool show = true)
+    {
+        w.CreateOtherWindows();
+        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
+            t->stop();
+        // The real pointer stays out of the way of menus opened under test.
+        QCursor::setPos(w.screen()->geometry().bottomRight());
+        if (show)
+            w.show();
+    }
+    FakeServices fakes;
+    TfrmMain w{fakes.Take()};
+
+    TVirtualTreeView *View(int tab) const
+    {
+        return QList<TVirtualTreeView *>{
+            Part<TVirtualTreeView>(w, "vstOnce"),    Part<TVirtualTreeView>(w, "vstDay"),
+            Part<TVirtualTreeView>(w, "vstWeek"),    Part<TVirtualTreeView>(w, "vstMonth"),
+            Part<TVirtualTreeView>(w, "vstHoliday"), Part<TVirtualTreeView>(w, "vstPlaying"),
+            Part<TVirtualTreeView>(w, "vstLog")}[tab];
+    }
+    QMenu *Menu(int tab) const
+    {
+        return QList<QMenu *>{Part<QMenu>(w, "pmOnce"),    Part<QMenu>(w, "pmDay"),
+                              Part<QMenu>(w, "pmWeek"),    Part<QMenu>(w, "pmMonth"),
+                              Part<QMenu>(w, "pmHoliday"), Part<QMenu>(w, "pmPlaying"),
+                              Part<QMenu>(w, "pmLog")}[tab];
+    }
+    TfrmEditMaster *Editor(int tab) const
+    {
+        return QList<TfrmEditMaster *>{
+            Part<TfrmEditOnce>(w, "frmEditOnce"), Part<TfrmEditDay>(w, "frmEditDay"),
+            Part<TfrmEditWeek>(w, "frmEditWeek"), Part<TfrmEditMonth>(w, "frmEditMonth")}[tab];
+    }
+};
+
+QString kindOfTab(int tab)
+{
+    return QStringList{kOnce, kDaily, kWeekly, kMonthly, kHolidayKind}[tab];
+}
+
+QPoint rowCentre(TVirtualTreeView *view, int row)
+{
+    return view->visualRect(view->model()->index(row, 0)).center();
+}
+
+QPoint belowRows(TVirtualTreeView *view)
+{
+    return QPoint(20, view->viewport()->height() - 5);
+}
+
+// Mouse clicks go in through the window, as the window system delivers them: a right click
+// brings its context-menu event.
+void click(QWidget *target, const QPoint &pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    QWidget *top = target->window();
+    QTest::mouseClick(top->windowHandle(), button, {}, target->mapTo(top, pos));
+}
+
+void key(QWidget *window, Qt::Key k, Qt::KeyboardModifiers mods = {})
+{
+    QTest::keyClick(window->windowHandle(), k, mods);
+}
+
+QMenu *openMenu()
+{
+    QMenu *menu = nullptr;
+    (void)QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    });
+    return menu;
+}
+
+// Moves down the open menu to the item and chooses it with Enter.
+bool chooseByKeys(QMenu *menu, const QString &caption)
+{
+    for (int i = 0; i < 20; ++i) {
+        key(menu, Qt::Key_Down);
+        if (menu->activeAction() && menu->activeAction()->text() == caption) {
+            key(menu, Qt::Key_Return);
+            return QTest::qWaitFor([menu] { return !menu->isVisible(); });
+        }
+    }
+    return false;
+}
+
+// Every plan and holiday as "kind|name|status", sorted.
+QStringList snapshot(const TestDatabase &db)
+{
+    QStringList rows = db.Column(
+        QStringLiteral("select PlanType || '|' || PlanName || '|' || Status from tb_Plan"));
+    for (const QString &h :
+         db.Column(QStringLiteral("select HolidayName || '|' || Status from tb_Holiday")))
+        rows << kHolidayKind + QLatin1Char('|') + h;
+    rows.sort();
+    return rows;
+}
+
+QString nameOf(const QString &kind, int row)
+{
+    return kind.left(2) + (row == 0 ? QStringLiteral("甲") : QStringLiteral("乙"));
+}
+
+// Two plans of each kind (the first enabled, the second disabled), two holidays alike, and two
+// once-only plans waiting in the queue. Each plan has a music file of its own.
+void seed(const TestDatabase &db, const QString &musicFolder)
+{
+    const QStringList dates{QStringLiteral("2099-01-01"), PlanText::EveryDay,
+                            QStringLiteral("每周一"), QStringLiteral("每月1号")};
+    const QStringList kinds{kOnce, kDaily, kWeekly, kMonthly};
+    for (int k = 0; k < kinds.size(); ++k)
+        for (int row = 0; row < 2; ++row) {
+            const QString name = nameOf(kinds[k], row);
+            db.AddPlan(kinds[k], row == 0 ? kEnabled : kDisabled, name, dates[k],
+                       QStringLiteral("0%1:00:00").arg(8 + row),
+                       QStringLiteral("0%1:00:30").arg(8 + row),
+                       musicFolder + QLatin1Char('/') + name + QStringLiteral(".mp3"));
+        }
+    db.AddHoliday(nameOf(kHolidayKind, 0), kEnabled, QStringLiteral("2099-01-01"),
+                  QStringLiteral("2099-01-02"));
+    db.AddHoliday(nameOf(kHolidayKind, 1), kDisabled, QStringLiteral("2099-02-01"),
+                  QStringLiteral("2099-02-02"));
+    db.AddPlan(kOnce, kWaiting, QStringLiteral("排队甲"), QStringLiteral("2015-03-18"),
+               QStringLiteral("07:00:00"), QStringLiteral("07:00:30"));
+    db.AddPlan(kOnce, kWaiting, QStringLiteral("排队乙"), QStringLiteral("2015-03-18"),
+               QStringLiteral("07:10:00"), QStringLiteral("07:10:30"));
+}
+
+// The snapshot after a menu item acted on `name` of `kind`.
+QStringList expectedAfter(QStringList rows, const QString &kind, const QString &item,
+                          const QString &name)
+{
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        const QStringList parts = rows[i].split(QLatin1Char('|'));
+        if (parts[0] != kind)
+            continue;
+        // 删除全部 takes the kind's queued and ended plans too; the rest only listed ones.
+        const bool listed = parts[2] == kEnabled || parts[2] == kDisabled;
+        if (!listed && item != QStringLiteral("删除全部") && item != QStringLiteral("停止所选计划"))
+            continue;
+        const bool target = parts[1] == name;
+        if (item == QStringLiteral("删除全部") || (item == QStringLiteral("删除") && target))
+            rows.removeAt(i);
+        else if (item == QStringLiteral("启用全部") || (item == QStringLiteral("启用") && target))
+            rows[i] = kind + QLatin1Char('|') + parts[1] + QLatin1Char('|') + kEnabled;
+        else if (item == QStringLiteral("禁用全部") || (item == QStringLiteral("禁用") && target))
+            rows[i] = kind + QLatin1Char('|') + parts[1] + QLatin1Char('|') + kDisabled;
+        else if (item == QStringLiteral("停止所选计划") && target)
+            rows[i] = kind + QLatin1Char('|') + parts[1] + QLatin1Char('|') + kStopped2;
+    }
+    rows.sort();
+    return rows;
+}
+
+// _NET_WM_NAME of a window as the window manager reads it, or empty.
+QString netWmName(QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                          QStringLiteral("_NET_WM_NAME")});
+    if (!xprop.waitForFinished(5000))
+        return {};
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype first = out.indexOf(QLatin1Char('"'));
+    const qsizetype last = out.lastIndexOf(QLatin1Char('"'));
+    return first >= 0 && last > first ? out.mid(first + 1, last - first - 1) : QString();
+}
+
+QString titleOnScreen(QWidget *window)
+{
+    QString title;
+    (void)QTest::qWaitFor([&] {
+        title = netWmName(window);
+        return !title.isEmpty();
+    });
+    return title;
+}
+
+} // namespace
+
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FMusic;
+
+private slots:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs a real X server (tests/app/with-desktop.sh)");
+        // Named as the program names itself; Qt's translations come later.
+        TQuelmApplication::SetIdentity();
+        QVERIFY(FMusic.isValid());
+        const QString first = FMusic.filePath(QStringLiteral("tone.mp3"));
+        QVERIFY(MakeMp3(first, 1));
+        for (const QString &kind : {kOnce, kDaily, kWeekly, kMonthly})
+            for (int row : {0, 1})
+                QVERIFY(QFile::copy(first, FMusic.filePath(nameOf(kind, row) + ".mp3")));
+    }
+
+    void listMenuItemsActOnTheRightListAndRow_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("row");
+        const QStringList planItems{"试听", "添加",     "修改",     "删除",    "启用",
+                                    "禁用", "启用全部", "禁用全部", "删除全部"};
+        for (int tab = 0; tab < 5; ++tab)
+            for (const QString &item : planItems) {
+                if (tab == 4 && item == QStringLiteral("试听"))
+                    continue;
+                // 启用 on the disabled second row; the others on the enabled first row.
+                const int row = item == QStringLiteral("启用") ? 1 : 0;
+                QTest::addRow("%s %s", qPrintable(kindOfTab(tab)), qPrintable(item))
+                    << tab << item << row;
+            }
+        QTest::addRow("queue 停止所选计划") << 5 << QStringLiteral("停止所选计划") << 1;
+    }
+
+    // A right click on a row (not the focused one) opens the list's own menu at the pointer;
+    // the item chosen with the keyboard acts on that row of that list only.
+    void listMenuItemsActOnTheRightListAndRow()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, item);
+        QFETCH(int, row);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        if (tab < 5) {
+            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
+            click(bar, bar->tabRect(tab).center());
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
+        }
+        TVirtualTreeView *view = d.View(tab);
+        const QString kind = tab < 5 ? kindOfTab(tab) : kOnce;
+        const QString name = tab < 5 ? nameOf(kind, row) : QStringLiteral("排队乙");
+        QCOMPARE(view->Adapter()->GetCell(tab == 4 ? 3 : 4, row), name);
+        // Another row is focused first: the right click must move the focus.
+        click(view->viewport(), rowCentre(view, 1 - row));
+        const QStringList before = snapshot(db);
+
+        const QPoint at = rowCentre(view, row);
+        click(view->viewport(), at, Qt::RightButton);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, d.Menu(tab));
+        QCOMPARE(menu->pos(), view->viewport()->mapToGlobal(at));
+        QCOMPARE(view->Adapter()->GetFocusedRow(), row);
+        boxes.Answers = {true};
+        QVERIFY(chooseByKeys(menu, item));
+
+        if (item == QStringLiteral("添加") || item == QStringLiteral("修改")) {
+            QDialog *editor =
+                tab == 4 ? static_cast<QDialog *>(Part<TfrmEditHoliday>(d.w, "frmEditHoliday"))
+                         : d.Editor(tab);
+            QLineEdit *nameField =
+                tab == 4 ? Part<TfrmEditHoliday>(d.w, "frmEditHoliday")->edtHolidayName
+                         : d.Editor(tab)->edtPlanName;
+            QTRY_VERIFY(editor->isVisible());
+            const QString listName = tab == 4 ? HolidayListName : kind;
+            QCOMPARE(editor->windowTitle(), item == QStringLiteral("添加")
+                                                ? AddCaption(listName)
+                                                : ChangeCaption(listName));
+            if (item == QStringLiteral("修改"))
+                QCOMPARE(nameField->text(), name);
+            // The editor opens with the focus on the name.
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(nameField));
+        } else if (item == QStringLiteral("试听")) {
+            const QString music = FMusic.filePath(name + ".mp3");
+            QTRY_VERIFY2(d.fakes.Preview->Calls.contains("SetFileName:" + music),
+                         qPrintable(d.fakes.Preview->Calls.join(", ")));
+        } else if (item == QStringLiteral("删除全部")) {
+            QCOMPARE(boxes.Questions, QStringList{tab == 4 ? DeleteAllHolidaysQuestion()
+                                                           : DeleteAllPlansQuestion(kind)});
+        }
+        QTRY_COMPARE(snapshot(db), expectedAfter(before, kind, item, name));
+        if (item != QStringLiteral("删除全部"))
+            QVERIFY(boxes.Questions.isEmpty());
+        QVERIFY(boxes.Errors.isEmpty());
+    }
+
+    void rowCommandsDoNothingWithoutAChosenRow_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("item");
+        for (const char *before : {"reload", "tab switch", "menu closed"})
+            for (const char *item : {"修改", "删除", "启用", "禁用", "试听"})
+                QTest::addRow("%s, %s", before, item) << before << item;
+    }
+
+    // Qt makes the first row current when the list gets the focus back; the row commands
+    // must still find no row chosen and do nothing.
+    void rowCommandsDoNothingWithoutAChosenRow()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, item);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
+        click(bar, bar->tabRect(1).center());
+        QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
+        TVirtualTreeView *view = Part<TVirtualTreeView>(d.w, "vstDay");
+
+        if (before == QLatin1String("reload")) {
+            // 禁用 reloads the list; the reload leaves no row focused.
+            click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
+            QVERIFY(chooseByKeys(openMenu(), QStringLiteral("禁用")));
+            QTRY_COMPARE(
+                db.Column("select Status from tb_Plan where PlanName='" + nameOf(kDaily, 0) + "'"),
+                QStringList{kDisabled});
+        } else if (before == QLatin1String("tab switch")) {
+            // A row chosen on another tab; switching back hides the list that had the focus.
+            click(bar, bar->tabRect(2).center());
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 2);
+            click(Part<TVirtualTreeView>(d.w, "vstWeek")->viewport(),
+                  rowCentre(Part<TVirtualTreeView>(d.w, "vstWeek"), 1));
+            click(bar, bar->tabRect(1).center());
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
+        } else {
+            click(view->viewport(), belowRows(view), Qt::RightButton);
+            QMenu *menu = openMenu();
+            QVERIFY(menu);
+            key(menu, Qt::Key_Escape);
+            QTRY_VERIFY(!menu->isVisible());
+        }
+        // Into the list by keyboard, where Qt makes a row current by itself.
+        view->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(view->Adapter()->GetFocusedRow(), -1);
+        const QStringList rows = snapshot(db);
+
+        key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmDay"));
+        QVERIFY(chooseByKeys(menu, item));
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QCOMPARE(snapshot(db), rows);
+        QVERIFY(!Part<TfrmEditDay>(d.w, "frmEditDay")->isVisible());
+        QVERIFY(d.fakes.Preview->Calls.isEmpty());
+        QVERIFY(boxes.Questions.isEmpty());
+    }
+
+    void rightClickOnEmptySpaceStopsNothing()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        TVirtualTreeView *queue = Part<TVirtualTreeView>(d.w, "vstPlaying");
+        click(queue->viewport(), rowCentre(queue, 0));
+        const QStringList rows = snapshot(db);
+        click(queue->viewport(), belowRows(queue), Qt::RightButton);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmPlaying"));
+        QCOMPARE(queue->Adapter()->GetFocusedRow(), -1);
+        QVERIFY(chooseByKeys(menu, QStringLiteral("停止所选计划")));
+        QCoreApplication::processEvents();
+        QCOMPARE(snapshot(db), rows);
+        QCOMPARE(queue->Adapter()->GetRowCount(), 2);
+    }
+
+    // Only the tab strip and the monthly list open the monthly menu; a header opens nothing.
+    void headerRightClickOpensNoMenu()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
+        for (int tab = 0; tab < 7; ++tab) {
+            if (tab < 5) {
+                click(bar, bar->tabRect(tab).center());
+                QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
+            }
+            QHeaderView *header = d.View(tab)->header();
+            click(header->viewport(), QPoint(header->sectionSize(0) + 20, header->height() / 2),
+                  Qt::RightButton);
+            QCoreApplication::processEvents();
+            QVERIFY2(!QApplication::activePopupWidget(), qPrintable(kindOfTab(std::min(tab, 4))));
+        }
+        click(bar, bar->tabRect(0).center(), Qt::RightButton);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmMonth"));
+        key(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+    }
+
+    void logMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("stored");
+        const QString today = QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)");
+        const QString all = QStringLiteral("↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)");
+        QTest::addRow("today") << "显示今天运行日志" << false << today
+                               << QStringList{"今天晚", "今天早"} << 3;
+        QTest::addRow("all") << "显示全部运行日志" << false << all
+                             << QStringList{"今天晚", "今天早", "昨天末"} << 3;
+        QTest::addRow("delete all, No")
+            << "删除全部运行日志" << false << all << QStringList{"今天晚", "今天早", "昨天末"} << 3;
+        QTest::addRow("delete all, Yes") << "删除全部运行日志" << true << all << QStringList{} << 0;
+    }
+
+    // Today's view leaves out yesterday's 23:59:59 row; 删除全部运行日志 asks first.
+    void logMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, answer);
+        QFETCH(QString, tip);
+        QFETCH(QStringList, shown);
+        QFETCH(int, stored);
+        TestDatabase db;
+        FakeDialogs boxes;
+        const QDate today = QDate::currentDate();
+        auto addLog = [&](const QString &name, const QDateTime &at) {
+            db.Exec(QStringLiteral("insert into tb_Log (CreateTime, PlanType, Status, PlanName, "
+                                   "PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
+                                   "LimitEndDate) values ('%1', '%2', '%3', '%4', '每天', "
+                                   "'08:00:00', '08:00:30', '/m.mp3', '不限制', '不限制')")
+                        .arg(at.toString(PlanText::StampFormat), kDaily, kCompleted, name));
+        };
+        addLog(QStringLiteral("昨天末"), QDateTime(today.addDays(-1), QTime(23, 59, 59)));
+        addLog(QStringLiteral("今天早"), QDateTime(today, QTime(0, 0, 0)));
+        addLog(QStringLiteral("今天晚"), QDateTime(today, QTime(0, 0, 1)));
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        TVirtualTreeView *log = Part<TVirtualTreeView>(d.w, "vstLog");
+        // The delete rows start from the full view.
+        if (item == QStringLiteral("删除全部运行日志")) {
+            click(log->viewport(), belowRows(log), Qt::RightButton);
+            QVERIFY(chooseByKeys(openMenu(), QStringLiteral("显示全部运行日志")));
+        }
+        QTRY_VERIFY(log->Adapter()->GetRowCount() > 0);
+
+        boxes.Answers = {answer};
+        click(log->viewport(), rowCentre(log, 0), Qt::RightButton);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmLog"));
+        QVERIFY(chooseByKeys(menu, item));
+        if (item == QStringLiteral("删除全部运行日志"))
+            QTRY_COMPARE(boxes.Questions, QStringList{DeleteAllLogQuestion()});
+        else
+            QVERIFY(boxes.Questions.isEmpty());
+        QTRY_COMPARE(Part<QLabel>(d.w, "lblLogTip")->text(), tip);
+        QStringList names;
+        (void)QTest::qWaitFor([&] {
+            names.clear();
+            for (int r = 0; r < log->Adapter()->GetRowCount(); ++r)
+                names << log->Adapter()->GetCell(5, r);
+            return names == shown;
+        });
+        QCOMPARE(names, shown);
+        QCOMPARE(db.Column("select count(*) from tb_Log"), QStringList{QString::number(stored)});
+    }
+
+    void titlesAreExactlyTheCaptions()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        const QList<QPair<QWidget *, QString>> windows = {
+            {&d.w, ProgramCaption()},
+            {Part<TfrmEditMaster>(d.w, "frmEditMaster"), "主窗口"},
+            {Part<TfrmEditOnce>(d.w, "frmEditOnce"), "编辑：一次性定时播放"},
+            {Part<TfrmEditDay>(d.w, "frmEditDay"), "编辑：每天定期播放"},
+            {Part<TfrmEditWeek>(d.w, "frmEditWeek"), "编辑：每周定期播放"},
+            {Part<TfrmEditMonth>(d.w, "frmEditMonth"), "编辑：每月定期播放"},
+            {Part<TfrmEditHoliday>(d.w, "frmEditHoliday"), "编辑：排除节假日"},
+            {Part<TfrmSetting>(d.w, "frmSetting"), "系统设置"},
+        };
+        for (const auto &[window, caption] : windows) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QCOMPARE(titleOnScreen(window), caption);
+            if (window != &d.w)
+                window->hide();
+        }
+        // An editor opened by its command takes the command's caption, and only that.
+        ShowEditorForAdd(*Part<TfrmEditDay>(d.w, "frmEditDay"));
+        QVERIFY(QTest::qWaitForWindowExposed(Part<TfrmEditDay>(d.w, "frmEditDay")));
+        QTRY_COMPARE(netWmName(Part<TfrmEditDay>(d.w, "frmEditDay")), AddCaption(kDaily));
+    }
+
+    void messageBoxes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addRow("question") << "ask"
+                                  << "确认" << QStringList{"是", "否"};
+        QTest::addRow("info") << "info"
+                              << "完成" << QStringList{"确定"};
+        QTest::addRow("error") << "error"
+                               << "错误" << QStringList{"确定"};
+        QTest::addRow("message") << "message" << ProgramCaption() << QStringList{"确定"};
+    }
+
+    // Chinese buttons even before Qt's translations are loaded, and the title as given.
+    void messageBoxes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        TMessageBoxDialogs boxes;
+        QStringList seen;
+        QString seenTitle;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll.stop();
+            for (QAbstractButton *b : box->buttons())
+                seen << b->text();
+            seenTitle = titleOnScreen(box);
+            // Enter takes the default button: Yes for a question.
+            key(box, Qt::Key_Return);
+        });
+        poll.start();
+        bool answer = false;
+        if (kind == QLatin1String("ask"))
+            answer = boxes.AskYesNo(QStringLiteral("选择【是】/【否】"));
+        else if (kind == QLatin1String("info"))
+            boxes.ShowInfo(QStringLiteral("提示"));
+        else if (kind == QLatin1String("error"))
+            boxes.ShowError(QStringLiteral("提示"));
+        else
+            boxes.ShowMessage(QStringLiteral("提示"));
+        seen.sort();
+        buttons.sort();
+        QCOMPARE(seen, buttons);
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(answer, kind == QLatin1String("ask"));
+    }
+
+    void qtTextsAreChinese()
+    {
+        const QTemporaryDir none;
+        QVERIFY(!InstallQtTranslations(none.path()));
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
+        QVERIFY(InstallQtTranslations());
+        const QString undo = QCoreApplication::translate("QLineEdit", "&Undo");
+        QVERIFY2(undo != QLatin1String("&Undo"), qPrintable(undo));
+        const QString open = QCoreApplication::translate("QFileDialog", "Open");
+        QVERIFY2(open != QLatin1String("Open"), qPrintable(open));
+    }
+
+    // Maximized at start; restored, the design client size, centred, title bar on screen.
+    void restoredWindowIsCentredWithItsTitleBarOnScreen()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        Desk d(false);
+        d.w.ShowAtStart();
+        QVERIFY(QTest::qWaitForWindowExposed(&d.w));
+        const QRect desk = d.w.screen()->availableGeometry();
+        QTRY_VERIFY(d.w.width() > TfrmMain::DesignSize.width() + 100);
+        d.w.showNormal();
+        QTRY_COMPARE(d.w.size(), TfrmMain::DesignSize);
+        QTRY_VERIFY(d.w.frameGeometry().top() >= desk.top());
+        const QRect frame = d.w.frameGeometry();
+        QVERIFY2(d.w.geometry().top() > frame.top(), "no title bar");
+        QVERIFY(desk.contains(frame));
+        const QPoint off = frame.center() - desk.center();
+        QVERIFY2(std::abs(off.x()) <= 20 && std::abs(off.y()) <= 20,
+                 qPrintable(QStringLiteral("off centre by %1, %2").arg(off.x()).arg(off.y())));
+    }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"
