@@ -65,3 +65,13 @@ bool ShownIfFailed(const DbResult &result)
         ShowMessage(result.Error);
     return result.Ok;
 }
+
+QString IDialogs::ChooseOpenFile(const QString &, const QString &)
+{
+    return {};
+}
+
+QString IDialogs::ChooseSaveFile(const QString &, const QString &, const QString &)
+{
+    return {};
+}

@@ -18,6 +18,12 @@ public:
     virtual void ShowError(const QString &text) = 0;
     // "确认", question icon, Yes (default) and No; true on Yes.
     virtual bool AskYesNo(const QString &text) = 0;
+    // The open-file and save-file dialogs: the chosen path, or an empty text when the operator
+    // cancels (as the fallback always does). The save dialog suggests suggestedName and adds
+    // its suffix to a name typed without one.
+    virtual QString ChooseOpenFile(const QString &title, const QString &filter);
+    virtual QString ChooseSaveFile(const QString &title, const QString &filter,
+                                   const QString &suggestedName);
 };
 
 // nullptr restores the fallback, which writes to stderr and answers No.

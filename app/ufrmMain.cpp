@@ -79,6 +79,8 @@ QGroupBox *figureGroup(const QString &caption, QLabel **label, const char *label
     auto *group = new QGroupBox(caption, parent);
     auto *layout = new QVBoxLayout(group);
     *label = named(timeFigure(group), labelName);
+    // Announced as the figure with its caption.
+    (*label)->setAccessibleDescription(caption);
     layout->addWidget(*label);
     return group;
 }
@@ -172,6 +174,7 @@ QWidget *TfrmMain::BuildLeft()
         view = makeView(sheet, adapter, viewName);
         sheetLayout->addWidget(view);
         pgcPlan->addTab(sheet, caption);
+        view->setAccessibleName(caption);
     };
     addTab(tbshtOnce, vstOnce, Lists.vstOnce, QStringLiteral("★一次性定时播放（不排除节假日）"),
            "tbshtOnce", "vstOnce");
@@ -191,6 +194,7 @@ QWidget *TfrmMain::BuildLeft()
         tipLabel(QStringLiteral("↓ 正在执行的计划 (停止: 请在列表框中点击鼠标右键)"), pnlPlay),
         "lblPlayTip");
     vstPlaying = makeView(pnlPlay, Lists.vstPlaying, "vstPlaying");
+    vstPlaying->setAccessibleName(QStringLiteral("正在执行的计划"));
     playLayout->addWidget(lblPlayTip);
     playLayout->addWidget(vstPlaying);
 
@@ -202,6 +206,7 @@ QWidget *TfrmMain::BuildLeft()
         named(tipLabel(QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"), pnlLog),
               "lblLogTip");
     vstLog = makeView(pnlLog, Lists.vstLog, "vstLog");
+    vstLog->setAccessibleName(QStringLiteral("运行日志"));
     logLayout->addWidget(lblLogTip);
     logLayout->addWidget(vstLog);
 
@@ -226,6 +231,7 @@ QWidget *TfrmMain::BuildRight()
     auto *timeLayout = new QVBoxLayout(gbTime);
     timeLayout->setContentsMargins(0, 2, 0, 2);
     pnlTime = named(new QLabel(gbTime), "pnlTime");
+    pnlTime->setAccessibleDescription(QStringLiteral("北京时间"));
     QFont clockFont(QStringLiteral("Times New Roman"));
     clockFont.setPixelSize(21);
     clockFont.setBold(true);
@@ -244,9 +250,13 @@ QWidget *TfrmMain::BuildRight()
     gbPlay = named(new QGroupBox(QStringLiteral("播放控制"), gbRight), "gbPlay");
     auto *playLayout = new QVBoxLayout(gbPlay);
     auto *buttons = new QHBoxLayout;
-    auto imageButton = [&](QStyle::StandardPixmap icon, const QString &name) {
+    // Image buttons say what they do to a screen reader and in a tooltip.
+    auto imageButton = [&](QStyle::StandardPixmap icon, const QString &name,
+                           const QString &caption) {
         auto *button = new QToolButton(gbPlay);
         button->setObjectName(name);
+        button->setAccessibleName(caption);
+        button->setToolTip(caption);
         button->setIcon(style()->standardIcon(icon));
         button->setIconSize(QSize(24, 24));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -254,16 +264,19 @@ QWidget *TfrmMain::BuildRight()
         buttons->addWidget(button);
         return button;
     };
-    btnPlay = imageButton(QStyle::SP_MediaPlay, QStringLiteral("btnPlay"));
-    btnPause = imageButton(QStyle::SP_MediaPause, QStringLiteral("btnPause"));
-    btnStop = imageButton(QStyle::SP_MediaStop, QStringLiteral("btnStop"));
+    btnPlay = imageButton(QStyle::SP_MediaPlay, QStringLiteral("btnPlay"), QStringLiteral("播放"));
+    btnPause =
+        imageButton(QStyle::SP_MediaPause, QStringLiteral("btnPause"), QStringLiteral("暂停"));
+    btnStop = imageButton(QStyle::SP_MediaStop, QStringLiteral("btnStop"), QStringLiteral("停止"));
     playLayout->addLayout(buttons);
 
     auto volumeRow = [&](QLabel *&label, QSlider *&bar, const QString &caption, const QString &hint,
-                         const char *labelName, const char *barName) {
+                         const QString &spoken, const char *labelName, const char *barName) {
         auto *row = new QHBoxLayout;
         label = named(new QLabel(caption, gbPlay), labelName);
         bar = named(new QSlider(Qt::Horizontal, gbPlay), barName);
+        bar->setAccessibleName(spoken);
+        label->setBuddy(bar);
         bar->setRange(0, 255);
         bar->setToolTip(hint);
         row->addWidget(label);
@@ -271,9 +284,9 @@ QWidget *TfrmMain::BuildRight()
         playLayout->addLayout(row);
     };
     volumeRow(lblVolumeLeft, trckbrLeft, QStringLiteral("左"), QStringLiteral("调整左声道"),
-              "lblVolumeLeft", "trckbrLeft");
+              QStringLiteral("左声道音量"), "lblVolumeLeft", "trckbrLeft");
     volumeRow(lblVolumeRight, trckbrRight, QStringLiteral("右"), QStringLiteral("调整右声道"),
-              "lblVolumeRight", "trckbrRight");
+              QStringLiteral("右声道音量"), "lblVolumeRight", "trckbrRight");
     layout->addWidget(gbPlay);
 
     gbRemainingPlan = named(figureGroup(QStringLiteral("当前计划－结束时间"), &lblRemainingPlan,
@@ -462,6 +475,7 @@ void TfrmMain::CreateOtherWindows()
     ConnectPlanCommands(MonthMenu, vstMonth, Lists.vstMonth, frmEditMonth,
                         PlanKindText(PlanKind::Monthly));
     ConnectHolidayCommands();
+    ConnectExchangeCommands();
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);
     CreateTrayIcon();
 }

@@ -206,6 +206,9 @@ private:
     void ConnectHolidayCommands();
     void EditPlan(TfrmEditMaster *editor);
     void EditHoliday();
+    // Export, import, backup and restore (ufrmMainExchange.cpp).
+    void ConnectExchangeCommands();
+    void ReloadAfterRestore();
     // The tray icon and its menu (ufrmMainTray.cpp).
     void CreateTrayIcon();
     void ShowFromTray();

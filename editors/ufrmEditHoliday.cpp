@@ -36,6 +36,7 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     lbl3 = new QLabel(QStringLiteral("结束日期:"), this);
     lbl3->move(40, 98);
     edtHolidayName = new QLineEdit(this);
+    edtHolidayName->setAccessibleName(QStringLiteral("节假日名称"));
     edtHolidayName->setObjectName(QStringLiteral("edtHolidayName"));
     edtHolidayName->setGeometry(124, 32, 194, 24);
     edtHolidayName->setMaxLength(std::numeric_limits<int>::max());
@@ -43,6 +44,8 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     deBeginDate->setObjectName(QStringLiteral("deBeginDate"));
     deEndDate = EditorWidgets::NewDateField(this, 124, 94, 194, 24);
     deEndDate->setObjectName(QStringLiteral("deEndDate"));
+    deBeginDate->setAccessibleName(QStringLiteral("开始日期"));
+    deEndDate->setAccessibleName(QStringLiteral("结束日期"));
     lblMsg = new QLabel(QStringLiteral("提示:-"), this);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     EditorWidgets::ApplyMessageFont(lblMsg);

@@ -103,6 +103,8 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     btnSelectFile->setGeometry(521, 37, 25, 25);
     btnSelectFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     btnSelectFile->setToolTip(QStringLiteral("选择音乐文件"));
+    btnSelectFile->setAccessibleName(btnSelectFile->toolTip());
+    edtMusicUrl->setAccessibleName(QStringLiteral("音乐文件"));
 
     gbPlayType = new QGroupBox(QStringLiteral("播放时间"), this);
     gbPlayType->setGeometry(5, 200, boxWidth, 110);
@@ -127,6 +129,12 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     cbbEndHour->setObjectName(QStringLiteral("cbbEndHour"));
     cbbEndMinute->setObjectName(QStringLiteral("cbbEndMinute"));
     cbbEndSecond->setObjectName(QStringLiteral("cbbEndSecond"));
+    cbbBeginHour->setAccessibleName(QStringLiteral("开始时间：时"));
+    cbbBeginMinute->setAccessibleName(QStringLiteral("开始时间：分"));
+    cbbBeginSecond->setAccessibleName(QStringLiteral("开始时间：秒"));
+    cbbEndHour->setAccessibleName(QStringLiteral("结束时间：时"));
+    cbbEndMinute->setAccessibleName(QStringLiteral("结束时间：分"));
+    cbbEndSecond->setAccessibleName(QStringLiteral("结束时间：秒"));
     lblPlanLong = new QLabel(QStringLiteral("持续时长:"), gbPlayType);
     lblPlanLong->setObjectName(QStringLiteral("lblPlanLong"));
     lblPlanLong->setGeometry(20, 81, boxWidth - 40, 20);
@@ -142,6 +150,8 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     lbl1->move(236, 41);
     deLimitEndDate = EditorWidgets::NewDateField(gbLimitDate, 254, 37, 120, 24);
     deLimitEndDate->setObjectName(QStringLiteral("deLimitEndDate"));
+    deLimitBeginDate->setAccessibleName(QStringLiteral("限制日期：开始日期"));
+    deLimitEndDate->setAccessibleName(QStringLiteral("限制日期：结束日期"));
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
 
@@ -321,6 +331,7 @@ void TfrmEditMaster::CreateNameControls(int nameWidth, const QString &playDateCa
     lbl3->move(20, 30);
     edtPlanName = new QLineEdit(gbTime);
     edtPlanName->setObjectName(QStringLiteral("edtPlanName"));
+    edtPlanName->setAccessibleName(QStringLiteral("计划名称"));
     edtPlanName->setGeometry(90, 26, nameWidth, 24);
     edtPlanName->setMaxLength(std::numeric_limits<int>::max());
     lbl4 = new TGapLabel(playDateCaption, gbTime, captionWordPositions);

@@ -21,6 +21,7 @@ TfrmEditMonth::TfrmEditMonth(TVirtualTreeAdapter *list, QWidget *parent)
                        {-1, -1, 191});
     cbbDay = new QComboBox(gbTime);
     cbbDay->setObjectName(QStringLiteral("cbbDay"));
+    cbbDay->setAccessibleName(QStringLiteral("播放日期：每月几号"));
     cbbDay->setEditable(false);
     cbbDay->setGeometry(133, 57, 76, 24);
     {

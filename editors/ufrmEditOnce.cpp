@@ -18,6 +18,7 @@ TfrmEditOnce::TfrmEditOnce(TVirtualTreeAdapter *list, QWidget *parent)
     CreateNameControls(404, QStringLiteral("播放日期:"));
     deDate = EditorWidgets::NewDateField(gbTime, 90, 57, 120, 24);
     deDate->setObjectName(QStringLiteral("deDate"));
+    deDate->setAccessibleName(QStringLiteral("播放日期"));
 
     // A once-only plan plays on its one date: no range, ever.
     chkLimitDate->setChecked(false);

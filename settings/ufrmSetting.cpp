@@ -1,6 +1,7 @@
 #include "settings/ufrmSetting.h"
 
 #include "GHelper/Dialogs.h"
+#include "exchange/ExchangeCommands.h"
 #include "platform/Autorun.h"
 #include "platform/Clock.h"
 #include "settings/IniHelper.h"
@@ -93,6 +94,8 @@ void TfrmSetting::FormCreate()
             CheckBox(QStringLiteral("chkRestart") + n,
                      QStringLiteral("定时重启") + n + QStringLiteral("  (24小时制):"), this);
         tpRestart[i] = TimeField(QStringLiteral("tpRestart") + n, this);
+        tpShutdown[i]->setAccessibleName(QStringLiteral("定时关机") + n + QStringLiteral("时间"));
+        tpRestart[i]->setAccessibleName(QStringLiteral("定时重启") + n + QStringLiteral("时间"));
         shutdownGrid->addWidget(chkShutdown[i], i, 0);
         shutdownGrid->addWidget(tpShutdown[i], i, 1);
         restartGrid->addWidget(chkRestart[i], i, 0);
@@ -121,6 +124,17 @@ void TfrmSetting::FormCreate()
     connect(btnReset, &QPushButton::clicked, this, &TfrmSetting::btnResetClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmSetting::btnCloseClick);
 
+    btnBackup = new QPushButton(QStringLiteral("备份数据库"), this);
+    btnBackup->setObjectName(QStringLiteral("btnBackup"));
+    btnRestore = new QPushButton(QStringLiteral("恢复数据库"), this);
+    btnRestore->setObjectName(QStringLiteral("btnRestore"));
+    connect(btnBackup, &QPushButton::clicked, this, &TfrmSetting::btnBackupClick);
+    connect(btnRestore, &QPushButton::clicked, this, &TfrmSetting::btnRestoreClick);
+    auto *database = new QHBoxLayout;
+    database->addWidget(btnBackup);
+    database->addWidget(btnRestore);
+    database->addStretch();
+
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);
@@ -135,6 +149,7 @@ void TfrmSetting::FormCreate()
     layout->addWidget(sbvl2);
     layout->addLayout(restartGrid);
     layout->addStretch();
+    layout->addLayout(database);
     layout->addWidget(lblMsg);
     layout->addLayout(buttons);
 
@@ -220,4 +235,14 @@ void TfrmSetting::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     LoadSettings();
+}
+
+void TfrmSetting::btnBackupClick()
+{
+    BackupDatabaseCommand();
+}
+
+void TfrmSetting::btnRestoreClick()
+{
+    RestoreDatabaseCommand(RestoreBlocker, [this] { emit DatabaseRestored(); });
 }

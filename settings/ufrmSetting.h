@@ -3,6 +3,7 @@
 #include "widgets/ToolDialog.h"
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -39,15 +40,24 @@ public:
     QPushButton *btnSave;
     QPushButton *btnReset;
     QPushButton *btnClose;
+    QPushButton *btnBackup;
+    QPushButton *btnRestore;
+
+    // Why a restore cannot be done now (an item plays), or an empty text; set by the main window.
+    std::function<QString()> RestoreBlocker;
 
 signals:
     // After every save: the shutdown and restart slots are to be reloaded from Config.ini.
     void SettingsSaved();
+    // plan.dll was replaced by a restore: every list and the queue are to be read again.
+    void DatabaseRestored();
 
 public slots:
     void btnSaveClick();
     void btnResetClick();
     void btnCloseClick();
+    void btnBackupClick();
+    void btnRestoreClick();
 
 protected:
     void showEvent(QShowEvent *event) override;

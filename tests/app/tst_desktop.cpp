@@ -24,6 +24,8 @@
 #include "settings/ufrmSetting.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -515,6 +517,224 @@ private slots:
         QCOMPARE(db.Column("select count(*) from tb_Log"), QStringList{QString::number(stored)});
     }
 
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("mustSee");
+        QTest::addRow("main window")
+            << "frmMain"
+            << QStringList{"button '播放'",       "button '暂停'",       "button '停止'",
+                           "slider '左声道音量'", "slider '右声道音量'", "button '系统设置'",
+                           "list '运行日志'"};
+        QTest::addRow("once editor")
+            << "frmEditOnce" << QStringList{"text field '计划名称'", "button '选择音乐文件'"};
+        QTest::addRow("weekly editor") << "frmEditWeek" << QStringList{"check box '周一'"};
+        QTest::addRow("monthly editor")
+            << "frmEditMonth" << QStringList{"text field '限制日期：开始日期'"};
+        QTest::addRow("holiday editor")
+            << "frmEditHoliday" << QStringList{"text field '节假日名称'"};
+        QTest::addRow("settings") << "frmSetting" << QStringList{"check box '开机自动启动'"};
+    }
+
+    // As a screen reader sees them: no button, slider, check box, text field, drop-down or
+    // list without a name.
+    void accessibleNames()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, mustSee);
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3"))
+            || QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral("-c"), QStringLiteral("import pyatspi")})
+                   != 0)
+            QSKIP("no python3-pyatspi");
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        QWidget *shown = window == QLatin1String("frmMain") ? static_cast<QWidget *>(&d.w)
+                                                            : d.w.findChild<QWidget *>(window);
+        QVERIFY(shown);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+
+        QProcess walk;
+        walk.setProcessChannelMode(QProcess::MergedChannels);
+        walk.start(QStringLiteral("/usr/bin/python3"),
+                   {QFINDTESTDATA("atspi_unnamed.py"), QCoreApplication::applicationName(),
+                    shown->windowTitle()});
+        QVERIFY(walk.waitForStarted());
+        // The walk asks this process over the bus: the event loop must keep running.
+        QTRY_VERIFY_WITH_TIMEOUT(walk.state() == QProcess::NotRunning, 120000);
+        const QString out = QString::fromUtf8(walk.readAll());
+        QVERIFY2(walk.exitCode() == 0, qPrintable(out));
+        for (const QString &line : mustSee)
+            QVERIFY2(out.contains(QStringLiteral("seen: ") + line), qPrintable(line + "\n" + out));
+    }
+
+    void keyboardPaths_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("focused");
+        QTest::addRow("menu key, 删除")
+            << QStringList{"Tab", "Down", "Down", "Menu"} << "删除" << 1;
+        QTest::addRow("Shift+F10, 删除") << QStringList{"Tab", "Down", "Shift+F10"} << "删除" << 0;
+        QTest::addRow("menu key, 禁用") << QStringList{"Tab", "Down", "Menu"} << "禁用" << 0;
+        QTest::addRow("Enter") << QStringList{"Tab", "Down", "Down", "Return"} << "" << 1;
+        QTest::addRow("Shift+F10 without a row, 删除")
+            << QStringList{"Tab", "Shift+F10"} << "删除" << -1;
+        QTest::addRow("menu key without a row, 修改") << QStringList{"Tab", "Menu"} << "修改" << -1;
+        QTest::addRow("Enter without a row") << QStringList{"Tab", "Return"} << "" << -1;
+    }
+
+    // From the tab strip: Tab into the daily list, Down to a row, the menu key or Shift+F10,
+    // Down to the item, Enter. The menu opens at the focused row (the list's corner without
+    // one) and its commands act on that row only.
+    void keyboardPaths()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, item);
+        QFETCH(int, focused);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        auto *tabs = Part<QTabWidget>(d.w, "pgcPlan");
+        auto *view = Part<TVirtualTreeView>(d.w, "vstDay");
+        tabs->setCurrentIndex(1);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabs->tabBar()->hasFocus());
+        const QStringList before = snapshot(db);
+        for (const QString &k : keys) {
+            if (k == QLatin1String("Tab"))
+                key(&d.w, Qt::Key_Tab);
+            else if (k == QLatin1String("Down"))
+                key(&d.w, Qt::Key_Down);
+            else if (k == QLatin1String("Return"))
+                key(&d.w, Qt::Key_Return);
+            else if (k == QLatin1String("Menu"))
+                key(&d.w, Qt::Key_Menu);
+            else
+                key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
+            if (k == QLatin1String("Tab"))
+                QTRY_VERIFY(view->hasFocus());
+        }
+        QCOMPARE(view->Adapter()->GetFocusedRow(), focused);
+        const QString name = focused >= 0 ? nameOf(kDaily, focused) : QString();
+        auto *editor = Part<TfrmEditDay>(d.w, "frmEditDay");
+        if (item.isEmpty()) {
+            if (focused >= 0) {
+                QTRY_VERIFY(editor->isVisible());
+                QCOMPARE(editor->edtPlanName->text(), name);
+                QCOMPARE(editor->windowTitle(), ChangeCaption(kDaily));
+            } else {
+                QCoreApplication::processEvents();
+                QVERIFY(!editor->isVisible());
+            }
+            QCOMPARE(snapshot(db), before);
+            return;
+        }
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmDay"));
+        const QPoint corner = focused >= 0 ? view->viewport()->mapToGlobal(
+                                  view->visualRect(view->model()->index(focused, 0)).bottomLeft())
+                                           : view->mapToGlobal(QPoint(0, 0));
+        QVERIFY2((menu->pos() - corner).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("menu at %1,%2, expected %3,%4")
+                                .arg(menu->pos().x())
+                                .arg(menu->pos().y())
+                                .arg(corner.x())
+                                .arg(corner.y())));
+        QVERIFY(chooseByKeys(menu, item));
+        if (focused >= 0) {
+            QTRY_COMPARE(snapshot(db), expectedAfter(before, kDaily, item, name));
+        } else {
+            QTest::qWait(50);
+            QCoreApplication::processEvents();
+            QCOMPARE(snapshot(db), before);
+            QVERIFY(!editor->isVisible());
+        }
+    }
+
+    // The Tab key walks the main window's controls in their visual order.
+    void mainWindowTabOrder()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        auto *tabs = Part<QTabWidget>(d.w, "pgcPlan");
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabs->tabBar()->hasFocus());
+        QStringList order;
+        for (int i = 0; i < 6; ++i) {
+            key(&d.w, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            order << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                  : QString());
+        }
+        QCOMPARE(order, (QStringList{"vstOnce", "vstPlaying", "vstLog", "trckbrLeft", "trckbrRight",
+                                     "btnSetting"}));
+    }
+
+    void dialogTabOrder_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char *w : {"frmEditOnce", "frmEditDay", "frmEditWeek", "frmEditMonth",
+                              "frmEditHoliday", "frmSetting"})
+            QTest::addRow("%s", w) << w;
+    }
+
+    // Row by row from the top, each row left to right, and round to the start.
+    void dialogTabOrder()
+    {
+        QFETCH(QString, window);
+        TestDatabase db;
+        FakeDialogs boxes;
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        auto *dialog = d.w.findChild<QWidget *>(window);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QWidget *first = dialog->nextInFocusChain();
+        while (
+            first
+            && !(first->focusPolicy() & Qt::TabFocus && first->isEnabled() && first->isVisible()))
+            first = first->nextInFocusChain();
+        QVERIFY(first);
+        first->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        // One stop per control (Tab also steps through a date field's parts).
+        QList<QWidget *> stops;
+        for (int i = 0; i < 60; ++i) {
+            QWidget *f = QApplication::focusWidget();
+            if (stops.isEmpty() || stops.last() != f)
+                stops << f;
+            key(dialog, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            if (QApplication::focusWidget() == first)
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget(), first);
+        QVERIFY(stops.size() >= 3);
+        // The round starts at the top-left control.
+        auto centre = [dialog](QWidget *w) { return w->mapTo(dialog, w->rect().center()); };
+        auto before = [&](QWidget *a, QWidget *b) {
+            const QPoint ca = centre(a), cb = centre(b);
+            return std::abs(ca.y() - cb.y()) <= 8 ? ca.x() < cb.x() : ca.y() < cb.y();
+        };
+        const auto top = std::min_element(stops.begin(), stops.end(), before);
+        std::rotate(stops.begin(), top, stops.end());
+        QStringList names;
+        for (QWidget *w : stops)
+            names << w->objectName();
+        for (int i = 1; i < stops.size(); ++i)
+            QVERIFY2(before(stops[i - 1], stops[i]), qPrintable(names.join(", ")));
+    }
+
     void titlesAreExactlyTheCaptions()
     {
         TestDatabase db;
@@ -610,6 +830,76 @@ private slots:
     }
 
     // Maximized at start; restored, the design client size, centred, title bar on screen.
+    void exchangeItemsByKeyboard_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("item");
+        QTest::addRow("holiday import") << 4 << QStringLiteral("导入节假日 (.ics)");
+        QTest::addRow("holiday export") << 4 << QStringLiteral("导出 CSV");
+        QTest::addRow("daily export") << 1 << QStringLiteral("导出 CSV");
+        QTest::addRow("queue has none") << 5 << QString();
+        QTest::addRow("log export") << 6 << QStringLiteral("导出 CSV");
+    }
+
+    // The items at the end of the lists' menus, reached with the keyboard from a right click.
+    void exchangeItemsByKeyboard()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, item);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        if (tab < 5) {
+            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
+            click(bar, bar->tabRect(tab).center());
+            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
+        }
+        TVirtualTreeView *view = d.View(tab);
+        click(view->viewport(),
+              view->Adapter()->GetRowCount() > 0 ? rowCentre(view, 0) : belowRows(view),
+              Qt::RightButton);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, d.Menu(tab));
+        QStringList captions;
+        for (QAction *a : menu->actions())
+            captions << a->text();
+        if (item.isEmpty()) {
+            QVERIFY(!captions.contains(QStringLiteral("导出 CSV")));
+            key(menu, Qt::Key_Escape);
+            return;
+        }
+
+        const QString file =
+            QDir(db.Folder())
+                .filePath(item.startsWith(QStringLiteral("导入")) ? QStringLiteral("校历.ics")
+                                                                  : QStringLiteral("列表.csv"));
+        if (item.startsWith(QStringLiteral("导入"))) {
+            QFile ics(file);
+            QVERIFY(ics.open(QIODevice::WriteOnly));
+            ics.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//ZH\r\nBEGIN:VEVENT\r\n"
+                      "UID:1\r\nDTSTAMP:20270101T000000Z\r\nSUMMARY:运动会\r\n"
+                      "DTSTART;VALUE=DATE:20990420\r\nDTEND;VALUE=DATE:20990422\r\n"
+                      "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        }
+        boxes.Files.push_back(file);
+        QVERIFY(chooseByKeys(menu, item));
+        QTRY_COMPARE(boxes.Infos.size(), 1);
+        QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
+        if (item.startsWith(QStringLiteral("导入"))) {
+            QTRY_COMPARE(view->Adapter()->GetRowCount(), 3);
+            QVERIFY(snapshot(db).contains(kHolidayKind + QStringLiteral("|运动会|已启用")));
+        } else {
+            QFile csv(file);
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = csv.readAll().split('\n');
+            // The header, a line per row, and nothing after the last CR LF.
+            QCOMPARE(lines.size(), view->Adapter()->GetRowCount() + 2);
+            QVERIFY(lines.constFirst().startsWith("\xEF\xBB\xBF"));
+        }
+    }
+
     void restoredWindowIsCentredWithItsTitleBarOnScreen()
     {
         TestDatabase db;

@@ -29,6 +29,19 @@ public:
         return answer;
     }
 
+    // File dialogs take their answers from Files in order (cancel when it is empty).
+    QString ChooseOpenFile(const QString &title, const QString &filter) override
+    {
+        FileRequests << title + QLatin1Char('|') + filter;
+        return nextFile();
+    }
+    QString ChooseSaveFile(const QString &title, const QString &filter,
+                           const QString &suggestedName) override
+    {
+        FileRequests << title + QLatin1Char('|') + filter + QLatin1Char('|') + suggestedName;
+        return nextFile();
+    }
+
     void Clear()
     {
         Messages.clear();
@@ -36,8 +49,22 @@ public:
         Errors.clear();
         Questions.clear();
         Answers.clear();
+        Files.clear();
+        FileRequests.clear();
     }
 
     QStringList Messages, Infos, Errors, Questions;
     std::deque<bool> Answers;
+    std::deque<QString> Files;
+    QStringList FileRequests;
+
+private:
+    QString nextFile()
+    {
+        if (Files.empty())
+            return {};
+        QString path = Files.front();
+        Files.pop_front();
+        return path;
+    }
 };

@@ -1,0 +1,75 @@
+#include "app/ufrmMain.h"
+#include "editors/ufrmEditDay.h"
+#include "editors/ufrmEditHoliday.h"
+#include "editors/ufrmEditMonth.h"
+#include "editors/ufrmEditOnce.h"
+#include "editors/ufrmEditWeek.h"
+#include "exchange/ExchangeCommands.h"
+#include "settings/ufrmSetting.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QStyle>
+
+// Moving data in and out: "导出 CSV" at the end of every list's menu, "导入节假日 (.ics)" in the
+// holiday menu, backup and restore in the settings dialog.
+void TfrmMain::ConnectExchangeCommands()
+{
+    auto add = [this](QMenu *menu, const QString &caption, const QString &name,
+                      QStyle::StandardPixmap icon) {
+        menu->addSeparator();
+        QAction *action = menu->addAction(style()->standardIcon(icon), caption);
+        action->setObjectName(name);
+        return action;
+    };
+    const struct
+    {
+        QMenu *Menu;
+        TVirtualTreeAdapter *List;
+        QString Suffix;
+        QString FileName;
+    } lists[] = {
+        {pmOnce, &Lists.vstOnce, QStringLiteral("Once"), PlanKindText(PlanKind::Once)},
+        {pmDay, &Lists.vstDay, QStringLiteral("Day"), PlanKindText(PlanKind::Daily)},
+        {pmWeek, &Lists.vstWeek, QStringLiteral("Week"), PlanKindText(PlanKind::Weekly)},
+        {pmMonth, &Lists.vstMonth, QStringLiteral("Month"), PlanKindText(PlanKind::Monthly)},
+        {pmHoliday, &Lists.vstHoliday, QStringLiteral("Holiday"), QStringLiteral("节假日")},
+        {pmLog, &Lists.vstLog, QStringLiteral("Log"), QStringLiteral("运行日志")},
+    };
+    for (const auto &l : lists) {
+        if (l.Menu == pmHoliday) {
+            QAction *import =
+                add(pmHoliday, QStringLiteral("导入节假日 (.ics)"),
+                    QStringLiteral("mniImportIcsHoliday"), QStyle::SP_DialogOpenButton);
+            connect(import, &QAction::triggered, this,
+                    [this] { ImportHolidaysIcs(Lists.vstHoliday); });
+        }
+        QAction *exportCsv =
+            add(l.Menu, QStringLiteral("导出 CSV"), QStringLiteral("mniExportCsv") + l.Suffix,
+                QStyle::SP_DialogSaveButton);
+        TVirtualTreeAdapter *list = l.List;
+        const QString fileName = l.FileName + QStringLiteral(".csv");
+        connect(exportCsv, &QAction::triggered, this,
+                [list, fileName] { ExportListCsv(*list, fileName); });
+    }
+
+    frmSetting->RestoreBlocker = [this]() -> QString {
+        const TVirtualTreeAdapter &queue = Lists.vstPlaying;
+        if (queue.GetRowCount() > 0
+            && queue.GetCell(PlanCol::Status, 0) == PlanStatusText(PlanStatus::Playing))
+            return QStringLiteral("计划“%1”正在播放，请先用“停止所选计划”结束它，再恢复数据库。")
+                .arg(queue.GetCell(PlanCol::PlanName, 0));
+        return {};
+    };
+    connect(frmSetting, &TfrmSetting::DatabaseRestored, this, &TfrmMain::ReloadAfterRestore);
+}
+
+void TfrmMain::ReloadAfterRestore()
+{
+    // An editor changing a row of the old database would write into another row of the new one.
+    for (QWidget *editor : std::initializer_list<QWidget *>{frmEditOnce, frmEditDay, frmEditWeek,
+                                                            frmEditMonth, frmEditHoliday})
+        editor->hide();
+    FPendingLoads = AllLoads;
+    LoadPendingLists();
+}

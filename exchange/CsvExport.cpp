@@ -1,0 +1,57 @@
+#include "exchange/CsvExport.h"
+
+#include "grid/TVirtualTreeAdapter.h"
+
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace CsvExport {
+
+QString Field(const QString &cell)
+{
+    static const QString needsQuotes = QStringLiteral(",\"\r\n");
+    const bool quote =
+        std::any_of(cell.cbegin(), cell.cend(), [](QChar c) { return needsQuotes.contains(c); });
+    if (!quote)
+        return cell;
+    QString doubled = cell;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+QByteArray ListCsv(const TVirtualTreeAdapter &list)
+{
+    QList<int> shown;
+    QStringList line;
+    const auto &columns = list.Columns();
+    for (int col = 0; col < columns.size(); ++col) {
+        if (!columns[col].Visible)
+            continue;
+        shown << col;
+        line << Field(columns[col].Caption);
+    }
+    const QString crlf = QStringLiteral("\r\n");
+    QString text = line.join(QLatin1Char(',')) + crlf;
+    for (int row = 0; row < list.GetRowCount(); ++row) {
+        line.clear();
+        for (int col : shown)
+            line << Field(list.GetCell(col, row));
+        text += line.join(QLatin1Char(',')) + crlf;
+    }
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+bool WriteListCsv(const TVirtualTreeAdapter &list, const QString &path, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = ListCsv(list);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+} // namespace CsvExport

@@ -1,0 +1,291 @@
+#include "app/ufrmMain.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/FakeServices.h"
+#include "common/TestDatabase.h"
+#include "common/WindowParts.h"
+#include "exchange/DatabaseBackup.h"
+#include "settings/ufrmSetting.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+namespace {
+const QString kOnce = QStringLiteral("一次性定时播放");
+const QString kDaily = QStringLiteral("每天定时播放");
+const QString kEnabled = QStringLiteral("已启用");
+
+struct ShownWindow
+{
+    ShownWindow()
+    {
+        w.CreateOtherWindows();
+        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
+                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
+            t->stop();
+        w.show();
+    }
+    FakeServices fakes;
+    TfrmMain w{fakes.Take()};
+};
+
+QStringList captions(QMenu *menu)
+{
+    QStringList out;
+    for (QAction *a : menu->actions())
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QStringList column(const TVirtualTreeAdapter &list, int col)
+{
+    QStringList out;
+    for (int row = 0; row < list.GetRowCount(); ++row)
+        out << list.GetCell(col, row);
+    out.sort();
+    return out;
+}
+
+QStringList firstColumn(const QString &path, const char *sql)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+void exec(const QString &path, const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    char *message = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
+        qFatal("test SQL failed: %s", message);
+    sqlite3_close(db);
+}
+} // namespace
+
+class tst_exchangewindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The new items come after every item the menus had, each list with its own export.
+    void menusKeepTheirItemsAndGainExchangeItems()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        const QStringList plan = {"试听", "-", "添加",     "修改",     "删除",     "-", "启用",
+                                  "禁用", "-", "启用全部", "禁用全部", "删除全部", "-", "导出 CSV"};
+        for (QMenu *m : {Part<QMenu>(w, "pmOnce"), Part<QMenu>(w, "pmDay"),
+                         Part<QMenu>(w, "pmWeek"), Part<QMenu>(w, "pmMonth")})
+            QCOMPARE(captions(m), plan);
+        QCOMPARE(captions(Part<QMenu>(w, "pmHoliday")),
+                 (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-", "启用全部",
+                              "禁用全部", "删除全部", "-", "导入节假日 (.ics)", "-", "导出 CSV"}));
+        QCOMPARE(captions(Part<QMenu>(w, "pmLog")),
+                 (QStringList{"显示今天运行日志", "显示全部运行日志", "删除全部运行日志", "-",
+                              "导出 CSV"}));
+        QCOMPARE(Part<TfrmSetting>(w, "frmSetting")->btnBackup->text(),
+                 QStringLiteral("备份数据库"));
+        QCOMPARE(Part<TfrmSetting>(w, "frmSetting")->btnRestore->text(),
+                 QStringLiteral("恢复数据库"));
+    }
+
+    // Each list's export writes that list, through the window's own menu item.
+    void exportFromEachMenuWritesItsList_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("name");
+        const QString planHeader = QStringLiteral("序号,计划状态,计划名称,播放日期,开始时间,"
+                                                  "结束时间,播放内容,开始限制日期,结束限制日期 ");
+        QTest::addRow("once") << "mniExportCsvOnce"
+                              << "一次性定时播放.csv" << planHeader << "\"考试,第一场\"";
+        QTest::addRow("daily") << "mniExportCsvDay"
+                               << "每天定时播放.csv" << planHeader << "\"早操 \"\"广播\"\"\"";
+        QTest::addRow("holiday") << "mniExportCsvHoliday"
+                                 << "节假日.csv"
+                                 << "序号,状态,节假日名称,开始日期,结束日期"
+                                 << "国庆节";
+        QTest::addRow("log") << "mniExportCsvLog"
+                             << "运行日志.csv"
+                             << "序号,消息生成时间,计划状态,计划名称,播放日期,开始时间,结束时间,"
+                                "播放内容,开始限制日期,结束限制日期 "
+                             << "\"早操 \"\"广播\"\"\"";
+    }
+    void exportFromEachMenuWritesItsList()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, suggested);
+        QFETCH(QString, header);
+        QFETCH(QString, name);
+        FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(9, 0)));
+        TestDatabase db;
+        db.AddPlan(kOnce, kEnabled, QStringLiteral("考试,第一场"), QStringLiteral("2027-03-02"),
+                   QStringLiteral("08:00:00"), QStringLiteral("08:01:00"));
+        db.AddPlan(kDaily, kEnabled, QStringLiteral("早操 \"广播\""), QStringLiteral("每天"),
+                   QStringLiteral("08:00:00"), QStringLiteral("08:01:00"));
+        db.AddHoliday(QStringLiteral("国庆节"), kEnabled, QStringLiteral("2027-10-01"),
+                      QStringLiteral("2027-10-07"));
+        db.Exec(QStringLiteral(
+            "insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,"
+            "MusicUrl,LimitBeginDate,LimitEndDate) values('2027-03-01 08:01:00','每天定时播放',"
+            "'成功完成','早操 \"广播\"','每天','08:00:00','08:01:00','/a.mp3','不限制','不限制')"));
+        FakeDialogs boxes;
+        ShownWindow s;
+        auto *action = s.w.findChild<QAction *>(item);
+        QVERIFY(action);
+        const QString path = QDir(db.Folder()).filePath(QStringLiteral("导出.csv"));
+        boxes.Files.push_back(path);
+        action->trigger();
+        QVERIFY(boxes.FileRequests.constFirst().endsWith(QLatin1Char('|') + suggested));
+        QCOMPARE(boxes.Infos.size(), 1);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3); // header, one row, and the empty text after the last CR LF
+        QCOMPARE(lines[0], header);
+        QVERIFY2(lines[1].contains(QLatin1Char(',') + name + QLatin1Char(',')),
+                 qPrintable(lines[1]));
+    }
+
+    void importThroughHolidayMenuReloadsTheList()
+    {
+        FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(9, 0)));
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        const QString ics = QDir(db.Folder()).filePath(QStringLiteral("校历.ics"));
+        QFile file(ics);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//ZH\r\n"
+                   "BEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20270101T000000Z\r\nSUMMARY:劳动节\r\n"
+                   "DTSTART;VALUE=DATE:20270501\r\nDTEND;VALUE=DATE:20270506\r\nEND:VEVENT\r\n"
+                   "END:VCALENDAR\r\n");
+        file.close();
+        boxes.Files.push_back(ics);
+        w.findChild<QAction *>(QStringLiteral("mniImportIcsHoliday"))->trigger();
+        QCOMPARE(boxes.Infos,
+                 QStringList{QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。")});
+        QCOMPARE(w.Lists.vstHoliday.GetRowCount(), 1);
+        QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::HolidayName, 0), QStringLiteral("劳动节"));
+        QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::BeginDate, 0),
+                 QStringLiteral("2027-05-01"));
+        QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::EndDate, 0), QStringLiteral("2027-05-05"));
+        QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::Status, 0), kEnabled);
+    }
+
+    // A restore through the settings dialog's button: every list and the queue show the
+    // restored database; the old one is kept beside it.
+    void restoreButtonReloadsEveryListAndTheQueue()
+    {
+        FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(9, 0)));
+        TestDatabase db;
+        db.AddPlan(kDaily, kEnabled, QStringLiteral("旧的每天"), QStringLiteral("每天"),
+                   QStringLiteral("08:00:00"), QStringLiteral("08:01:00"));
+        db.AddHoliday(QStringLiteral("旧假期"), kEnabled, QStringLiteral("2027-01-01"),
+                      QStringLiteral("2027-01-01"));
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        QCOMPARE(column(w.Lists.vstDay, PlanCol::PlanName), QStringList{"旧的每天"});
+
+        const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("另一份.dll"));
+        QFile::copy(db.DbPath(), chosen);
+        exec(chosen,
+             QStringLiteral(
+                 "delete from tb_Plan; delete from tb_Holiday;"
+                 "insert into tb_Plan(PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,"
+                 "MusicUrl,LimitBeginDate,LimitEndDate) values"
+                 "('每天定时播放','已启用','新的每天','每天','10:00:00','10:01:00','/a.mp3',"
+                 "'不限制','不限制'),"
+                 "('每周定时播放','已禁用','新的每周','周一','10:00:00','10:01:00','/a.mp3',"
+                 "'不限制','不限制'),"
+                 "('一次性定时播放','等待播放','排队的','2027-03-01','08:59:00','09:30:00',"
+                 "'/a.mp3','不限制','不限制');"
+                 "insert into tb_Holiday(HolidayName,Status,BeginDate,EndDate) values"
+                 "('新假期','已启用','2027-05-01','2027-05-03');"
+                 "insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,"
+                 "EndTime,MusicUrl,LimitBeginDate,LimitEndDate) values('2027-03-01 08:01:00',"
+                 "'每天定时播放','成功完成','新日志','每天','08:00:00','08:01:00','/a.mp3',"
+                 "'不限制','不限制');"));
+
+        Part<TfrmSetting>(w, "frmSetting")->show();
+        boxes.Files.push_back(chosen);
+        boxes.Answers.push_back(true);
+        QTest::mouseClick(Part<TfrmSetting>(w, "frmSetting")->btnRestore, Qt::LeftButton);
+        QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
+        QCOMPARE(boxes.Infos.size(), 1);
+        QCOMPARE(column(w.Lists.vstDay, PlanCol::PlanName), QStringList{"新的每天"});
+        QCOMPARE(column(w.Lists.vstWeek, PlanCol::PlanName), QStringList{"新的每周"});
+        QCOMPARE(column(w.Lists.vstOnce, PlanCol::PlanName), QStringList());
+        QCOMPARE(column(w.Lists.vstHoliday, HolidayCol::HolidayName), QStringList{"新假期"});
+        QCOMPARE(column(w.Lists.vstPlaying, PlanCol::PlanName), QStringList{"排队的"});
+        QCOMPARE(column(w.Lists.vstLog, LogCol::PlanName), QStringList{"新日志"});
+        QVERIFY(QFile::exists(db.DbPath() + QStringLiteral(".bak")));
+    }
+
+    void restoreIsRefusedWhileAnItemPlays()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        TVirtualTreeAdapter &queue = w.Lists.vstPlaying;
+        queue.AddRows(1);
+        queue.SetCell(PlanCol::Status, 0, QStringLiteral("正在播放"));
+        queue.SetCell(PlanCol::PlanName, 0, QStringLiteral("上课铃"));
+        const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("另一份.dll"));
+        QFile::copy(db.DbPath(), chosen);
+        boxes.Files.push_back(chosen);
+        boxes.Answers.push_back(true);
+        QTest::mouseClick(Part<TfrmSetting>(w, "frmSetting")->btnRestore, Qt::LeftButton);
+        QCOMPARE(boxes.Errors,
+                 QStringList{QStringLiteral(
+                     "计划“上课铃”正在播放，请先用“停止所选计划”结束它，再恢复数据库。\r"
+                     "当前数据库没有改变。")});
+        QVERIFY(!QFile::exists(db.DbPath() + QStringLiteral(".bak")));
+        QCOMPARE(queue.GetRowCount(), 1);
+    }
+
+    void backupButtonWritesACopy()
+    {
+        FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(9, 0)));
+        TestDatabase db;
+        db.AddHoliday(QStringLiteral("国庆节"), kEnabled, QStringLiteral("2027-10-01"),
+                      QStringLiteral("2027-10-07"));
+        FakeDialogs boxes;
+        ShownWindow s;
+        const QString target = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
+        boxes.Files.push_back(target);
+        QTest::mouseClick(Part<TfrmSetting>(s.w, "frmSetting")->btnBackup, Qt::LeftButton);
+        QCOMPARE(boxes.Infos, QStringList{QStringLiteral("数据库已备份到“%1”。").arg(target)});
+        QVERIFY(boxes.FileRequests.constFirst().endsWith(QStringLiteral("|plan-2027-03-01.dll")));
+        QVERIFY(DatabaseBackup::CheckPlanDatabase(target).isEmpty());
+        QCOMPARE(firstColumn(target, "select HolidayName||BeginDate||EndDate from tb_Holiday"),
+                 QStringList{QStringLiteral("国庆节2027-10-012027-10-07")});
+    }
+};
+
+QTEST_MAIN(tst_exchangewindow)
+#include "tst_exchangewindow.moc"

@@ -1,0 +1,230 @@
+#include "CsvReader.h"
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/TestDatabase.h"
+#include "exchange/CsvExport.h"
+#include "exchange/ExchangeCommands.h"
+#include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kDaily = QStringLiteral("每天定时播放");
+const QString kEnabled = QStringLiteral("已启用");
+
+// Names an operator may well type, and a few that break naive CSV writers and readers.
+const QStringList kHostileNames = {
+    QStringLiteral("早操,广播"),
+    QStringLiteral("他说\"上课\"了"),
+    QStringLiteral("\"整段引号\""),
+    QStringLiteral("第一行\r\n第二行"),
+    QStringLiteral("只有换行\n结尾\n"),
+    QStringLiteral("只有回车\r"),
+    QStringLiteral("\xEF\xBB\xBF"
+                   "字节顺序标记开头"),
+    QStringLiteral(",\",\r\n,\""),
+    QStringLiteral("眼保健操（第二节）"),
+    QStringLiteral("a;b\tc"),
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The cells a list shows: captions of its shown columns, then its rows in order.
+QList<QStringList> shownCells(const TVirtualTreeAdapter &list)
+{
+    QList<QStringList> rows;
+    QStringList line;
+    QList<int> shown;
+    for (int col = 0; col < list.Columns().size(); ++col) {
+        if (list.Columns()[col].Visible) {
+            shown << col;
+            line << list.Columns()[col].Caption;
+        }
+    }
+    rows << line;
+    for (int row = 0; row < list.GetRowCount(); ++row) {
+        line.clear();
+        for (int col : shown)
+            line << list.GetCell(col, row);
+        rows << line;
+    }
+    return rows;
+}
+} // namespace
+
+class tst_CsvExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fieldQuoting_data();
+    void fieldQuoting();
+    void hostileNamesReadBackCellForCell_data();
+    void hostileNamesReadBackCellForCell();
+    void cancelWritesNothing();
+    void unwritableFileIsAnErrorAndKeepsOldFile();
+};
+
+void tst_CsvExport::fieldQuoting_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("field");
+    QTest::addRow("plain") << QStringLiteral("上课铃") << QStringLiteral("上课铃");
+    QTest::addRow("empty") << QString() << QString();
+    QTest::addRow("comma") << QStringLiteral("a,b") << QStringLiteral("\"a,b\"");
+    QTest::addRow("quote") << QStringLiteral("a\"b") << QStringLiteral("\"a\"\"b\"");
+    QTest::addRow("lf") << QStringLiteral("a\nb") << QStringLiteral("\"a\nb\"");
+    QTest::addRow("cr") << QStringLiteral("a\rb") << QStringLiteral("\"a\rb\"");
+    QTest::addRow("blanks kept") << QStringLiteral(" a ") << QStringLiteral(" a ");
+}
+
+void tst_CsvExport::fieldQuoting()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, field);
+    QCOMPARE(CsvExport::Field(cell), field);
+}
+
+void tst_CsvExport::hostileNamesReadBackCellForCell_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addRow("daily plans") << QStringLiteral("plans");
+    QTest::addRow("holidays") << QStringLiteral("holidays");
+    QTest::addRow("run log") << QStringLiteral("log");
+}
+
+// Stored names with commas, quotes, line breaks, Chinese text and a byte-order mark go out
+// through the list and the export command, and a CSV reader gives back every cell as shown.
+void tst_CsvExport::hostileNamesReadBackCellForCell()
+{
+    QFETCH(QString, which);
+    FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(8, 0)));
+    FakeDialogs dialogs;
+    TestDatabase db;
+    TVirtualTreeAdapter list(true);
+    QString suggested;
+    for (int i = 0; i < kHostileNames.size(); ++i) {
+        const QString &name = kHostileNames[i];
+        const QString music = QStringLiteral("/音乐/%1,\"铃\".mp3").arg(i);
+        if (which == QLatin1String("plans")) {
+            db.AddPlan(kDaily, kEnabled, name, QStringLiteral("每天"),
+                       QStringLiteral("07:%1:00").arg(10 + i), QStringLiteral("08:00:00"), music);
+        } else if (which == QLatin1String("holidays")) {
+            db.AddHoliday(name, kEnabled, QStringLiteral("2027-05-%1").arg(10 + i),
+                          QStringLiteral("2027-05-20"));
+        } else {
+            db.Exec(QStringLiteral("insert into tb_Log(CreateTime,PlanType,Status,PlanName,"
+                                   "PlayDate,BeginTime,EndTime,MusicUrl,LimitBeginDate,"
+                                   "LimitEndDate) values('2027-03-01 07:%1:00','%2','成功完成',"
+                                   "'%3','每天','07:00:00','07:01:00','%4','不限制','不限制')")
+                        .arg(10 + i)
+                        .arg(kDaily, QString(name).replace(QLatin1Char('\''), QStringLiteral("''")),
+                             QString(music).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        }
+    }
+    if (which == QLatin1String("plans")) {
+        TMainLists::SetupPlanColumns(list);
+        LoadPlanList(list, kDaily);
+        suggested = QStringLiteral("每天定时播放.csv");
+    } else if (which == QLatin1String("holidays")) {
+        TMainLists::SetupHolidayColumns(list);
+        LoadHolidayList(list);
+        suggested = QStringLiteral("节假日.csv");
+    } else {
+        TMainLists::SetupLogColumns(list);
+        LoadLogList(list, true);
+        suggested = QStringLiteral("运行日志.csv");
+    }
+    QCOMPARE(list.GetRowCount(), kHostileNames.size());
+    // The operator sorted the list by name: the file follows what is shown.
+    const int nameCol = which == QLatin1String("holidays") ? int(HolidayCol::HolidayName)
+                        : which == QLatin1String("log")    ? int(LogCol::PlanName)
+                                                           : int(PlanCol::PlanName);
+    list.HeaderClick(nameCol, Qt::LeftButton);
+
+    const QString path = QDir(db.Folder()).filePath(QStringLiteral("列表 导出.csv"));
+    dialogs.Files.push_back(path);
+    ExportListCsv(list, suggested);
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join(u'\n')));
+    QCOMPARE(dialogs.Infos.size(), 1);
+    QVERIFY(dialogs.FileRequests.constFirst().endsWith(suggested));
+
+    const QByteArray bytes = readAll(path);
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.endsWith("\r\n"));
+    // Every line end outside quoted cells is CR LF: the header line ends so.
+    const QByteArray header = bytes.mid(3, bytes.indexOf('\n') - 3 + 1);
+    QVERIFY2(header.endsWith("\r\n"), header.constData());
+
+    QString error;
+    const QList<QStringList> read = ReadCsvWithPython(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QList<QStringList> expected = shownCells(list);
+    QCOMPARE(read.size(), expected.size());
+    for (int row = 0; row < expected.size(); ++row)
+        QCOMPARE(read[row], expected[row]);
+    // The names really went through (not emptied on the way).
+    QStringList readNames;
+    const int nameAt = expected.constFirst().indexOf(which == QLatin1String("holidays")
+                                                         ? QStringLiteral("节假日名称")
+                                                         : QStringLiteral("计划名称"));
+    QVERIFY(nameAt >= 0);
+    for (int row = 1; row < read.size(); ++row)
+        readNames << read[row][nameAt];
+    QStringList sortedNames = kHostileNames;
+    sortedNames.sort();
+    readNames.sort();
+    QCOMPARE(readNames, sortedNames);
+}
+
+void tst_CsvExport::cancelWritesNothing()
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    ExportListCsv(list, QStringLiteral("节假日.csv"));
+    QCOMPARE(dialogs.FileRequests.size(), 1);
+    QVERIFY(dialogs.Infos.isEmpty());
+    QVERIFY(dialogs.Errors.isEmpty());
+    QVERIFY(dialogs.Messages.isEmpty());
+}
+
+void tst_CsvExport::unwritableFileIsAnErrorAndKeepsOldFile()
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+
+    const QString missingFolder = QDir(db.Folder()).filePath(QStringLiteral("无此文件夹/假日.csv"));
+    dialogs.Files.push_back(missingFolder);
+    ExportListCsv(list, QStringLiteral("节假日.csv"));
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QVERIFY(
+        dialogs.Errors.constFirst().startsWith(QStringLiteral("无法写入文件“") + missingFolder));
+    QVERIFY(dialogs.Infos.isEmpty());
+    QVERIFY(!QFile::exists(missingFolder));
+
+    // A folder in place of the file: the error is told, the folder stays.
+    const QString folder = QDir(db.Folder()).filePath(QStringLiteral("是文件夹.csv"));
+    QVERIFY(QDir().mkpath(folder));
+    dialogs.Clear();
+    dialogs.Files.push_back(folder);
+    ExportListCsv(list, QStringLiteral("节假日.csv"));
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+QTEST_GUILESS_MAIN(tst_CsvExport)
+#include "tst_CsvExport.moc"

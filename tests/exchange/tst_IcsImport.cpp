@@ -1,0 +1,341 @@
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "common/FakeClock.h"
+#include "common/FakeDialogs.h"
+#include "common/TestDatabase.h"
+#include "exchange/ExchangeCommands.h"
+#include "exchange/IcsImport.h"
+#include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QByteArray kNewYork = "BEGIN:VTIMEZONE\r\n"
+                            "TZID:America/New_York\r\n"
+                            "BEGIN:DAYLIGHT\r\n"
+                            "TZOFFSETFROM:-0500\r\n"
+                            "TZOFFSETTO:-0400\r\n"
+                            "TZNAME:EDT\r\n"
+                            "DTSTART:19700308T020000\r\n"
+                            "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+                            "END:DAYLIGHT\r\n"
+                            "BEGIN:STANDARD\r\n"
+                            "TZOFFSETFROM:-0400\r\n"
+                            "TZOFFSETTO:-0500\r\n"
+                            "TZNAME:EST\r\n"
+                            "DTSTART:19701101T020000\r\n"
+                            "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+                            "END:STANDARD\r\n"
+                            "END:VTIMEZONE\r\n";
+
+// One VEVENT from its content lines ("KEY:VALUE" joined by '|').
+QByteArray vevent(const QByteArray &lines, int uid)
+{
+    QByteArray out = "BEGIN:VEVENT\r\nDTSTAMP:20261201T000000Z\r\n";
+    if (!lines.startsWith("UID:"))
+        out += "UID:" + QByteArray::number(uid) + "@school.example\r\n";
+    for (const QByteArray &line : lines.split('|'))
+        out += line + "\r\n";
+    return out + "END:VEVENT\r\n";
+}
+
+// A calendar as a school's calendar program exports it.
+QByteArray calendar(const QList<QByteArray> &events)
+{
+    QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//School//Calendar//ZH\r\n"
+                     "CALSCALE:GREGORIAN\r\n"
+                     + kNewYork;
+    int uid = 1;
+    for (const QByteArray &e : events)
+        out += vevent(e, uid++);
+    return out + "END:VCALENDAR\r\n";
+}
+
+QStringList texts(const QList<IcsImport::Holiday> &holidays)
+{
+    QStringList out;
+    for (const auto &h : holidays)
+        out << QStringLiteral("%1|%2|%3")
+                   .arg(h.Name, h.Begin.toString(Qt::ISODate), h.End.toString(Qt::ISODate));
+    out.sort();
+    return out;
+}
+
+const QDate kToday(2027, 3, 1);
+const QTimeZone kShanghai("Asia/Shanghai");
+
+// The fixture of the command tests: all-day events only, so the PC's own zone does not matter.
+QByteArray schoolCalendar()
+{
+    return calendar({
+        "SUMMARY:劳动节|DTSTART;VALUE=DATE:20270501|DTEND;VALUE=DATE:20270502",
+        "SUMMARY:国庆节|DTSTART;VALUE=DATE:20271001|DTEND;VALUE=DATE:20271008",
+        "SUMMARY:元旦|DTSTART;VALUE=DATE:20200101|DTEND;VALUE=DATE:20200102|RRULE:FREQ=YEARLY"
+        "|EXDATE;VALUE=DATE:20280101",
+        "SUMMARY:  \\, 寒假 \\;第一周  |DTSTART;VALUE=DATE:20280117|DTEND;VALUE=DATE:20280124",
+    });
+}
+
+const QStringList kSchoolHolidays = {
+    QStringLiteral("元旦|2029-01-01|2029-01-01"),
+    QStringLiteral("劳动节|2027-05-01|2027-05-01"),
+    QStringLiteral("国庆节|2027-10-01|2027-10-07"),
+    QStringLiteral(", 寒假 ;第一周|2028-01-17|2028-01-23"),
+};
+
+} // namespace
+
+class tst_IcsImport : public QObject
+{
+    Q_OBJECT
+
+    QString writeFile(const TestDatabase &db, const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(db.Folder()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QStringList storedHolidays(const TestDatabase &db)
+    {
+        QStringList out = db.Column(QStringLiteral(
+            "select HolidayName||'|'||BeginDate||'|'||EndDate||'|'||Status from tb_Holiday"));
+        out.sort();
+        return out;
+    }
+
+private slots:
+    void eventsBecomeDays_data();
+    void eventsBecomeDays();
+    void importStoresSkipsAndReloads();
+    void unusableFileChangesNothing_data();
+    void unusableFileChangesNothing();
+    void failingInsertLeavesNothingHalfImported();
+    void cancelDoesNothing();
+};
+
+void tst_IcsImport::eventsBecomeDays_data()
+{
+    QTest::addColumn<QList<QByteArray>>("events");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::addRow("all-day, one day: DTEND is exclusive")
+        << QList<QByteArray>{"SUMMARY:劳动节|DTSTART;VALUE=DATE:20270501|DTEND;VALUE=DATE:20270502"}
+        << QStringList{QStringLiteral("劳动节|2027-05-01|2027-05-01")};
+    QTest::addRow("all-day without DTEND is one day")
+        << QList<QByteArray>{"SUMMARY:清明节|DTSTART;VALUE=DATE:20270405"}
+        << QStringList{QStringLiteral("清明节|2027-04-05|2027-04-05")};
+    QTest::addRow("all-day, several days")
+        << QList<QByteArray>{"SUMMARY:国庆节|DTSTART;VALUE=DATE:20271001|DTEND;VALUE=DATE:20271008"}
+        << QStringList{QStringLiteral("国庆节|2027-10-01|2027-10-07")};
+    QTest::addRow("all-day, DURATION instead of DTEND")
+        << QList<QByteArray>{"SUMMARY:春假|DTSTART;VALUE=DATE:20270412|DURATION:P5D"}
+        << QStringList{QStringLiteral("春假|2027-04-12|2027-04-16")};
+    QTest::addRow("past single event is still taken")
+        << QList<QByteArray>{"SUMMARY:旧假期|DTSTART;VALUE=DATE:20200101|DTEND;VALUE=DATE:20200103"}
+        << QStringList{QStringLiteral("旧假期|2020-01-01|2020-01-02")};
+    QTest::addRow("yearly RRULE over two years, EXDATE taken out")
+        << QList<QByteArray>{"SUMMARY:元旦|DTSTART;VALUE=DATE:20200101|DTEND;VALUE=DATE:20200102"
+                             "|RRULE:FREQ=YEARLY|EXDATE;VALUE=DATE:20280101",
+                             "SUMMARY:教师节|DTSTART;VALUE=DATE:20240910|RRULE:FREQ=YEARLY"}
+        << QStringList{QStringLiteral("元旦|2029-01-01|2029-01-01"),
+                       QStringLiteral("教师节|2027-09-10|2027-09-10"),
+                       QStringLiteral("教师节|2028-09-10|2028-09-10")};
+    QTest::addRow("yearly RRULE with COUNT ending before today gives nothing")
+        << QList<QByteArray>{"SUMMARY:旧规则|DTSTART;VALUE=DATE:20200601|RRULE:FREQ=YEARLY;COUNT=3",
+                             "SUMMARY:劳动节|DTSTART;VALUE=DATE:20270501"}
+        << QStringList{QStringLiteral("劳动节|2027-05-01|2027-05-01")};
+    QTest::addRow("changed instance replaces its occurrence")
+        << QList<QByteArray>{"UID:series|SUMMARY:运动会|DTSTART;VALUE=DATE:20260420"
+                             "|DTEND;VALUE=DATE:20260422|RRULE:FREQ=YEARLY",
+                             "UID:series|RECURRENCE-ID;VALUE=DATE:20270420|SUMMARY:运动会"
+                             "|DTSTART;VALUE=DATE:20270427|DTEND;VALUE=DATE:20270429"}
+        << QStringList{QStringLiteral("运动会|2027-04-27|2027-04-28"),
+                       QStringLiteral("运动会|2028-04-20|2028-04-21")};
+    // 21:00-23:00 in New York (daylight time from 14 March) is 09:00-11:00 the next day here.
+    QTest::addRow("time of day in another zone")
+        << QList<QByteArray>{"SUMMARY:家长会|DTSTART;TZID=America/New_York:20270315T210000"
+                             "|DTEND;TZID=America/New_York:20270315T230000"}
+        << QStringList{QStringLiteral("家长会|2027-03-16|2027-03-16")};
+    QTest::addRow("UTC times across local midnight touch two days")
+        << QList<QByteArray>{"SUMMARY:夜间维护|DTSTART:20270401T150000Z|DTEND:20270401T170000Z"}
+        << QStringList{QStringLiteral("夜间维护|2027-04-01|2027-04-02")};
+    QTest::addRow("ending at local midnight does not touch the next day")
+        << QList<QByteArray>{"SUMMARY:晚会|DTSTART:20270402T100000Z|DTEND:20270402T160000Z"}
+        << QStringList{QStringLiteral("晚会|2027-04-02|2027-04-02")};
+    QTest::addRow("floating time is local")
+        << QList<QByteArray>{"SUMMARY:考试|DTSTART:20270610T230000|DTEND:20270611T010000"}
+        << QStringList{QStringLiteral("考试|2027-06-10|2027-06-11")};
+    QTest::addRow("weekly timed RRULE in another zone, EXDATE by instant")
+        << QList<QByteArray>{"SUMMARY:周会|DTSTART;TZID=America/New_York:20290201T200000"
+                             "|DURATION:PT1H|RRULE:FREQ=WEEKLY;COUNT=3"
+                             "|EXDATE;TZID=America/New_York:20290208T200000"}
+        << QStringList{QStringLiteral("周会|2029-02-02|2029-02-02"),
+                       QStringLiteral("周会|2029-02-16|2029-02-16")};
+    QTest::addRow("blank summary is named after the file")
+        << QList<QByteArray>{"SUMMARY:  　 |DTSTART;VALUE=DATE:20270701",
+                             "DTSTART;VALUE=DATE:20270702"}
+        << QStringList{QStringLiteral("校历|2027-07-01|2027-07-01"),
+                       QStringLiteral("校历|2027-07-02|2027-07-02")};
+    QTest::addRow("event without a start is passed over")
+        << QList<QByteArray>{"SUMMARY:没有日期", "SUMMARY:端午节|DTSTART;VALUE=DATE:20270609"}
+        << QStringList{QStringLiteral("端午节|2027-06-09|2027-06-09")};
+}
+
+void tst_IcsImport::eventsBecomeDays()
+{
+    QFETCH(QList<QByteArray>, events);
+    QFETCH(QStringList, expected);
+    QVERIFY(kShanghai.isValid());
+    const IcsImport::ReadResult read =
+        IcsImport::ReadHolidays(calendar(events), QStringLiteral("校历"), kToday, kShanghai);
+    QCOMPARE(read.Status, IcsImport::ReadStatus::Ok);
+    QCOMPARE(texts(read.Holidays), expected);
+}
+
+void tst_IcsImport::importStoresSkipsAndReloads()
+{
+    FakeClock clock(QDateTime(kToday, QTime(9, 0)));
+    FakeDialogs dialogs;
+    TestDatabase db;
+    // Stored before in another written form of the same dates: still the same holiday.
+    db.AddHoliday(QStringLiteral("劳动节"), QStringLiteral("已禁用"), QStringLiteral("2027-5-1"),
+                  QStringLiteral("2027-05-01"));
+    // Same name, other dates: a holiday of its own.
+    db.AddHoliday(QStringLiteral("国庆节"), QStringLiteral("已启用"), QStringLiteral("2026-10-01"),
+                  QStringLiteral("2026-10-07"));
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    LoadHolidayList(list);
+    QCOMPARE(list.GetRowCount(), 2);
+
+    // The same calendar twice in one file counts its second copies as skipped.
+    QByteArray twice = schoolCalendar();
+    twice.insert(
+        twice.lastIndexOf("END:VCALENDAR"),
+        vevent("SUMMARY:国庆节|DTSTART;VALUE=DATE:20271001|DTEND;VALUE=DATE:20271008", 99));
+    dialogs.Files.push_back(writeFile(db, QStringLiteral("校历 2027.ics"), twice));
+    QVERIFY(ImportHolidaysIcs(list));
+    QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join(u'\n')));
+    QCOMPARE(dialogs.Infos,
+             QStringList{QStringLiteral("已导入 3 个节假日，跳过 2 个重复的节假日。")});
+
+    QStringList expected;
+    for (const QString &h : kSchoolHolidays)
+        if (!h.startsWith(QStringLiteral("劳动节")))
+            expected << h + QStringLiteral("|已启用");
+    expected << QStringLiteral("劳动节|2027-5-1|2027-05-01|已禁用")
+             << QStringLiteral("国庆节|2026-10-01|2026-10-07|已启用");
+    expected.sort();
+    QCOMPARE(storedHolidays(db), expected);
+    QCOMPARE(list.GetRowCount(), 5);
+
+    // The same file again adds nothing.
+    dialogs.Clear();
+    dialogs.Files.push_back(QDir(db.Folder()).filePath(QStringLiteral("校历 2027.ics")));
+    QVERIFY(!ImportHolidaysIcs(list));
+    QCOMPARE(dialogs.Infos,
+             QStringList{QStringLiteral("已导入 0 个节假日，跳过 5 个重复的节假日。")});
+    QCOMPARE(storedHolidays(db), expected);
+}
+
+void tst_IcsImport::unusableFileChangesNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray full = schoolCalendar();
+    QTest::addRow("empty calendar")
+        << calendar({}) << QStringLiteral("日历文件“%1”中没有可导入的事件。\r未导入任何节假日。");
+    QTest::addRow("only events without a start")
+        << calendar({"SUMMARY:没有日期"})
+        << QStringLiteral("日历文件“%1”中没有可导入的事件。\r未导入任何节假日。");
+    QTest::addRow("recurring events all before today")
+        << calendar({"SUMMARY:旧规则|DTSTART;VALUE=DATE:20200601|RRULE:FREQ=YEARLY;COUNT=3"})
+        << QStringLiteral("日历文件“%1”中没有今后两年内的事件。\r未导入任何节假日。");
+    QTest::addRow("spreadsheet text")
+        << QByteArray("名称,开始,结束\r\n国庆节,2027-10-01,2027-10-07\r\n")
+        << QStringLiteral("“%1”不是 iCalendar 日历文件（.ics）。\r未导入任何节假日。");
+    QTest::addRow("empty file") << QByteArray()
+                                << QStringLiteral(
+                                       "“%1”不是 iCalendar 日历文件（.ics）。\r未导入任何节假日。");
+    QTest::addRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                            << QStringLiteral(
+                                   "“%1”不是 iCalendar 日历文件（.ics）。\r未导入任何节假日。");
+    QTest::addRow("vCard") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张老师\r\nEND:VCARD\r\n")
+                           << QStringLiteral(
+                                  "“%1”不是 iCalendar 日历文件（.ics）。\r未导入任何节假日。");
+    QTest::addRow("cut off inside an event")
+        << full.left(full.indexOf("SUMMARY:元旦") + 10)
+        << QStringLiteral("日历文件“%1”不完整（文件在中途截断）。\r未导入任何节假日。");
+    QTest::addRow("cut off after a whole event")
+        << full.left(full.indexOf("BEGIN:VEVENT", full.indexOf("SUMMARY:国庆节")))
+        << QStringLiteral("日历文件“%1”不完整（文件在中途截断）。\r未导入任何节假日。");
+    QTest::addRow("cut off in the closing line")
+        << full.left(full.size() - 5)
+        << QStringLiteral("日历文件“%1”不完整（文件在中途截断）。\r未导入任何节假日。");
+}
+
+void tst_IcsImport::unusableFileChangesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    FakeClock clock(QDateTime(kToday, QTime(9, 0)));
+    FakeDialogs dialogs;
+    TestDatabase db;
+    db.AddHoliday(QStringLiteral("寒假"), QStringLiteral("已启用"), QStringLiteral("2027-01-20"),
+                  QStringLiteral("2027-02-20"));
+    const QStringList before = storedHolidays(db);
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    LoadHolidayList(list);
+    list.SetCell(HolidayCol::Status, 0, QStringLiteral("not reloaded"));
+
+    const QString path = writeFile(db, QStringLiteral("假期.ics"), bytes);
+    dialogs.Files.push_back(path);
+    QVERIFY(!ImportHolidaysIcs(list));
+    QCOMPARE(dialogs.Errors, QStringList{message.arg(path)});
+    QVERIFY(dialogs.Infos.isEmpty());
+    QCOMPARE(storedHolidays(db), before);
+    QCOMPARE(list.GetCell(HolidayCol::Status, 0), QStringLiteral("not reloaded"));
+}
+
+void tst_IcsImport::failingInsertLeavesNothingHalfImported()
+{
+    FakeClock clock(QDateTime(kToday, QTime(9, 0)));
+    FakeDialogs dialogs;
+    TestDatabase db;
+    // The third row fails: the two before it must not stay.
+    db.Exec(QStringLiteral("create trigger refuse before insert on tb_Holiday "
+                           "when new.HolidayName = '国庆节' "
+                           "begin select raise(abort, 'disk full (test)'); end"));
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    dialogs.Files.push_back(writeFile(db, QStringLiteral("校历.ics"), schoolCalendar()));
+    QVERIFY(!ImportHolidaysIcs(list));
+    QCOMPARE(dialogs.Errors.size(), 1);
+    QVERIFY2(dialogs.Errors.constFirst().startsWith(QStringLiteral("导入节假日失败：")),
+             qPrintable(dialogs.Errors.constFirst()));
+    QVERIFY(dialogs.Errors.constFirst().contains(QStringLiteral("disk full (test)")));
+    QVERIFY(dialogs.Errors.constFirst().endsWith(QStringLiteral("未导入任何节假日。")));
+    QVERIFY(dialogs.Infos.isEmpty());
+    QVERIFY(storedHolidays(db).isEmpty());
+}
+
+void tst_IcsImport::cancelDoesNothing()
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    TVirtualTreeAdapter list(true);
+    QVERIFY(!ImportHolidaysIcs(list));
+    QCOMPARE(dialogs.FileRequests.size(), 1);
+    QVERIFY(dialogs.Errors.isEmpty() && dialogs.Infos.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_IcsImport)
+#include "tst_IcsImport.moc"
