@@ -5,16 +5,21 @@
 QString TStatusLine::Add(const QDateTime &at, const QString &text)
 {
     const QString stamp = at.toString(QStringLiteral("HH:mm:ss"));
+    if (stamp != FStamp) {
+        // A new instant: only a repeat of a report on show keeps its count; the others were of
+        // the instant before.
+        QList<Item> kept;
+        for (const Item &item : std::as_const(FItems))
+            if (item.Text == text)
+                kept << item;
+        FItems = kept;
+        FStamp = stamp;
+    }
     for (Item &item : FItems) {
         if (item.Text == text) {
             ++item.Count;
-            FStamp = stamp;
             return Text();
         }
-    }
-    if (stamp != FStamp) {
-        FItems.clear();
-        FStamp = stamp;
     }
     FItems << Item{text, 1};
     return Text();

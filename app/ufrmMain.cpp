@@ -416,7 +416,7 @@ void TfrmMain::BuildTimers()
     // Retries a start-up load that failed; each try waits only briefly for a lock.
     tmrLoadRetry = timer(2000, QStringLiteral("tmrLoadRetry"));
     connect(tmrLoadRetry, &QTimer::timeout, this, [this] {
-        const SqliteHelper::ScopedBusyTimeout wait(TWriteJournal::BusyTimeoutMs);
+        const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
         TWriteJournal::Instance().Flush();
         LoadPendingLists();
     });

@@ -5,12 +5,18 @@
 //  - aligned: tmrCheckPlan re-armed with TDuePlanScan::MsUntilNextPass() and PlansQueued
 //    connected to the queue check (how the main window should wire them);
 //  - free-running: both checks on plain 333 ms timers, nothing else.
+//
+// Then a once-only plan whose begin second falls inside another program's exclusive lock on
+// plan.dll (from 100 ms before the second, 2 s or 3 s long): when it sounds, when its 1 s item
+// ends, and when its log row lands in plan.dll.
 // Run it with a sound server up (scripts/sound-server).
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
 #include "audio/SoundServer.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
+#include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/GstMediaPlayer.h"
@@ -21,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -118,6 +125,99 @@ Result Measure(bool aligned, const QString &music, int runs)
     return result;
 }
 
+struct LockedRun
+{
+    qint64 Sound = -1, Ended = -1, Logged = -1;
+};
+
+// lockMs 0: no lock. Else the lock begins 100 ms before the begin second.
+std::vector<LockedRun> MeasureLocked(const TestDatabase &db, const QString &music, int runs,
+                                     int lockMs)
+{
+    TMainLists lists;
+    lists.SetupColumns();
+    TQtMediaPlayer mp, preview;
+    NoVolume volume;
+    TDuePlanScan scan(lists);
+    TPlayer player(lists, mp, preview, volume);
+    // Wired as the main window wires them.
+    QTimer tmrCheckPlan, tmrCheckPlaying;
+    tmrCheckPlan.setTimerType(Qt::PreciseTimer);
+    tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
+    tmrCheckPlaying.setInterval(333);
+    tmrCheckPlan.setSingleShot(true);
+    QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player, &TPlayer::tmrCheckPlayingTimer);
+    QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, [&] {
+        tmrCheckPlan.start(scan.MsUntilNextPass());
+        scan.tmrCheckPlanTimer();
+    });
+    QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player, &TPlayer::tmrCheckPlayingTimer);
+    tmrCheckPlan.start(scan.MsUntilNextPass());
+    tmrCheckPlaying.start();
+
+    std::vector<LockedRun> out;
+    QDateTime due;
+    LockedRun run;
+    QEventLoop loop;
+    const auto since = [&] { return due.msecsTo(Clock::CurrentDateTime()); };
+    QObject::connect(&mp, &TMediaPlayer::PlayingStarted, &loop, [&] { run.Sound = since(); });
+    QObject::connect(lists.vstPlaying.Model(), &QAbstractItemModel::rowsRemoved, &loop, [&] {
+        if (run.Ended < 0)
+            run.Ended = since();
+    });
+    QString name;
+    // The log is reloaded after every write that went in: the run ends with its own row.
+    QObject::connect(&player, &TPlayer::LogChanged, &loop, [&] {
+        const QString count = db.Column(QStringLiteral("select count(*) from tb_Log where "
+                                                       "PlanName = %1")
+                                            .arg(SqliteHelper::Quoted(name)))
+                                  .value(0);
+        if (count != QLatin1String("1"))
+            return;
+        run.Logged = since();
+        loop.quit();
+    });
+    QTimer timeout, lockStart;
+    timeout.setSingleShot(true);
+    lockStart.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QProcess holder;
+    QObject::connect(&lockStart, &QTimer::timeout, &loop, [&] {
+        holder.start(QStringLiteral(LOCKHOLDER),
+                     {db.DbPath(), QStringLiteral("exclusive"), QString::number(lockMs)});
+        holder.waitForReadyRead(1000);
+    });
+
+    for (int i = 0; i < runs; ++i) {
+        const QDateTime now = Clock::CurrentDateTime();
+        const QTime t = now.time();
+        due = QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())).addSecs(2);
+        name = QStringLiteral("铃%1-%2").arg(lockMs).arg(i);
+        db.AddPlan(PlanKindText(PlanKind::Once), PlanStatusText(PlanStatus::Enabled), name,
+                   due.date().toString(PlanText::DateFormat),
+                   due.time().toString(PlanText::TimeFormat),
+                   due.addSecs(60).time().toString(PlanText::TimeFormat), music);
+        LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once));
+        run = LockedRun{};
+        if (lockMs > 0)
+            lockStart.start(int(now.msecsTo(due)) - 100);
+        timeout.start(15000);
+        loop.exec();
+        timeout.stop();
+        holder.waitForFinished(5000);
+        out.push_back(run);
+    }
+    return out;
+}
+
+void PrintLocked(const char *name, const std::vector<LockedRun> &runs)
+{
+    for (const LockedRun &r : runs)
+        std::printf("%-13s sounds %5lld ms  ends %5lld ms  log row in plan.dll %5lld ms\n", name,
+                    static_cast<long long>(r.Sound), static_cast<long long>(r.Ended),
+                    static_cast<long long>(r.Logged));
+}
+
 void Print(const char *name, Result r)
 {
     if (r.Ms.empty()) {
@@ -150,5 +250,13 @@ int main(int argc, char **argv)
     Print("warm-up", Measure(true, music, 1));
     Print("aligned", Measure(true, music, runs));
     Print("free-running", Measure(false, music, runs));
+
+    const QString second = QDir(db.Folder()).filePath(QStringLiteral("one-second.mp3"));
+    if (!MakeMp3(second, 1))
+        return 1;
+    PrintLocked("no lock", MeasureLocked(db, second, 3, 0));
+    PrintLocked("2 s lock", MeasureLocked(db, second, 5, 2000));
+    // Still held when the item ends: its row waits in the journal for the next retry.
+    PrintLocked("3 s lock", MeasureLocked(db, second, 3, 3000));
     return 0;
 }

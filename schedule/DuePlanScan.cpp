@@ -204,7 +204,7 @@ void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
     if (!written)
         emit Report(tr("计划状态暂时无法写入数据库，已保留，稍后自动写入：%1").arg(written.Error));
     try {
-        const SqliteHelper::ScopedBusyTimeout wait(TWriteJournal::BusyTimeoutMs);
+        const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
         LoadPlanList(FLists.vstOnce, kOnce);
     } catch (const DatabaseError &e) {
         // The list keeps the rows marked in memory.

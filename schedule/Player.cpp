@@ -87,10 +87,6 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
 
 void TPlayer::tmrCheckPlayingTimer()
 {
-    // Writes kept while the database was busy go in as soon as it takes them.
-    if (TWriteJournal::Instance().RetryIfDue())
-        ReloadAfterWrites(true);
-
     PlanFields &current = CurrentRow;
     const TVirtualTreeAdapter &queue = FLists.vstPlaying;
     const bool any = queue.GetRowCount() > 0;
@@ -105,6 +101,11 @@ void TPlayer::tmrCheckPlayingTimer()
     }
     // The queue may have changed under us (rows added or removed): Play follows its head.
     Refresh();
+
+    // Writes kept while the database was busy go in as soon as it takes them; only after the
+    // head started, as the try may wait for a lock.
+    if (TWriteJournal::Instance().RetryIfDue())
+        ReloadAfterWrites(true);
 }
 
 void TPlayer::PlayCurrentFile()
@@ -222,7 +223,7 @@ void TPlayer::WriteEnd(const PlanFields &item, PlanStatus status)
 
 void TPlayer::ReloadAfterWrites(bool onceList)
 {
-    const SqliteHelper::ScopedBusyTimeout wait(TWriteJournal::BusyTimeoutMs);
+    const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
     try {
         LoadLogList(FLists.vstLog, true);
         emit LogChanged();

@@ -228,7 +228,8 @@ QString AppendLog(const QString &now, const PlanFields &plan, const QString &sta
     });
 }
 
-QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status)
+QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status,
+                      int occurrence)
 {
     const auto is = [](const char *column, const QString &value) {
         return QStringLiteral(" and %1 is ").arg(QLatin1String(column)) + q(value);
@@ -247,12 +248,12 @@ QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString 
         q(plan.BeginTime) + comma + q(plan.EndTime) + comma,
         q(plan.MusicUrl) + comma,
         q(plan.LimitBeginDate) + comma + q(plan.LimitEndDate),
-        QStringLiteral(" where not exists (select 1 from tb_Log where CreateTime is ") + q(now),
+        QStringLiteral(" where (select count(*) from tb_Log where CreateTime is ") + q(now),
         is("PlanType", plan.PlanType) + is("Status", status) + is("PlanName", plan.PlanName),
         is("PlayDate", plan.PlayDate) + is("BeginTime", plan.BeginTime)
             + is("EndTime", plan.EndTime) + is("MusicUrl", plan.MusicUrl),
         is("LimitBeginDate", plan.LimitBeginDate) + is("LimitEndDate", plan.LimitEndDate)
-            + QStringLiteral(")"),
+            + QStringLiteral(") < ") + QString::number(occurrence),
     });
 }
 

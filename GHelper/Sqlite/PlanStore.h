@@ -36,9 +36,11 @@ QString SetHolidayStatus(const QString &id, bool enabled);
 QString SetAllHolidaysStatus(bool enabled);
 // now: "yyyy-MM-dd hh:mm:ss"; the plan fields as in PlanFields.
 QString AppendLog(const QString &now, const PlanFields &plan, const QString &status);
-// The same row, added only when no row with all these values is stored yet: a row kept for
-// later may have been written just before the program was killed.
-QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status);
+// The same row, added only while fewer than occurrence rows with all these values are stored: a
+// row kept for later may have been written just before the program was killed. occurrence
+// counts the equal rows kept before it too (two plans of one name failing in one second).
+QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status,
+                      int occurrence = 1);
 // today: "yyyy-MM-dd", used only when todayOnly.
 QString SelectLog(bool todayOnly, const QString &today);
 QString DeleteAllLog();

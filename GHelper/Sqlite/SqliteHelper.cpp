@@ -193,6 +193,11 @@ ScopedBusyTimeout::ScopedBusyTimeout(int ms)
     tBusyTimeoutMs = ms;
 }
 
+ScopedBusyTimeout ScopedBusyTimeout::AtMost(int ms)
+{
+    return ScopedBusyTimeout(qMin(tBusyTimeoutMs, ms));
+}
+
 ScopedBusyTimeout::~ScopedBusyTimeout()
 {
     tBusyTimeoutMs = FPrevious;

@@ -23,6 +23,8 @@ class ScopedBusyTimeout
 {
 public:
     explicit ScopedBusyTimeout(int ms);
+    // The given wait, or the current one where that is shorter (a test that wants no wait).
+    static ScopedBusyTimeout AtMost(int ms);
     ~ScopedBusyTimeout();
     ScopedBusyTimeout(const ScopedBusyTimeout &) = delete;
     ScopedBusyTimeout &operator=(const ScopedBusyTimeout &) = delete;

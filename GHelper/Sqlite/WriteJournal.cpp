@@ -1,6 +1,7 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 
 #include "GHelper/AppFilePath.h"
+#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "platform/Clock.h"
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <memory>
@@ -19,6 +21,17 @@ QString dbPath()
 {
     return AppFilePath(SqliteHelper::DbFile);
 }
+
+// What tb_Log keeps of a plan: everything but its ID.
+bool sameLogColumns(const PlanFields &a, const PlanFields &b)
+{
+    for (int c = PlanCol::PlanType; c <= PlanCol::LimitEndDate; ++c)
+        if (a.Cell(c) != b.Cell(c))
+            return false;
+    return true;
+}
+
+const QString kMarkKey = QStringLiteral("batch");
 
 } // namespace
 
@@ -49,7 +62,7 @@ void TWriteJournal::AddLog(const QString &stamp, const PlanFields &plan, const Q
     e.Stamp = stamp;
     e.Plan = plan;
     e.Status = status;
-    FEntries << e;
+    Add(e);
 }
 
 void TWriteJournal::AddStatus(const QString &planId, const QString &status)
@@ -57,15 +70,72 @@ void TWriteJournal::AddStatus(const QString &planId, const QString &status)
     Entry e;
     e.Plan.ID = planId;
     e.Status = status;
+    Add(e);
+}
+
+void TWriteJournal::Add(const Entry &e)
+{
+    if (FMark == 0)
+        FMark = NewMark();
     FEntries << e;
 }
 
-QString TWriteJournal::Statement(const Entry &e) const
+qint32 TWriteJournal::NewMark() const
 {
+    qint32 mark = 0;
+    while (mark == 0 || mark == FLastMark)
+        mark = QRandomGenerator::global()->bounded(1, 0x7fffffff);
+    return mark;
+}
+
+DbResult TWriteJournal::DropWhatWentIn()
+{
+    if (!FMarkFromFile)
+        return DbResult::Success();
+    qint32 stored = 0;
+    try {
+        stored = SqliteHelper::QueryTable(QStringLiteral("PRAGMA user_version"))
+                     .FieldAsText(QStringLiteral("user_version"))
+                     .toInt();
+    } catch (const DatabaseError &e) {
+        return DbResult::Failure(0, e.Message());
+    }
+    FMarkFromFile = false;
+    if (stored != FMark)
+        return DbResult::Success();
+    // The commit that took them went through; only the file's removal was lost.
+    FEntries.removeIf([](const Entry &e) { return e.FromFile; });
+    FLastMark = FMark;
+    FMark = 0;
+    if (FEntries.isEmpty()) {
+        QFile::remove(FilePath());
+        FSaved = 0;
+        return DbResult::Success();
+    }
+    // Those added since keep a mark of their own, in the file at once: the old mark would
+    // drop them too after another kill.
+    FMark = NewMark();
+    FSaved = -1;
+    Save();
+    return DbResult::Success();
+}
+
+QString TWriteJournal::Statement(qsizetype index) const
+{
+    const Entry &e = FEntries[index];
     if (!e.IsLog)
         return PlanStore::Sql::SetPlanStatus(e.Plan.ID, e.Status);
-    return e.Uncertain ? PlanStore::Sql::AppendLogOnce(e.Stamp, e.Plan, e.Status)
-                       : PlanStore::Sql::AppendLog(e.Stamp, e.Plan, e.Status);
+    if (!e.Uncertain)
+        return PlanStore::Sql::AppendLog(e.Stamp, e.Plan, e.Status);
+    // The kept rows went in all together or not at all: equal rows among them count up.
+    int occurrence = 1;
+    for (qsizetype i = 0; i < index; ++i) {
+        const Entry &before = FEntries[i];
+        if (before.IsLog && before.Uncertain && before.Stamp == e.Stamp && before.Status == e.Status
+            && sameLogColumns(before.Plan, e.Plan))
+            ++occurrence;
+    }
+    return PlanStore::Sql::AppendLogOnce(e.Stamp, e.Plan, e.Status, occurrence);
 }
 
 DbResult TWriteJournal::Flush()
@@ -73,19 +143,26 @@ DbResult TWriteJournal::Flush()
     if (FEntries.isEmpty())
         return DbResult::Success();
     FLastAttempt = Clock::CurrentDateTime();
-    QStringList statements;
-    statements.reserve(FEntries.size());
-    for (const Entry &e : FEntries)
-        statements << Statement(e);
-    DbResult result;
-    {
-        const SqliteHelper::ScopedBusyTimeout wait(BusyTimeoutMs);
-        // Instance() follows the folder, so the journal's database is the program's.
+    const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(BusyTimeoutMs);
+    // Instance() follows the folder, so the journal's database is the program's.
+    DbResult result = DropWhatWentIn();
+    if (result && FEntries.isEmpty())
+        return result;
+    if (result) {
+        QStringList statements;
+        statements.reserve(FEntries.size() + 1);
+        for (qsizetype i = 0; i < FEntries.size(); ++i)
+            statements << Statement(i);
+        // The mark goes in with the writes: after a kill that left the file behind, it tells
+        // whether they went in.
+        statements << QStringLiteral("PRAGMA user_version = %1").arg(FMark);
         result = SqliteHelper::ExecInTransaction(statements);
     }
     if (result) {
         FEntries.clear();
         FSaved = 0;
+        FLastMark = FMark;
+        FMark = 0;
         QFile::remove(FilePath());
         return result;
     }
@@ -117,6 +194,8 @@ void TWriteJournal::Reload()
     FEntries.clear();
     FSaved = 0;
     FLastAttempt = {};
+    FMark = 0;
+    FMarkFromFile = false;
     Load();
 }
 
@@ -126,6 +205,9 @@ bool TWriteJournal::Save()
     QSaveFile file(FilePath());
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    QJsonObject mark;
+    mark[kMarkKey] = FMark;
+    file.write(QJsonDocument(mark).toJson(QJsonDocument::Compact) + '\n');
     for (const Entry &e : FEntries) {
         QJsonObject o;
         o[QStringLiteral("status")] = e.Status;
@@ -159,8 +241,16 @@ void TWriteJournal::Load()
         if (!doc.isObject())
             continue;
         const QJsonObject o = doc.object();
+        if (o.contains(kMarkKey)) {
+            FMark = o.value(kMarkKey).toInt();
+            FMarkFromFile = FMark != 0;
+            continue;
+        }
         Entry e;
-        e.Uncertain = true;
+        // Without a mark it cannot be known whether they went in: each log row is added only
+        // where it is missing.
+        e.FromFile = true;
+        e.Uncertain = !FMarkFromFile;
         e.Status = o.value(QStringLiteral("status")).toString();
         if (o.contains(QStringLiteral("log"))) {
             e.IsLog = true;

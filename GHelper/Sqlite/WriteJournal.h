@@ -16,8 +16,10 @@
 class TWriteJournal
 {
 public:
-    // How long the timed path waits for a lock before it keeps its writes for later.
-    static constexpr int BusyTimeoutMs = 250;
+    // How long the timed path waits for a lock before it keeps its writes for later. Only a
+    // moment: the thread that waits is the one that starts the bells, and the music of a bell
+    // that has just started needs it too (a 2 s lock cost a bell half a second at 250 ms).
+    static constexpr int BusyTimeoutMs = 20;
     // The least time between two retries of kept writes.
     static constexpr int RetrySeconds = 2;
 
@@ -50,16 +52,27 @@ private:
         PlanFields Plan; // the log row's plan fields; for a status only its ID
         QString Status;
         // Read back from the file: it may have been written just before the program ended.
+        bool FromFile = false;
+        // From a file without a mark: each log row is written only where it is missing.
         bool Uncertain = false;
     };
 
     explicit TWriteJournal(QString dbPath);
+    void Add(const Entry &e);
     void Load();
     bool Save();
-    QString Statement(const Entry &e) const;
+    qint32 NewMark() const;
+    // Drops the writes read back from the file when plan.dll holds their mark.
+    DbResult DropWhatWentIn();
+    QString Statement(qsizetype index) const;
 
     QString FDbPath;
     QList<Entry> FEntries;
-    int FSaved = 0; // how many of FEntries the file holds
+    int FSaved = 0; // how many of FEntries the file holds; -1 when it holds others
+    // Every flush that goes in also sets plan.dll's user_version to the mark of its writes,
+    // which the file keeps with them.
+    qint32 FMark = 0;
+    qint32 FLastMark = 0;
+    bool FMarkFromFile = false;
     QDateTime FLastAttempt;
 };

@@ -1,15 +1,21 @@
 // Another program holding plan.dll: opens it, begins a transaction of the given kind and keeps it
-// until its standard input closes, then rolls back.
+// until its standard input closes, or for the given milliseconds, then rolls back.
 //
-//   lockholder <database> immediate|exclusive
+//   lockholder <database> immediate|exclusive|read [milliseconds]
+//
+// "read" is a backup tool or viewer reading: a transaction that has read a table keeps its
+// shared lock, so nobody can commit a write until it ends.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: lockholder <database> immediate|exclusive\n");
+        std::fprintf(stderr, "usage: lockholder <database> immediate|exclusive|read [ms]\n");
         return 2;
     }
     sqlite3 *db = nullptr;
@@ -17,8 +23,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "lockholder: %s\n", sqlite3_errmsg(db));
         return 1;
     }
-    const char *begin =
-        std::strcmp(argv[2], "exclusive") == 0 ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE";
+    const char *begin = std::strcmp(argv[2], "exclusive") == 0 ? "BEGIN EXCLUSIVE"
+                        : std::strcmp(argv[2], "immediate") == 0
+                            ? "BEGIN IMMEDIATE"
+                            : "BEGIN; SELECT count(*) FROM tb_Plan";
     char *error = nullptr;
     if (sqlite3_exec(db, begin, nullptr, nullptr, &error) != SQLITE_OK) {
         std::fprintf(stderr, "lockholder: %s\n", error ? error : "?");
@@ -26,7 +34,10 @@ int main(int argc, char *argv[])
     }
     std::printf("locked\n");
     std::fflush(stdout);
-    while (std::fgetc(stdin) != EOF) {
+    const int holdMs = argc > 3 ? std::atoi(argv[3]) : -1;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    char buffer[64];
+    while (poll(&in, 1, holdMs) > 0 && read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
     }
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);

@@ -10,6 +10,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
+#include "common/RunAsUser.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 
@@ -23,11 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <grp.h>
 #include <memory>
-#include <pwd.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
@@ -373,23 +371,9 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
     qInfo("%lld ms", timer.elapsed());
 }
 
-// Root writes read-only files and folders regardless of their permissions; an operator does
-// not. Run as an ordinary user so those cases fail the way they would for one.
-static void dropRootRights()
-{
-    if (geteuid() != 0)
-        return;
-    const passwd *nobody = getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-        qFatal("cannot run as user nobody");
-    qunsetenv("XDG_RUNTIME_DIR"); // root's, which Qt would refuse to use
-}
-
 int main(int argc, char *argv[])
 {
-    dropRootRights();
+    DropRootRights();
     QApplication app(argc, argv);
     TestHostileDb test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -7,10 +7,16 @@
 // know about the run itself is only which seconds the passes looked at: a begin second that no
 // pass saw is still played when a pass comes at most five seconds later on the same day.
 //
-// QUELM_YEAR_SEED=<n> runs another year.
+// The year runs twice: as it is, and with another program locking plan.dll now and then (an
+// exclusive lock, a write lock or a read transaction, from a second up to two minutes, mostly
+// around bells and the ends of items). Locked, no bell may be missed or played twice and no log
+// row or once-only status may be lost: they wait and go in when the file frees.
+//
+// QUELM_YEAR_SEED=<n> runs another year (and other locks).
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/WriteJournal.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
@@ -34,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -341,6 +348,8 @@ struct Counters
     int ShortSkips = 0, LongSkips = 0, MidnightSkips = 0;
     int MustPlay = 0, ByKind[4] = {0, 0, 0, 0};
     int CaughtLate = 0, Lost = 0, HeldBack = 0, SharedSeconds = 0, TwinPlays = 0;
+    int Locks = 0, LocksByKind[3] = {0, 0, 0}, LockReports = 0, MostKept = 0;
+    qint64 LockedSeconds = 0;
     qint64 PassNs = 0, CheckNs = 0, TickNs = 0, HarvestNs = 0;
 };
 
@@ -349,7 +358,9 @@ struct Counters
 class YearRun : public QObject
 {
 public:
-    explicit YearRun(quint32 seed);
+    // withLocks: another program locks plan.dll at random moments of the year.
+    YearRun(quint32 seed, bool withLocks);
+    ~YearRun() override { ReleaseLock(); }
 
     // Stores the plans and holidays in plan.dll and loads the lists from it.
     void Store();
@@ -371,6 +382,9 @@ private:
     void PrimeHead();
     void HarvestLog();
     bool Busy() const;
+    // Takes the locks due by second t and gives up the one whose time is over.
+    void UpdateLock(qint64 t);
+    void ReleaseLock();
     bool Seen(qint64 second) const;
     int PlanOfQueueRow(int row) const;
     QString At(qint64 t) const { return FOrigin.addSecs(t).toString(Qt::ISODate); }
@@ -408,11 +422,25 @@ private:
     std::vector<Skip> FSkipped;
     std::vector<int> FOpens;
     std::vector<int> FLogged;
+
+    // Another program's locks: begin second -> length in seconds and kind.
+    struct LockPlan
+    {
+        int Seconds;
+        int Kind; // 0 exclusive, 1 immediate, 2 a read transaction
+    };
+    bool FWithLocks;
+    QRandomGenerator FLockRng;
+    std::multimap<qint64, LockPlan> FLocks;
+    sqlite3 *FLockDb = nullptr; // the other program's connection while it holds a lock
+    qint64 FLockUntil = 0;
 };
 
-YearRun::YearRun(quint32 seed)
+YearRun::YearRun(quint32 seed, bool withLocks)
     : FSeed(seed)
     , FRng(seed)
+    , FWithLocks(withLocks)
+    , FLockRng(seed ^ 0x5eedu)
 {
     FLists.SetupColumns();
     FYear.Make(FRng, FDb.Folder());
@@ -435,10 +463,54 @@ YearRun::YearRun(quint32 seed)
             || FLists.vstPlaying.GetCell(PlanCol::MusicUrl, 0) != FMp.FileName())
             Problem(QStringLiteral("opened %1, not the queue head").arg(FPlans[size_t(i)].Name));
     });
-    connect(&FScan, &TDuePlanScan::Report, this,
-            [this](const QString &m) { Problem(QStringLiteral("scan report: ") + m); });
-    connect(&FPlayer, &TPlayer::Report, this,
-            [this](const QString &m) { Problem(QStringLiteral("player report: ") + m); });
+    // While plan.dll is locked the status bar says so; else nothing is to be reported.
+    connect(&FScan, &TDuePlanScan::Report, this, [this](const QString &m) {
+        if (FLockDb)
+            ++N.LockReports;
+        else
+            Problem(QStringLiteral("scan report: ") + m);
+    });
+    connect(&FPlayer, &TPlayer::Report, this, [this](const QString &m) {
+        if (FLockDb)
+            ++N.LockReports;
+        else
+            Problem(QStringLiteral("player report: ") + m);
+    });
+}
+
+void YearRun::UpdateLock(qint64 t)
+{
+    if (FLockDb && t >= FLockUntil)
+        ReleaseLock();
+    while (!FLocks.empty() && FLocks.begin()->first <= t) {
+        const auto [begin, lock] = *FLocks.begin();
+        FLocks.erase(FLocks.begin());
+        if (FLockDb || begin + lock.Seconds <= t)
+            continue; // one lock at a time; one that a skip jumped over has passed
+        static const char *const kBegin[] = {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE",
+                                             "BEGIN; SELECT count(*) FROM tb_Plan"};
+        if (sqlite3_open_v2(FDb.DbPath().toUtf8().constData(), &FLockDb, SQLITE_OPEN_READWRITE,
+                            nullptr)
+                != SQLITE_OK
+            || sqlite3_exec(FLockDb, kBegin[lock.Kind], nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Problem(QStringLiteral("cannot lock plan.dll at %1").arg(At(t)));
+            ReleaseLock();
+            continue;
+        }
+        FLockUntil = begin + lock.Seconds;
+        ++N.Locks;
+        ++N.LocksByKind[lock.Kind];
+        N.LockedSeconds += FLockUntil - t;
+    }
+}
+
+void YearRun::ReleaseLock()
+{
+    if (!FLockDb)
+        return;
+    sqlite3_exec(FLockDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(FLockDb);
+    FLockDb = nullptr;
 }
 
 void YearRun::Problem(const QString &text)
@@ -528,6 +600,27 @@ void YearRun::PlanDay(int day)
         FStops.push_back(FRng.bounded(int(kDaySecs)));
     std::sort(FStops.begin(), FStops.end());
     FStops.erase(std::unique(FStops.begin(), FStops.end()), FStops.end());
+    if (FWithLocks) {
+        // Mostly over a bell or the end of an item, else anywhere in the day.
+        std::vector<int> dueEnds;
+        for (const SimPlan &p : FPlans)
+            if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)]))
+                dueEnds.push_back(p.End);
+        for (int i = 0; i < 3; ++i) {
+            const int r = FLockRng.bounded(100);
+            int at = FLockRng.bounded(int(kDaySecs));
+            if (r < 40 && !dueBegins.empty())
+                at = dueBegins[size_t(FLockRng.bounded(int(dueBegins.size())))]
+                     + FLockRng.bounded(-2, 2);
+            else if (r < 70 && !dueEnds.empty())
+                at = dueEnds[size_t(FLockRng.bounded(int(dueEnds.size())))]
+                     + FLockRng.bounded(-2, 2);
+            at = qBound(0, at, int(kDaySecs) - 2);
+            const int seconds =
+                FLockRng.bounded(100) < 60 ? FLockRng.bounded(1, 6) : FLockRng.bounded(6, 121);
+            FLocks.emplace(day * kDaySecs + at, LockPlan{seconds, FLockRng.bounded(3)});
+        }
+    }
     if (dueBegins.empty())
         return;
     for (int i = 0; i < 2; ++i) {
@@ -542,7 +635,9 @@ void YearRun::PlanDay(int day)
 
 bool YearRun::Busy() const
 {
-    return FLists.vstPlaying.GetRowCount() > 0 || FPlayer.tmrMusicPlayTime.isActive();
+    // Writes that wait for the database are retried every few seconds, so those come too.
+    return FLists.vstPlaying.GetRowCount() > 0 || FPlayer.tmrMusicPlayTime.isActive()
+           || TWriteJournal::Instance().Pending() > 0;
 }
 
 void YearRun::Walk()
@@ -553,6 +648,7 @@ void YearRun::Walk()
     qint64 t = 0;
     while (t <= lastSecond) {
         if (DayOf(t) != day) {
+            ReleaseLock(); // the harvest reads and empties tb_Log
             HarvestLog();
             for (int d = day + 1; d <= DayOf(t); ++d)
                 PlanDay(d);
@@ -578,9 +674,11 @@ void YearRun::Walk()
         t = next;
     }
     const qint64 drainLimit = t + 3600;
+    FLocks.clear();
     while (Busy() && t < drainLimit)
         Visit(t++, false, false);
     QVERIFY2(!Busy(), "the queue did not play out");
+    ReleaseLock();
     HarvestLog();
 }
 
@@ -614,6 +712,7 @@ void YearRun::Visit(qint64 t, bool withPasses, bool quiet)
     std::stable_sort(events.begin(), events.end(),
                      [](const Event &a, const Event &b) { return a.Ms < b.Ms; });
 
+    UpdateLock(t);
     ++N.Visits;
     N.QuietSeconds += quiet;
     bool passed = false;
@@ -646,6 +745,7 @@ void YearRun::Visit(qint64 t, bool withPasses, bool quiet)
         }
     }
     FTickerWasOn = FPlayer.tmrMusicPlayTime.isActive();
+    N.MostKept = qMax(N.MostKept, TWriteJournal::Instance().Pending());
 }
 
 void YearRun::Pass(qint64 t)
@@ -861,6 +961,11 @@ void YearRun::Summary(qint64 elapsedMs) const
     qInfo("skips: %d of 1..5 s, %d longer, %d over midnight; %d plays caught late, %d bells "
           "lost to skips; %d plays of plans that share their name",
           N.ShortSkips, N.LongSkips, N.MidnightSkips, N.CaughtLate, N.Lost, N.TwinPlays);
+    if (FWithLocks)
+        qInfo("locks: %d (exclusive %d, immediate %d, read %d), %lld locked seconds; %d status-bar "
+              "reports while locked; at most %d writes waiting at once",
+              N.Locks, N.LocksByKind[0], N.LocksByKind[1], N.LocksByKind[2], N.LockedSeconds,
+              N.LockReports, N.MostKept);
     qInfo("time: %lld ms in all; passes %lld ms, queue checks %lld ms, ticks %lld ms, log "
           "harvest %lld ms",
           elapsedMs, N.PassNs / 1000000, N.CheckNs / 1000000, N.TickNs / 1000000,
@@ -874,17 +979,28 @@ class tst_SimulatedYear : public QObject
     Q_OBJECT
 
 private slots:
+    void everyPlanPlaysOnItsDaysOnly_data();
     void everyPlanPlaysOnItsDaysOnly();
 };
 
+void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly_data()
+{
+    QTest::addColumn<bool>("withLocks");
+    QTest::addRow("plan.dll free") << false;
+    QTest::addRow("plan.dll locked now and then") << true;
+}
+
 void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
 {
+    QFETCH(bool, withLocks);
     QElapsedTimer wall;
     wall.start();
     const quint32 seed = qEnvironmentVariableIsSet("QUELM_YEAR_SEED")
                              ? quint32(qEnvironmentVariableIntValue("QUELM_YEAR_SEED"))
                              : 20270701u;
-    YearRun run(seed);
+    // A write that finds plan.dll locked gives up at once: the lock lasts in simulated time.
+    const SqliteHelper::ScopedBusyTimeout noWait(withLocks ? 0 : SqliteHelper::BusyTimeoutMs());
+    YearRun run(seed, withLocks);
     run.Store();
     if (QTest::currentTestFailed())
         return;
@@ -902,6 +1018,10 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
     QVERIFY(run.N.SharedSeconds > 0);
     QVERIFY(run.N.HeldBack > 0);
     QVERIFY(run.N.TwinPlays > 0);
+    if (withLocks) {
+        QVERIFY(run.N.Locks > 0 && run.N.LockReports > 0 && run.N.MostKept > 0);
+        QCOMPARE(TWriteJournal::Instance().Pending(), 0);
+    }
 }
 
 int main(int argc, char *argv[])
