@@ -114,6 +114,17 @@ void key(QWidget *window, Qt::Key k, Qt::KeyboardModifiers mods = {})
     QTest::keyClick(window->windowHandle(), k, mods);
 }
 
+// Brings a plan list's tab to the front with a click on its tab; the queue and the log
+// (tabs 5 and 6 here) are always shown.
+bool showTab(const Desk &d, int tab)
+{
+    if (tab >= 5)
+        return true;
+    auto *pages = Part<QTabWidget>(d.w, "pgcPlan");
+    click(pages->tabBar(), pages->tabBar()->tabRect(tab).center());
+    return QTest::qWaitFor([&] { return pages->currentIndex() == tab; });
+}
+
 QMenu *openMenu()
 {
     QMenu *menu = nullptr;
@@ -283,11 +294,7 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        if (tab < 5) {
-            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
-            click(bar, bar->tabRect(tab).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
-        }
+        QVERIFY(showTab(d, tab));
         TVirtualTreeView *view = d.View(tab);
         const QString kind = tab < 5 ? kindOfTab(tab) : kOnce;
         const QString name = tab < 5 ? nameOf(kind, row) : QStringLiteral("排队乙");
@@ -355,9 +362,7 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
-        click(bar, bar->tabRect(1).center());
-        QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
+        QVERIFY(showTab(d, 1));
         TVirtualTreeView *view = Part<TVirtualTreeView>(d.w, "vstDay");
 
         if (before == QLatin1String("reload")) {
@@ -369,12 +374,10 @@ private slots:
                 QStringList{kDisabled});
         } else if (before == QLatin1String("tab switch")) {
             // A row chosen on another tab; switching back hides the list that had the focus.
-            click(bar, bar->tabRect(2).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 2);
+            QVERIFY(showTab(d, 2));
             click(Part<TVirtualTreeView>(d.w, "vstWeek")->viewport(),
                   rowCentre(Part<TVirtualTreeView>(d.w, "vstWeek"), 1));
-            click(bar, bar->tabRect(1).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
+            QVERIFY(showTab(d, 1));
         } else {
             click(view->viewport(), belowRows(view), Qt::RightButton);
             QMenu *menu = openMenu();
@@ -428,18 +431,15 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
         for (int tab = 0; tab < 7; ++tab) {
-            if (tab < 5) {
-                click(bar, bar->tabRect(tab).center());
-                QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
-            }
+            QVERIFY(showTab(d, tab));
             QHeaderView *header = d.View(tab)->header();
             click(header->viewport(), QPoint(header->sectionSize(0) + 20, header->height() / 2),
                   Qt::RightButton);
             QCoreApplication::processEvents();
             QVERIFY2(!QApplication::activePopupWidget(), qPrintable(kindOfTab(std::min(tab, 4))));
         }
+        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
         click(bar, bar->tabRect(0).center(), Qt::RightButton);
         QMenu *menu = openMenu();
         QCOMPARE(menu, Part<QMenu>(d.w, "pmMonth"));
@@ -851,11 +851,7 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        if (tab < 5) {
-            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
-            click(bar, bar->tabRect(tab).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
-        }
+        QVERIFY(showTab(d, tab));
         TVirtualTreeView *view = d.View(tab);
         click(view->viewport(),
               view->Adapter()->GetRowCount() > 0 ? rowCentre(view, 0) : belowRows(view),
