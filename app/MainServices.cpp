@@ -1,13 +1,18 @@
 #include "app/MainServices.h"
 
+#include "platform/GstMediaPlayer.h"
 #include "platform/PulseSoundVolume.h"
-#include "platform/QtMediaPlayer.h"
+
+#include <QTimer>
 
 TMainServices TMainServices::System()
 {
     TMainServices s;
-    s.Player = std::make_unique<TQtMediaPlayer>();
-    s.Preview = std::make_unique<TQtMediaPlayer>();
+    s.Player = std::make_unique<TGstMediaPlayer>();
+    // The first bell should not pay for connecting to the sound server: connected as soon as
+    // the window is up.
+    QTimer::singleShot(0, [] { TGstMediaPlayer::WarmUp(); });
+    s.Preview = std::make_unique<TGstMediaPlayer>();
     s.Volume = std::make_unique<TPulseSoundVolume>();
     s.Power = CreateSystemPowerCommand();
     s.Autorun = CreateSystemAutorun();

@@ -440,8 +440,13 @@ void TfrmMain::BuildTimers()
 void TfrmMain::RunScanPass()
 {
     // The timed path waits for nobody: whatever goes wrong is reported in the status bar.
-    RunAtHandlerEdge([this] { Scan->tmrCheckPlanTimer(); },
-                     [this](const QString &m) { ShowStatus(m); });
+    RunAtHandlerEdge(
+        [this] {
+            Scan->tmrCheckPlanTimer();
+            // The plan due next is opened a few seconds ahead, to sound on its second.
+            Player->LookAhead(PlanLookAhead::FirstDue(Lists, Clock::CurrentDateTime(), 3));
+        },
+        [this](const QString &m) { ShowStatus(m); });
 }
 
 void TfrmMain::RunQueueCheck()

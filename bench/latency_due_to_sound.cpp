@@ -19,7 +19,7 @@
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
-#include "platform/QtMediaPlayer.h"
+#include "platform/GstMediaPlayer.h"
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
@@ -55,7 +55,7 @@ Result Measure(bool aligned, const QString &music, int runs)
 {
     TMainLists lists;
     lists.SetupColumns();
-    TQtMediaPlayer mp, preview;
+    TGstMediaPlayer mp, preview;
     NoVolume volume;
     TDuePlanScan scan(lists);
     TPlayer player(lists, mp, preview, volume);

@@ -28,11 +28,11 @@ QString FileProblem(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        return QObject::tr("音乐文件不存在：%1").arg(path);
+        return MediaFailureText(TMediaFailure::Missing, path);
     if (!info.isFile() || !info.isReadable())
-        return QObject::tr("音乐文件无法读取：%1").arg(path);
+        return MediaFailureText(TMediaFailure::Unreadable, path);
     if (info.size() == 0)
-        return QObject::tr("音乐文件是空文件：%1").arg(path);
+        return MediaFailureText(TMediaFailure::Empty, path);
     return {};
 }
 
@@ -52,6 +52,10 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
     // The countdown and the end of an item are on the timed path: what they raise is reported
     // in the status bar and goes no further.
     const auto report = [this](const QString &m) { emit Report(m); };
+    tmrPreRoll.setSingleShot(true);
+    tmrPreRoll.setTimerType(Qt::PreciseTimer);
+    connect(&tmrPreRoll, &QTimer::timeout, this,
+            [this, report] { RunAtHandlerEdge([this] { tmrPreRollTimer(); }, report); });
     connect(&tmrMusicPlayTime, &QTimer::timeout, this,
             [this, report] { RunAtHandlerEdge([this] { tmrMusicPlayTimeTimer(); }, report); });
 
@@ -60,6 +64,16 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
     });
     connect(&mp, &TMediaPlayer::Failed, this, [this, report](const QString &reason) {
         RunAtHandlerEdge([this, reason] { OnQueueFailed(reason); }, report);
+    });
+    // The music may end before the length its header claimed: the item ends with it, not
+    // when the countdown runs out.
+    connect(&mp, &TMediaPlayer::Finished, this, [this, report] {
+        RunAtHandlerEdge(
+            [this] {
+                if (FQueue.St == State::Playing)
+                    EndHeadItem(PlanStatus::Completed);
+            },
+            report);
     });
     connect(&FPreview, &TMediaPlayer::Loaded, this, &TPlayer::OnPreviewLoaded);
     connect(&FPreview, &TMediaPlayer::Failed, this, &TPlayer::OnPreviewFailed);
@@ -98,6 +112,9 @@ void TPlayer::PlayCurrentFile()
 {
     // A queue item that starts ends test-listen and whatever the queue player had open.
     StopPreview();
+    if (AdoptAhead())
+        return;
+    DropAhead();
     mp.Close();
     FQueue = Track{};
 
@@ -124,7 +141,8 @@ void TPlayer::OnQueueLoaded(qint64 lengthMs)
         return;
     FQueue.Loaded = true;
     FQueue.LengthMs = qMax<qint64>(0, lengthMs);
-    FQueue.RemainingMs = FQueue.LengthMs;
+    // A length told only once the sound ran counts down what is left of it.
+    FQueue.RemainingMs = qMax<qint64>(0, FQueue.LengthMs - mp.Position());
     if (FQueue.St == State::Playing)
         tmrMusicPlayTime.start(); // the countdown runs from the moment the length is known
     Refresh();
@@ -132,9 +150,13 @@ void TPlayer::OnQueueLoaded(qint64 lengthMs)
 
 void TPlayer::OnQueueFailed(const QString &reason)
 {
-    if (FQueue.St == State::Idle)
+    if (FQueue.St == State::Idle) {
+        // A pre-roll that failed: at its second the file is tried again, and fails as usual.
+        FAhead.reset();
+        tmrPreRoll.stop();
         return;
-    EndHeadItem(PlanStatus::PlayFailed, tr("无法播放 %1：%2").arg(CurrentRow.MusicUrl, reason));
+    }
+    EndHeadItem(PlanStatus::PlayFailed, reason);
 }
 
 bool TPlayer::QueueItemOver() const
@@ -260,7 +282,7 @@ void TPlayer::OnPreviewLoaded(qint64 lengthMs)
         return;
     FPreviewTrack.Loaded = true;
     FPreviewTrack.LengthMs = qMax<qint64>(0, lengthMs);
-    FPreviewTrack.RemainingMs = FPreviewTrack.LengthMs;
+    FPreviewTrack.RemainingMs = qMax<qint64>(0, FPreviewTrack.LengthMs - FPreview.Position());
     if (FPreviewTrack.St == State::Playing && FQueue.St != State::Playing)
         tmrMusicPlayTime.start();
     Refresh();
@@ -270,10 +292,9 @@ void TPlayer::OnPreviewFailed(const QString &reason)
 {
     if (FPreviewTrack.St == State::Idle)
         return;
-    const QString url = FPreview.FileName();
     StopPreview();
     Refresh();
-    emit Report(tr("无法试听 %1：%2").arg(url, reason));
+    emit Report(tr("无法试听，") + reason);
 }
 
 void TPlayer::btnPlayClick()
@@ -321,10 +342,118 @@ void TPlayer::StopPlayback()
 
 void TPlayer::StopQueue()
 {
+    FAhead.reset();
+    tmrPreRoll.stop();
     mp.Close();
     FQueue = Track{};
     FEndTime.clear();
     UpdateTimer();
+}
+
+bool TPlayer::QueueIdle() const
+{
+    return FQueue.St == State::Idle && FLists.vstPlaying.GetRowCount() == 0;
+}
+
+bool TPlayer::SameAhead(const PlanLookAhead::Due &due) const
+{
+    return FAhead && FAhead->Plan == due.Plan && FAhead->Begin == due.Begin;
+}
+
+std::optional<PlanFields> TPlayer::PreRolled() const
+{
+    return FAhead ? std::optional<PlanFields>(FAhead->Plan) : std::nullopt;
+}
+
+void TPlayer::DropAhead()
+{
+    if (!FAhead)
+        return;
+    const bool opened = FAhead->Armed;
+    FAhead.reset();
+    tmrPreRoll.stop();
+    if (opened)
+        mp.Close();
+}
+
+void TPlayer::LookAhead(const std::optional<PlanLookAhead::Due> &next)
+{
+    if (FAhead) {
+        // Armed, it is the clock's now; the timer drops it if the queue never takes it.
+        if (FAhead->Armed)
+            return;
+        if (next && SameAhead(*next) && QueueIdle() && QFileInfo(FAhead->Plan.MusicUrl).isFile())
+            return;
+        DropAhead();
+    }
+    if (!next || !QueueIdle() || FPreviewTrack.St != State::Idle)
+        return;
+    // A file that cannot play is left to its second, where it ends as it always did.
+    if (!FileProblem(next->Plan.MusicUrl).isEmpty())
+        return;
+    const qint64 lead = Clock::CurrentDateTime().msecsTo(next->Begin);
+    if (lead <= ArmLeadMs)
+        return;
+    FAhead = Ahead{next->Plan, next->Begin};
+    tmrPreRoll.start(int(lead - ArmLeadMs));
+}
+
+void TPlayer::tmrPreRollTimer()
+{
+    if (!FAhead)
+        return;
+    if (FAhead->Armed) {
+        // Its second went by and the queue did not take it (a holiday or change in the last
+        // moment): nothing more may sound.
+        DropAhead();
+        return;
+    }
+    const QDateTime now = Clock::CurrentDateTime();
+    const qint64 lead = now.msecsTo(FAhead->Begin);
+    if (lead > ArmLeadMs + 100) {
+        // The clock stepped back: the second is further off than it was.
+        tmrPreRoll.start(int(lead - ArmLeadMs));
+        return;
+    }
+    // Asked again by the scan's rules, now: a step forward past the second, or a plan no
+    // longer due, leaves the bell to the scan as if nothing had been opened.
+    const auto again = PlanLookAhead::FirstDue(FLists, now, 1);
+    if (lead < 0 || !again || !SameAhead(*again) || !QueueIdle() || FPreviewTrack.St != State::Idle
+        || !FileProblem(FAhead->Plan.MusicUrl).isEmpty()) {
+        DropAhead();
+        return;
+    }
+    FAhead->Armed = true;
+    mp.Close();
+    mp.SetFileName(FAhead->Plan.MusicUrl);
+    mp.Open();
+    if (FAhead)
+        mp.PlayAfter(lead);
+    if (FAhead)
+        tmrPreRoll.start(int(lead + 1500));
+}
+
+bool TPlayer::AdoptAhead()
+{
+    if (!FAhead || !FAhead->Armed || !mp.HasFile() || FLists.vstPlaying.GetRowCount() == 0)
+        return false;
+    const PlanFields head = ReadPlanRow(FLists.vstPlaying, 0);
+    const PlanFields &plan = FAhead->Plan;
+    if (head.PlanType != plan.PlanType || head.ID != plan.ID || head.MusicUrl != plan.MusicUrl
+        || head.BeginTime != plan.BeginTime)
+        return false;
+    FAhead.reset();
+    tmrPreRoll.stop();
+    FQueue = Track{};
+    FQueue.St = State::Playing;
+    if (mp.Length() > 0) {
+        FQueue.Loaded = true;
+        FQueue.LengthMs = mp.Length();
+        FQueue.RemainingMs = FQueue.LengthMs;
+    }
+    UpdateTimer();
+    Refresh();
+    return true;
 }
 
 void TPlayer::StopPreview()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "schedule/PlanLookAhead.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 class TMainLists;
 class TMediaPlayer;
@@ -28,6 +31,22 @@ public:
     void tmrCheckPlayingTimer();
     void tmrMusicPlayTimeTimer();
     QTimer tmrMusicPlayTime;
+
+    // The look-ahead after each scan pass: the plan due next within a few seconds, or none.
+    // With the queue idle the plan is kept in view; ArmLeadMs before its begin second it is
+    // checked again by the scan's rules and its file is opened and timed on the player's clock
+    // so that the first sound comes on that second (a warm file opens in well under that).
+    // The queue takes the item over when the scan queues it. A plan that turns out not
+    // to play (changed or no longer due, the queue busy, the file gone, the clock stepped) is
+    // dropped without a trace, and the item then plays as it would without the look-ahead.
+    void LookAhead(const std::optional<PlanLookAhead::Due> &next);
+    static constexpr int ArmLeadMs = 300;
+    // Single shot, precise: starts the plan's file, then stops it if the queue never took it.
+    void tmrPreRollTimer();
+    QTimer tmrPreRoll;
+    // The plan pre-rolled, for the window's tests; nullopt when none.
+    std::optional<PlanFields> PreRolled() const;
+    bool PreRollArmed() const { return FAhead && FAhead->Armed; }
 
     // "停止所选计划": removes the focused queue row, logged "用户终止播放".
     void mniStopThisPlanClick();
@@ -99,6 +118,18 @@ private:
         bool operator==(const Buttons &) const = default;
     };
 
+    struct Ahead
+    {
+        PlanFields Plan;
+        QDateTime Begin;
+        bool Armed = false;
+    };
+    bool QueueIdle() const;
+    bool SameAhead(const PlanLookAhead::Due &due) const;
+    void DropAhead();
+    // Takes the armed pre-roll over as the queue head's item; false when it is not that item.
+    bool AdoptAhead();
+
     void StartQueueItem();
     void StopQueue();
     void StopPreview();
@@ -134,4 +165,5 @@ private:
     bool FVolumeAvailable = false;
     QString FVolumeReason;
     int FEnding = 0;
+    std::optional<Ahead> FAhead;
 };

@@ -10,6 +10,7 @@
 #include "common/FakeServices.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
+#include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "editors/EditorOpeners.h"
@@ -47,21 +48,16 @@ const QString kHolidayKind = QStringLiteral("节假日");
 const QString kStopped2 = PlanStatusText(PlanStatus::StoppedByUser);
 
 // The main window on fake services, shown and active, with its timers still.
-struct Desk
+struct Desk : ShownWindow
 {
     explicit Desk(bool show = true)
+        : ShownWindow(false)
     {
-        w.CreateOtherWindows();
-        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
-                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
-            t->stop();
         // The real pointer stays out of the way of menus opened under test.
         QCursor::setPos(w.screen()->geometry().bottomRight());
         if (show)
             w.show();
     }
-    FakeServices fakes;
-    TfrmMain w{fakes.Take()};
 
     TVirtualTreeView *View(int tab) const
     {
@@ -112,6 +108,17 @@ void click(QWidget *target, const QPoint &pos, Qt::MouseButton button = Qt::Left
 void key(QWidget *window, Qt::Key k, Qt::KeyboardModifiers mods = {})
 {
     QTest::keyClick(window->windowHandle(), k, mods);
+}
+
+// Brings a plan list's tab to the front with a click on its tab; the queue and the log
+// (tabs 5 and 6 here) are always shown.
+bool showTab(const Desk &d, int tab)
+{
+    if (tab >= 5)
+        return true;
+    auto *pages = Part<QTabWidget>(d.w, "pgcPlan");
+    click(pages->tabBar(), pages->tabBar()->tabRect(tab).center());
+    return QTest::qWaitFor([&] { return pages->currentIndex() == tab; });
 }
 
 QMenu *openMenu()
@@ -283,11 +290,7 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        if (tab < 5) {
-            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
-            click(bar, bar->tabRect(tab).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
-        }
+        QVERIFY(showTab(d, tab));
         TVirtualTreeView *view = d.View(tab);
         const QString kind = tab < 5 ? kindOfTab(tab) : kOnce;
         const QString name = tab < 5 ? nameOf(kind, row) : QStringLiteral("排队乙");
@@ -355,9 +358,7 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
-        click(bar, bar->tabRect(1).center());
-        QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
+        QVERIFY(showTab(d, 1));
         TVirtualTreeView *view = Part<TVirtualTreeView>(d.w, "vstDay");
 
         if (before == QLatin1String("reload")) {
@@ -369,12 +370,10 @@ private slots:
                 QStringList{kDisabled});
         } else if (before == QLatin1String("tab switch")) {
             // A row chosen on another tab; switching back hides the list that had the focus.
-            click(bar, bar->tabRect(2).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 2);
+            QVERIFY(showTab(d, 2));
             click(Part<TVirtualTreeView>(d.w, "vstWeek")->viewport(),
                   rowCentre(Part<TVirtualTreeView>(d.w, "vstWeek"), 1));
-            click(bar, bar->tabRect(1).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), 1);
+            QVERIFY(showTab(d, 1));
         } else {
             click(view->viewport(), belowRows(view), Qt::RightButton);
             QMenu *menu = openMenu();
@@ -428,18 +427,15 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
         for (int tab = 0; tab < 7; ++tab) {
-            if (tab < 5) {
-                click(bar, bar->tabRect(tab).center());
-                QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
-            }
+            QVERIFY(showTab(d, tab));
             QHeaderView *header = d.View(tab)->header();
             click(header->viewport(), QPoint(header->sectionSize(0) + 20, header->height() / 2),
                   Qt::RightButton);
             QCoreApplication::processEvents();
             QVERIFY2(!QApplication::activePopupWidget(), qPrintable(kindOfTab(std::min(tab, 4))));
         }
+        QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
         click(bar, bar->tabRect(0).center(), Qt::RightButton);
         QMenu *menu = openMenu();
         QCOMPARE(menu, Part<QMenu>(d.w, "pmMonth"));
@@ -851,11 +847,7 @@ private slots:
         seed(db, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
-        if (tab < 5) {
-            QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
-            click(bar, bar->tabRect(tab).center());
-            QTRY_COMPARE(Part<QTabWidget>(d.w, "pgcPlan")->currentIndex(), tab);
-        }
+        QVERIFY(showTab(d, tab));
         TVirtualTreeView *view = d.View(tab);
         click(view->viewport(),
               view->Adapter()->GetRowCount() > 0 ? rowCentre(view, 0) : belowRows(view),

@@ -1,6 +1,6 @@
 #include "common/Mp3Fixtures.h"
+#include "platform/GstMediaPlayer.h"
 #include "platform/PulseSoundVolume.h"
-#include "platform/QtMediaPlayer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -92,7 +92,9 @@ void tst_SoundServerRestart::cleanupTestCase()
 
 void tst_SoundServerRestart::playerAndVolumeSurviveARestart()
 {
-    TQtMediaPlayer mp;
+    // As the program does: a connection kept warm from the start, which dies with the server.
+    TGstMediaPlayer::WarmUp();
+    TGstMediaPlayer mp;
     TPulseSoundVolume volume;
     QVERIFY2(volume.Available(), qPrintable(volume.Reason()));
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
@@ -109,7 +111,9 @@ void tst_SoundServerRestart::playerAndVolumeSurviveARestart()
     QCOMPARE(volume.GetVolume(), 0u);
     // A bell that lost its sound is reported, not counted as played.
     QVERIFY(failed.wait(5000));
-    qInfo("when the server died: %s", qPrintable(failed.at(0).at(0).toString()));
+    QCOMPARE(
+        failed.at(0).at(0).toString(),
+        MediaFailureText(TMediaFailure::NoAudioOutput, FDir.filePath(QStringLiteral("long.mp3"))));
     QCOMPARE(finished.count(), 0);
     QCOMPARE(mp.Mode(), TMediaPlayer::mpNotReady);
     QElapsedTimer clock;
@@ -124,7 +128,10 @@ void tst_SoundServerRestart::playerAndVolumeSurviveARestart()
     mp.SetFileName(FDir.filePath(QStringLiteral("short.mp3")));
     mp.Open();
     mp.Play();
-    QVERIFY(failed.wait(TQtMediaPlayer::DefaultLoadTimeoutMs + 2000));
+    QVERIFY(failed.wait(5000));
+    QCOMPARE(
+        failed.at(0).at(0).toString(),
+        MediaFailureText(TMediaFailure::NoAudioOutput, FDir.filePath(QStringLiteral("short.mp3"))));
     QTest::qWait(300);
     QCOMPARE(started.count(), 0);
     QCOMPARE(finished.count(), 0);

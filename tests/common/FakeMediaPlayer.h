@@ -73,6 +73,11 @@ public:
             break;
         }
     }
+    void PlayAfter(qint64 delayMs) override
+    {
+        Calls << QStringLiteral("PlayAfter:%1").arg(delayMs);
+        Play();
+    }
     void Pause() override
     {
         Calls << QStringLiteral("Pause");

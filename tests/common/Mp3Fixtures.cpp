@@ -92,3 +92,19 @@ bool MakeTruncatedMp3(const QString &path, int bytes)
     QFile::remove(whole);
     return read && head.size() == bytes && Write(path, head);
 }
+
+bool MakeMp3WithLyingHeader(const QString &path, double claimedSeconds, double realSeconds)
+{
+    const QString whole = path + QStringLiteral(".whole.mp3");
+    if (!MakeMp3(whole, claimedSeconds))
+        return false;
+    QFile file(whole);
+    const bool read = file.open(QIODevice::ReadOnly);
+    const QByteArray data = read ? file.readAll() : QByteArray();
+    file.close();
+    QFile::remove(whole);
+    // Constant bit rate: the bytes are proportional to the time. The rest is blanked, not cut,
+    // so the file is as long as the header says and a decoder has no reason to doubt it.
+    const auto keep = qsizetype(double(data.size()) * realSeconds / claimedSeconds);
+    return read && keep > 0 && Write(path, data.left(keep) + QByteArray(data.size() - keep, '\0'));
+}

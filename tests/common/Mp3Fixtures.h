@@ -19,3 +19,7 @@ bool MakeWavAsMp3(const QString &path, double seconds);
 // The first bytes of a real two-second MP3, as left by a copy that broke off. With the
 // default size the header promises music with no whole frame behind it.
 bool MakeTruncatedMp3(const QString &path, int bytes = 300);
+// A tone of realSeconds whose header frame (Xing/LAME) still counts claimedSeconds of frames
+// and bytes: the rest of the file is zeros, as after a copy that broke off into a file made
+// to size.
+bool MakeMp3WithLyingHeader(const QString &path, double claimedSeconds, double realSeconds);

@@ -294,13 +294,24 @@ void tst_Player::itemEnds_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("finalStatus");
     QTest::addColumn<bool>("reported");
+    // The status bar's text: one sentence of the cause, naming the file once (%1).
+    QTest::addColumn<QString>("reason");
 
-    QTest::addRow("completed") << "complete" << kCompleted << false;
-    QTest::addRow("stopped by the operator") << "stop" << kStopped << false;
-    QTest::addRow("missing file") << "missing" << kFailed << true;
-    QTest::addRow("zero-byte file") << "empty" << kFailed << true;
-    QTest::addRow("player cannot open it") << "undecodable" << kFailed << true;
-    QTest::addRow("player gives up while playing") << "breaks" << kFailed << true;
+    const QString none;
+    QTest::addRow("completed") << "complete" << kCompleted << false << none;
+    QTest::addRow("music ends before the length its header claims")
+        << "endsEarly" << kCompleted << false << none;
+    QTest::addRow("stopped by the operator") << "stop" << kStopped << false << none;
+    QTest::addRow("missing file") << "missing" << kFailed << true
+                                  << MediaFailureText(TMediaFailure::Missing, "%1");
+    QTest::addRow("zero-byte file")
+        << "empty" << kFailed << true << MediaFailureText(TMediaFailure::Empty, "%1");
+    QTest::addRow("player cannot decode it")
+        << "undecodable" << kFailed << true << MediaFailureText(TMediaFailure::NotDecodable, "%1");
+    QTest::addRow("no audio output")
+        << "noOutput" << kFailed << true << MediaFailureText(TMediaFailure::NoAudioOutput, "%1");
+    QTest::addRow("player gives up while playing")
+        << "breaks" << kFailed << true << MediaFailureText(TMediaFailure::NoAudioOutput, "%1");
 }
 
 // A once-only head ends in every way an item can end: its log row, its final status in the
@@ -310,10 +321,11 @@ void tst_Player::itemEnds()
     QFETCH(QString, how);
     QFETCH(QString, finalStatus);
     QFETCH(bool, reported);
+    QFETCH(QString, reason);
 
     Fixture f;
     QSignalSpy reports(&f.player, &TPlayer::Report);
-    f.mp.SetNextLength(2000);
+    f.mp.SetNextLength(how == QLatin1String("endsEarly") ? 59000 : 2000);
     QString music = f.Music();
     if (how == QLatin1String("missing"))
         music = QDir(f.db.Folder()).filePath(QStringLiteral("gone.mp3"));
@@ -322,7 +334,9 @@ void tst_Player::itemEnds()
         QFile(music).open(QIODevice::WriteOnly);
     }
     if (how == QLatin1String("undecodable"))
-        f.mp.FailNext(QStringLiteral("无法解码"));
+        f.mp.FailNext(MediaFailureText(TMediaFailure::NotDecodable, music));
+    if (how == QLatin1String("noOutput"))
+        f.mp.FailNext(MediaFailureText(TMediaFailure::NoAudioOutput, music));
     const qint64 once = f.Queue(kOnce, QStringLiteral("一次"), QStringLiteral("09:00:00"), music);
     f.Queue(kDaily, QStringLiteral("下一个"), QStringLiteral("09:00:00"));
     // The once-only list shows enabled plans only; a final status keeps it out.
@@ -339,7 +353,11 @@ void tst_Player::itemEnds()
     }
     if (how == QLatin1String("breaks")) {
         f.Tick();
-        f.mp.SendFailed(QStringLiteral("解码出错"));
+        f.mp.SendFailed(MediaFailureText(TMediaFailure::NoAudioOutput, music));
+    }
+    if (how == QLatin1String("endsEarly")) {
+        f.Tick(4);
+        f.mp.SendFinished();
     }
 
     QCOMPARE(f.Log(), QStringList{finalStatus + QStringLiteral(" 一次")});
@@ -347,6 +365,8 @@ void tst_Player::itemEnds()
     QCOMPARE(f.lists.vstOnce.GetRowCount(), 1);
     QCOMPARE(f.lists.vstOnce.GetCell(PlanCol::PlanName, 0), QStringLiteral("别的"));
     QCOMPARE(reports.count(), reported ? 1 : 0);
+    if (reported)
+        QCOMPARE(reports.at(0).at(0).toString(), reason.arg(QDir::toNativeSeparators(music)));
     QCOMPARE(f.Labels(), QStringLiteral("00:00:00 00:00:00 00:00:00"));
     QVERIFY(!f.player.tmrMusicPlayTime.isActive());
     QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());

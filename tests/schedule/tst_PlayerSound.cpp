@@ -6,7 +6,7 @@
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
-#include "platform/QtMediaPlayer.h"
+#include "platform/GstMediaPlayer.h"
 #include "platform/SoundVolume.h"
 #include "schedule/Player.h"
 
@@ -28,7 +28,7 @@ public:
 
 } // namespace
 
-// The player with the real Qt Multimedia player on the test sound server: the countdown runs
+// The player with the real GStreamer player on the test sound server: the countdown runs
 // on its own timer, the clock is simulated (the plans' end times are far away).
 class tst_PlayerSound : public QObject
 {
@@ -40,6 +40,7 @@ private slots:
     void wholeItemPlaysAndIsLogged();
     void unplayableFileEndsAtOnceAndTheNextStarts_data();
     void unplayableFileEndsAtOnceAndTheNextStarts();
+    void musicShorterThanItsHeaderEndsWithTheMusic();
 
 private:
     struct Fixture
@@ -48,8 +49,8 @@ private:
         TestDatabase db;
         FakeClock clock{QDateTime(QDate(2015, 3, 18), QTime(8, 0, 0))};
         TMainLists lists;
-        TQtMediaPlayer mp;
-        TQtMediaPlayer preview;
+        TGstMediaPlayer mp;
+        TGstMediaPlayer preview;
         NoVolume volume;
         TPlayer player{lists, mp, preview, volume};
 
@@ -111,7 +112,9 @@ void tst_PlayerSound::wholeItemPlaysAndIsLogged()
     f.player.tmrCheckPlayingTimer();
     QCOMPARE(f.player.lblRemainingPlan(), QStringLiteral("08:05:00"));
     QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:02"), 10000);
-    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:00:02"));
+    // A length told only once the sound ran counts down what is left, not the whole again.
+    if (header)
+        QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:00:02"));
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
     QVERIFY(f.player.btnPauseEnabled() && f.player.btnStopEnabled());
 
@@ -150,6 +153,27 @@ void tst_PlayerSound::unplayableFileEndsAtOnceAndTheNextStarts()
     f.player.tmrCheckPlayingTimer();
     QCOMPARE(f.lists.vstPlaying.GetCell(PlanCol::Status, 0), kPlaying);
     QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:01"), 10000);
+}
+
+// The header says 30 s, the audio lasts 2 s: the item ends when the sound does, so the queue
+// is not left silent until the countdown runs out.
+void tst_PlayerSound::musicShorterThanItsHeaderEndsWithTheMusic()
+{
+    Fixture f;
+    const QDir dir(f.db.Folder());
+    const QString cut = dir.filePath(QStringLiteral("cut short.mp3"));
+    QVERIFY(MakeMp3WithLyingHeader(cut, 30, 2));
+    const QString next = dir.filePath(QStringLiteral("next.mp3"));
+    QVERIFY(MakeMp3(next, 1));
+    f.Queue(QStringLiteral("短"), cut);
+    f.Queue(QStringLiteral("下一个"), next);
+
+    f.player.tmrCheckPlayingTimer();
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:30"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Log(), QStringList{QStringLiteral("成功完成 短")}, 8000);
+    f.player.tmrCheckPlayingTimer();
+    QCOMPARE(f.lists.vstPlaying.GetCell(PlanCol::PlanName, 0), QStringLiteral("下一个"));
+    QCOMPARE(f.lists.vstPlaying.GetCell(PlanCol::Status, 0), kPlaying);
 }
 
 QTEST_MAIN(tst_PlayerSound)

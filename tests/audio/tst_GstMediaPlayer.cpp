@@ -1,7 +1,7 @@
 #include "GHelper/TextHelpers.h"
 #include "audio/SoundServer.h"
 #include "common/Mp3Fixtures.h"
-#include "platform/QtMediaPlayer.h"
+#include "platform/GstMediaPlayer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,7 +10,7 @@
 #include <QTest>
 
 // The real player on the test sound server, with real files made at test time.
-class tst_QtMediaPlayer : public QObject
+class tst_GstMediaPlayer : public QObject
 {
     Q_OBJECT
 
@@ -28,6 +28,8 @@ private slots:
     void closedFileReportsNothing();
     void manyBellsLeaveNothingBehind();
     void slowLoadTimesOut();
+    void playAfterWaitsForItsMoment();
+    void pauseAfterPlayAfterKeepsThePosition();
 
 private:
     QString Path(const QString &name) const { return FDir.filePath(name); }
@@ -38,7 +40,7 @@ private:
     QString FNoHeader;
 };
 
-void tst_QtMediaPlayer::initTestCase()
+void tst_GstMediaPlayer::initTestCase()
 {
     if (!SoundServerAnswers())
         QSKIP("no sound server answers (start scripts/sound-server)");
@@ -51,9 +53,9 @@ void tst_QtMediaPlayer::initTestCase()
     QVERIFY(MakeMp3WithoutHeader(FNoHeader, 3));
 }
 
-void tst_QtMediaPlayer::playsAFileToItsEnd()
+void tst_GstMediaPlayer::playsAFileToItsEnd()
 {
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
     QSignalSpy finished(&mp, &TMediaPlayer::Finished);
@@ -105,9 +107,9 @@ void tst_QtMediaPlayer::playsAFileToItsEnd()
     QCOMPARE(mp.Length(), 0);
 }
 
-void tst_QtMediaPlayer::playAskedWhileLoadingStartsOnceLoaded()
+void tst_GstMediaPlayer::playAskedWhileLoadingStartsOnceLoaded()
 {
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
     mp.SetFileName(FOneSecond);
@@ -119,9 +121,9 @@ void tst_QtMediaPlayer::playAskedWhileLoadingStartsOnceLoaded()
     QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
 }
 
-void tst_QtMediaPlayer::pauseWhileLoadingHoldsTheSound()
+void tst_GstMediaPlayer::pauseWhileLoadingHoldsTheSound()
 {
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
     mp.SetFileName(FOneSecond);
@@ -138,9 +140,9 @@ void tst_QtMediaPlayer::pauseWhileLoadingHoldsTheSound()
     QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
 }
 
-void tst_QtMediaPlayer::playAfterTheEndStartsAgain()
+void tst_GstMediaPlayer::playAfterTheEndStartsAgain()
 {
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
     QSignalSpy finished(&mp, &TMediaPlayer::Finished);
@@ -161,20 +163,20 @@ void tst_QtMediaPlayer::playAfterTheEndStartsAgain()
     QCOMPARE(loaded.count(), 1);
 }
 
-// Such a file has no length until its sound runs. It must still load with its real length
-// and play whole, from the start, whatever the caller asked for meanwhile.
-void tst_QtMediaPlayer::fileWithoutLengthHeaderPlays_data()
+// Such a file may have no length until its sound runs. It must still play whole, from the
+// start, whatever the caller asked for meanwhile, and tell its real length once.
+void tst_GstMediaPlayer::fileWithoutLengthHeaderPlays_data()
 {
     QTest::addColumn<QString>("when");
     QTest::addRow("play right after open") << "open";
-    QTest::addRow("play once loaded") << "loaded";
-    QTest::addRow("paused while loading, resumed once loaded") << "paused";
+    QTest::addRow("play once opened") << "loaded";
+    QTest::addRow("paused while loading, resumed once opened") << "paused";
 }
 
-void tst_QtMediaPlayer::fileWithoutLengthHeaderPlays()
+void tst_GstMediaPlayer::fileWithoutLengthHeaderPlays()
 {
     QFETCH(QString, when);
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QStringList events;
     connect(&mp, &TMediaPlayer::Loaded, this,
             [&](qint64 ms) { events << QStringLiteral("loaded %1").arg(ms); });
@@ -195,14 +197,13 @@ void tst_QtMediaPlayer::fileWithoutLengthHeaderPlays()
             mp.Pause();
     }
     if (when != QLatin1String("open")) {
-        QVERIFY2(loaded.wait(TQtMediaPlayer::DefaultLoadTimeoutMs - 2000),
-                 qPrintable(events.join(QLatin1String(", "))));
-        qInfo("Open to Loaded: %lld ms", clock.elapsed());
-        QCOMPARE(mp.Mode(),
-                 when == QLatin1String("paused") ? TMediaPlayer::mpPaused : TMediaPlayer::mpOpen);
-        // The run that found the length is not the caller's playing.
+        const auto waiting =
+            when == QLatin1String("paused") ? TMediaPlayer::mpPaused : TMediaPlayer::mpOpen;
+        QTRY_COMPARE_WITH_TIMEOUT(mp.Mode() == waiting && mp.HasFile(), true, 5000);
+        // Opened and waiting: not a sound yet.
         QTest::qWait(500);
-        QCOMPARE(events.size(), 1);
+        QVERIFY2(!events.contains(QStringLiteral("started")),
+                 qPrintable(events.join(QLatin1String(", "))));
         clock.restart();
         if (when == QLatin1String("paused"))
             mp.Resume();
@@ -226,29 +227,31 @@ void tst_QtMediaPlayer::fileWithoutLengthHeaderPlays()
     QCOMPARE(mp.Mode(), TMediaPlayer::mpStopped);
 }
 
-void tst_QtMediaPlayer::unplayableFilesFail_data()
+void tst_GstMediaPlayer::unplayableFilesFail_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("cause");
 
     QTest::addRow("missing") << "missing.mp3"
-                             << "missing";
+                             << "missing" << int(TMediaFailure::Missing);
     QTest::addRow("zero bytes") << "empty.mp3"
-                                << "zero";
+                                << "zero" << int(TMediaFailure::Empty);
     QTest::addRow("text named .mp3") << "list.mp3"
-                                     << "text";
+                                     << "text" << int(TMediaFailure::NotDecodable);
     QTest::addRow("truncated mp3") << "cut.mp3"
-                                   << "truncated";
+                                   << "truncated" << int(TMediaFailure::NotDecodable);
     QTest::addRow("folder") << "folder.mp3"
-                            << "folder";
+                            << "folder" << int(TMediaFailure::Missing);
     QTest::addRow("no name") << ""
-                             << "none";
+                             << "none" << int(TMediaFailure::Missing);
 }
 
-void tst_QtMediaPlayer::unplayableFilesFail()
+void tst_GstMediaPlayer::unplayableFilesFail()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
+    QFETCH(int, cause);
     const QString path = name.isEmpty() ? QString() : Path(name);
     if (kind == QLatin1String("zero"))
         QVERIFY(MakeZeroByte(path));
@@ -259,7 +262,7 @@ void tst_QtMediaPlayer::unplayableFilesFail()
     else if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(path));
 
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
     QSignalSpy finished(&mp, &TMediaPlayer::Finished);
@@ -275,10 +278,8 @@ void tst_QtMediaPlayer::unplayableFilesFail()
     // Nothing else may follow: no late length, no silent "playing", no end.
     QTest::qWait(300);
     QCOMPARE(failed.count(), 1);
-    const QString reason = failed.at(0).at(0).toString();
-    QVERIFY(!reason.isEmpty());
-    if (!name.isEmpty())
-        QVERIFY2(reason.contains(name), qPrintable(reason));
+    // One sentence of the cause, naming the file once; GStreamer's words stay in the log.
+    QCOMPARE(failed.at(0).at(0).toString(), MediaFailureText(TMediaFailure(cause), path));
     QCOMPARE(loaded.count(), 0);
     QCOMPARE(started.count(), 0);
     QCOMPARE(finished.count(), 0);
@@ -287,11 +288,11 @@ void tst_QtMediaPlayer::unplayableFilesFail()
     QCOMPARE(mp.Length(), 0);
 }
 
-void tst_QtMediaPlayer::wavContentUnderMp3NamePlays()
+void tst_GstMediaPlayer::wavContentUnderMp3NamePlays()
 {
     const QString path = Path(QStringLiteral("renamed wav.mp3"));
     QVERIFY(MakeWavAsMp3(path, 1));
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy finished(&mp, &TMediaPlayer::Finished);
     QSignalSpy failed(&mp, &TMediaPlayer::Failed);
@@ -306,9 +307,9 @@ void tst_QtMediaPlayer::wavContentUnderMp3NamePlays()
 
 // The queue check closes and reopens the player: a report about the file opened before
 // must not end the item that follows it.
-void tst_QtMediaPlayer::closedFileReportsNothing()
+void tst_GstMediaPlayer::closedFileReportsNothing()
 {
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy failed(&mp, &TMediaPlayer::Failed);
     mp.SetFileName(Path(QStringLiteral("not there.mp3")));
@@ -324,14 +325,14 @@ void tst_QtMediaPlayer::closedFileReportsNothing()
 }
 
 // A fresh pipeline per file: over months of bells the old ones must really go.
-void tst_QtMediaPlayer::manyBellsLeaveNothingBehind()
+void tst_GstMediaPlayer::manyBellsLeaveNothingBehind()
 {
     const auto openFiles = [] {
         return QDir(QStringLiteral("/proc/self/fd"))
             .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
             .size();
     };
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
     qsizetype settled = 0;
     for (int bell = 0; bell < 25; ++bell) {
@@ -341,7 +342,6 @@ void tst_QtMediaPlayer::manyBellsLeaveNothingBehind()
         QVERIFY(started.wait(5000));
         mp.Close();
         QTest::qWait(20);
-        QCOMPARE(mp.findChildren<QMediaPlayer *>().size(), 0);
         if (bell == 4)
             settled = openFiles();
     }
@@ -351,9 +351,9 @@ void tst_QtMediaPlayer::manyBellsLeaveNothingBehind()
             QStringLiteral("%1 open files, %2 after five bells").arg(openFiles()).arg(settled)));
 }
 
-void tst_QtMediaPlayer::slowLoadTimesOut()
+void tst_GstMediaPlayer::slowLoadTimesOut()
 {
-    TQtMediaPlayer mp;
+    TGstMediaPlayer mp;
     mp.SetLoadTimeout(1);
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     QSignalSpy failed(&mp, &TMediaPlayer::Failed);
@@ -365,5 +365,53 @@ void tst_QtMediaPlayer::slowLoadTimesOut()
     QVERIFY(!mp.HasFile());
 }
 
-QTEST_MAIN(tst_QtMediaPlayer)
-#include "tst_QtMediaPlayer.moc"
+// A file opened ahead and told to play later sounds then, whole.
+void tst_GstMediaPlayer::playAfterWaitsForItsMoment()
+{
+    TGstMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
+    mp.SetFileName(FOneSecond);
+    mp.Open();
+    QVERIFY(loaded.wait(10000));
+    QElapsedTimer clock;
+    clock.start();
+    mp.PlayAfter(800);
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(clock.elapsed() >= 1700, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(mp.Mode(), TMediaPlayer::mpStopped);
+
+    // After the end, Play() starts it again at once, from the start.
+    clock.restart();
+    mp.Play();
+    QVERIFY(finished.wait(5000));
+    QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 1700,
+             qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_GstMediaPlayer::pauseAfterPlayAfterKeepsThePosition()
+{
+    TGstMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    mp.SetFileName(FTwoSeconds);
+    mp.Open();
+    QVERIFY(loaded.wait(10000));
+    mp.PlayAfter(0);
+    QTest::qWait(500);
+    mp.Pause();
+    QTest::qWait(1500);
+    QCOMPARE(finished.count(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    mp.Resume();
+    QVERIFY(finished.wait(5000));
+    // About 1.5 s were left; the pause did not count as played.
+    QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_MAIN(tst_GstMediaPlayer)
+#include "tst_GstMediaPlayer.moc"
