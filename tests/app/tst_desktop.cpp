@@ -10,6 +10,7 @@
 #include "common/FakeServices.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
+#include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "editors/EditorOpeners.h"
@@ -47,21 +48,16 @@ const QString kHolidayKind = QStringLiteral("节假日");
 const QString kStopped2 = PlanStatusText(PlanStatus::StoppedByUser);
 
 // The main window on fake services, shown and active, with its timers still.
-struct Desk
+struct Desk : ShownWindow
 {
     explicit Desk(bool show = true)
+        : ShownWindow(false)
     {
-        w.CreateOtherWindows();
-        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
-                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
-            t->stop();
         // The real pointer stays out of the way of menus opened under test.
         QCursor::setPos(w.screen()->geometry().bottomRight());
         if (show)
             w.show();
     }
-    FakeServices fakes;
-    TfrmMain w{fakes.Take()};
 
     TVirtualTreeView *View(int tab) const
     {

@@ -2,6 +2,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
+#include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "exchange/DatabaseBackup.h"
@@ -22,20 +23,6 @@ const QString kOnce = QStringLiteral("一次性定时播放");
 const QString kDaily = QStringLiteral("每天定时播放");
 const QString kEnabled = QStringLiteral("已启用");
 
-struct ShownWindow
-{
-    ShownWindow()
-    {
-        w.CreateOtherWindows();
-        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
-                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
-            t->stop();
-        w.show();
-    }
-    FakeServices fakes;
-    TfrmMain w{fakes.Take()};
-};
-
 QStringList captions(QMenu *menu)
 {
     QStringList out;
@@ -53,29 +40,6 @@ QStringList column(const TVirtualTreeAdapter &list, int col)
     return out;
 }
 
-QStringList firstColumn(const QString &path, const char *sql)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK)
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
-
-void exec(const QString &path, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    char *message = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
-        qFatal("test SQL failed: %s", message);
-    sqlite3_close(db);
-}
 } // namespace
 
 class tst_exchangewindow : public QObject
@@ -212,23 +176,23 @@ private slots:
 
         const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("另一份.dll"));
         QFile::copy(db.DbPath(), chosen);
-        exec(chosen,
-             QStringLiteral(
-                 "delete from tb_Plan; delete from tb_Holiday;"
-                 "insert into tb_Plan(PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,"
-                 "MusicUrl,LimitBeginDate,LimitEndDate) values"
-                 "('每天定时播放','已启用','新的每天','每天','10:00:00','10:01:00','/a.mp3',"
-                 "'不限制','不限制'),"
-                 "('每周定时播放','已禁用','新的每周','周一','10:00:00','10:01:00','/a.mp3',"
-                 "'不限制','不限制'),"
-                 "('一次性定时播放','等待播放','排队的','2027-03-01','08:59:00','09:30:00',"
-                 "'/a.mp3','不限制','不限制');"
-                 "insert into tb_Holiday(HolidayName,Status,BeginDate,EndDate) values"
-                 "('新假期','已启用','2027-05-01','2027-05-03');"
-                 "insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,"
-                 "EndTime,MusicUrl,LimitBeginDate,LimitEndDate) values('2027-03-01 08:01:00',"
-                 "'每天定时播放','成功完成','新日志','每天','08:00:00','08:01:00','/a.mp3',"
-                 "'不限制','不限制');"));
+        ExecSql(chosen,
+                QStringLiteral(
+                    "delete from tb_Plan; delete from tb_Holiday;"
+                    "insert into tb_Plan(PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,"
+                    "MusicUrl,LimitBeginDate,LimitEndDate) values"
+                    "('每天定时播放','已启用','新的每天','每天','10:00:00','10:01:00','/a.mp3',"
+                    "'不限制','不限制'),"
+                    "('每周定时播放','已禁用','新的每周','周一','10:00:00','10:01:00','/a.mp3',"
+                    "'不限制','不限制'),"
+                    "('一次性定时播放','等待播放','排队的','2027-03-01','08:59:00','09:30:00',"
+                    "'/a.mp3','不限制','不限制');"
+                    "insert into tb_Holiday(HolidayName,Status,BeginDate,EndDate) values"
+                    "('新假期','已启用','2027-05-01','2027-05-03');"
+                    "insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,"
+                    "EndTime,MusicUrl,LimitBeginDate,LimitEndDate) values('2027-03-01 08:01:00',"
+                    "'每天定时播放','成功完成','新日志','每天','08:00:00','08:01:00','/a.mp3',"
+                    "'不限制','不限制');"));
 
         Part<TfrmSetting>(w, "frmSetting")->show();
         boxes.Files.push_back(chosen);
@@ -282,7 +246,7 @@ private slots:
         QCOMPARE(boxes.Infos, QStringList{QStringLiteral("数据库已备份到“%1”。").arg(target)});
         QVERIFY(boxes.FileRequests.constFirst().endsWith(QStringLiteral("|plan-2027-03-01.dll")));
         QVERIFY(DatabaseBackup::CheckPlanDatabase(target).isEmpty());
-        QCOMPARE(firstColumn(target, "select HolidayName||BeginDate||EndDate from tb_Holiday"),
+        QCOMPARE(SqlColumn(target, "select HolidayName||BeginDate||EndDate from tb_Holiday"),
                  QStringList{QStringLiteral("国庆节2027-10-012027-10-07")});
     }
 };

@@ -3,6 +3,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
+#include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "editors/ufrmEditDay.h"
@@ -29,20 +30,6 @@ namespace {
 const QString Once = QStringLiteral("一次性定时播放");
 const QString Daily = QStringLiteral("每天定时播放");
 
-// A shown main window on fake services whose timers stay still, so a test decides what ticks.
-struct ShownWindow
-{
-    ShownWindow()
-    {
-        w.CreateOtherWindows();
-        for (QTimer *t : {Part<QTimer>(w, "tmrDateTime"), Part<QTimer>(w, "tmrCheckPlan"),
-                          Part<QTimer>(w, "tmrCheckPlaying"), Part<QTimer>(w, "tmrShutdown")})
-            t->stop();
-        w.show();
-    }
-    FakeServices fakes;
-    TfrmMain w{fakes.Take()};
-};
 } // namespace
 
 class TestMainWindow : public QObject

@@ -45,7 +45,17 @@ QString TestDatabase::DbPath() const
 
 void TestDatabase::Exec(const QString &sql) const
 {
-    Connection c(DbPath());
+    ExecSql(DbPath(), sql);
+}
+
+QStringList TestDatabase::Column(const QString &sql) const
+{
+    return SqlColumn(DbPath(), sql);
+}
+
+void ExecSql(const QString &path, const QString &sql)
+{
+    Connection c(path);
     char *error = nullptr;
     if (sqlite3_exec(c.db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : "?");
@@ -54,9 +64,9 @@ void TestDatabase::Exec(const QString &sql) const
     }
 }
 
-QStringList TestDatabase::Column(const QString &sql) const
+QStringList SqlColumn(const QString &path, const QString &sql)
 {
-    Connection c(DbPath());
+    Connection c(path);
     sqlite3_stmt *stmt = nullptr;
     QStringList out;
     if (sqlite3_prepare_v2(c.db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)

@@ -3,6 +3,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// SQL run directly on any SQLite file (setup and inspection, bypassing the program's layer).
+// Both fail the test on error; SqlColumn gives the first column of every row, as text.
+void ExecSql(const QString &path, const QString &sql);
+QStringList SqlColumn(const QString &path, const QString &sql);
+
 // A temporary program folder holding a fresh plan.dll with the three tables; the database
 // layer points at it for the lifetime of the object.
 class TestDatabase

@@ -46,16 +46,6 @@ QStringList rows(const QString &path, const QString &sql, QString *error = nullp
     return out;
 }
 
-void exec(const QString &path, const QString &sql)
-{
-    sqlite3 *db = nullptr;
-    char *message = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
-        qFatal("test SQL failed: %s", message);
-    sqlite3_close(db);
-}
-
 QStringList allRows(const QString &path)
 {
     return rows(path, QStringLiteral("select 'P',* from tb_Plan order by ID"))
@@ -303,7 +293,7 @@ void tst_DatabaseBackup::restoreRefusesFileThatIsNoPlanDatabase()
     const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("别的.dll"));
     writeBytes(chosen, bytes);
     if (!sql.isEmpty())
-        exec(chosen, sql);
+        ExecSql(chosen, sql);
     QCOMPARE(DatabaseBackup::CheckPlanDatabase(chosen), reason);
 
     dialogs.Files.push_back(chosen);
@@ -332,21 +322,22 @@ void tst_DatabaseBackup::restoreReplacesKeepsBakAndReloads()
 
     // Another PC's database: columns in another order and case, one extra column.
     const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("另一台电脑.dll"));
-    exec(chosen, QStringLiteral(
-                     "create table TB_PLAN(id integer primary key autoincrement, planname, "
-                     "PLANTYPE, status, playdate, begintime, endtime, musicurl, limitbegindate, "
-                     "limitenddate, Note);"
-                     "create table tb_Holiday(ID integer primary key autoincrement, HolidayName, "
-                     "Status, BeginDate, EndDate);"
-                     "create table tb_Log(ID integer primary key autoincrement, CreateTime, "
-                     "PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
-                     "LimitBeginDate, LimitEndDate);"
-                     "insert into TB_PLAN(planname, PLANTYPE, status, playdate, begintime, "
-                     "endtime, musicurl, limitbegindate, limitenddate) values "
-                     "('新计划','每天定时播放','已启用','每天','09:00:00','09:01:00','/a.mp3',"
-                     "'不限制','不限制');"
-                     "insert into tb_Holiday(HolidayName,Status,BeginDate,EndDate) values "
-                     "('国庆节','已启用','2027-10-01','2027-10-07');"));
+    ExecSql(
+        chosen,
+        QStringLiteral("create table TB_PLAN(id integer primary key autoincrement, planname, "
+                       "PLANTYPE, status, playdate, begintime, endtime, musicurl, limitbegindate, "
+                       "limitenddate, Note);"
+                       "create table tb_Holiday(ID integer primary key autoincrement, HolidayName, "
+                       "Status, BeginDate, EndDate);"
+                       "create table tb_Log(ID integer primary key autoincrement, CreateTime, "
+                       "PlanType, Status, PlanName, PlayDate, BeginTime, EndTime, MusicUrl, "
+                       "LimitBeginDate, LimitEndDate);"
+                       "insert into TB_PLAN(planname, PLANTYPE, status, playdate, begintime, "
+                       "endtime, musicurl, limitbegindate, limitenddate) values "
+                       "('新计划','每天定时播放','已启用','每天','09:00:00','09:01:00','/a.mp3',"
+                       "'不限制','不限制');"
+                       "insert into tb_Holiday(HolidayName,Status,BeginDate,EndDate) values "
+                       "('国庆节','已启用','2027-10-01','2027-10-07');"));
     const QStringList newRows = allRows(chosen);
 
     dialogs.Files.push_back(chosen);
@@ -378,9 +369,10 @@ void tst_DatabaseBackup::restoreFromBakSwapsBack()
     db.AddHoliday(QStringLiteral("现在"), QStringLiteral("已启用"), QStringLiteral("2027-01-01"),
                   QStringLiteral("2027-01-01"));
     const QString bak = DatabaseBackup::BakPath(db.DbPath());
-    exec(bak, QString::fromLatin1(kTables)
-                  + QStringLiteral("insert into tb_Holiday(HolidayName,Status,BeginDate,EndDate) "
-                                   "values('以前','已启用','2026-01-01','2026-01-01');"));
+    ExecSql(bak,
+            QString::fromLatin1(kTables)
+                + QStringLiteral("insert into tb_Holiday(HolidayName,Status,BeginDate,EndDate) "
+                                 "values('以前','已启用','2026-01-01','2026-01-01');"));
     const QStringList now = allRows(db.DbPath());
     const QStringList earlier = allRows(bak);
 
@@ -399,7 +391,7 @@ void tst_DatabaseBackup::restoreNotConfirmedOrBlockedChangesNothing()
     db.AddHoliday(QStringLiteral("现在"), QStringLiteral("已启用"), QStringLiteral("2027-01-01"),
                   QStringLiteral("2027-01-01"));
     const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
-    exec(chosen, QString::fromLatin1(kTables));
+    ExecSql(chosen, QString::fromLatin1(kTables));
     const QByteArray before = fileHash(db.DbPath());
     int reloads = 0;
 
