@@ -136,7 +136,7 @@ std::vector<LockedRun> MeasureLocked(const TestDatabase &db, const QString &musi
 {
     TMainLists lists;
     lists.SetupColumns();
-    TQtMediaPlayer mp, preview;
+    TGstMediaPlayer mp, preview;
     NoVolume volume;
     TDuePlanScan scan(lists);
     TPlayer player(lists, mp, preview, volume);
