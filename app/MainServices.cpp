@@ -9,9 +9,9 @@ TMainServices TMainServices::System()
 {
     TMainServices s;
     s.Player = std::make_unique<TGstMediaPlayer>();
-    // The first bell should not pay for connecting to the sound server: connected as soon as
-    // the window is up.
-    QTimer::singleShot(0, [] { TGstMediaPlayer::WarmUp(); });
+    // The first bell should not pay for connecting to the sound server, nor the window for
+    // showing: connected half a second after the start.
+    QTimer::singleShot(500, [] { TGstMediaPlayer::WarmUp(); });
     s.Preview = std::make_unique<TGstMediaPlayer>();
     s.Volume = std::make_unique<TPulseSoundVolume>();
     s.Power = CreateSystemPowerCommand();
