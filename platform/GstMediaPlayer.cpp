@@ -330,23 +330,7 @@ void TGstMediaPlayer::Close()
 
 TMediaPlayer::TMPModes TGstMediaPlayer::Mode() const
 {
-    switch (FState) {
-    case TState::Closed:
-        return mpNotReady;
-    case TState::Loading:
-        return FAfterLoad == TState::Playing  ? mpPlaying
-               : FAfterLoad == TState::Paused ? mpPaused
-                                              : mpNotReady;
-    case TState::Ready:
-        return mpOpen;
-    case TState::Playing:
-        return mpPlaying;
-    case TState::Paused:
-        return mpPaused;
-    case TState::Ended:
-        return mpStopped;
-    }
-    return mpNotReady;
+    return MediaMode(FState, FAfterLoad);
 }
 
 qint64 TGstMediaPlayer::Length() const

@@ -58,7 +58,7 @@ public:
 private:
     static void CoolDown();
 
-    enum class TState { Closed, Loading, Ready, Playing, Paused, Ended };
+    using TState = TMediaState;
 
     void HandleMessage(const BusEvent &event);
     void PrerollDone();

@@ -59,3 +59,8 @@ signals:
     // The music reached its end.
     void Finished();
 };
+
+// Where a player stands with its file. Both players keep it, so they report the same mode.
+enum class TMediaState { Closed, Loading, Ready, Playing, Paused, Ended };
+// The mode of a player in `state`; while loading, the state it takes once loaded decides.
+TMediaPlayer::TMPModes MediaMode(TMediaState state, TMediaState afterLoad);

@@ -101,26 +101,7 @@ public:
         Calls << QStringLiteral("Close");
         Reset();
     }
-    TMPModes Mode() const override
-    {
-        switch (FState) {
-        case TState::Closed:
-            return mpNotReady;
-        case TState::Loading:
-            return FAfterLoad == TState::Playing  ? mpPlaying
-                   : FAfterLoad == TState::Paused ? mpPaused
-                                                  : mpNotReady;
-        case TState::Ready:
-            return mpOpen;
-        case TState::Playing:
-            return mpPlaying;
-        case TState::Paused:
-            return mpPaused;
-        case TState::Ended:
-            return mpStopped;
-        }
-        return mpNotReady;
-    }
+    TMPModes Mode() const override { return MediaMode(FState, FAfterLoad); }
     qint64 Length() const override { return FLength; }
     bool HasFile() const override { return FState != TState::Closed; }
 
@@ -162,7 +143,7 @@ public:
     }
 
 private:
-    enum class TState { Closed, Loading, Ready, Playing, Paused, Ended };
+    using TState = TMediaState;
 
     void Reset()
     {

@@ -21,3 +21,24 @@ QString MediaFailureText(TMediaFailure cause, const QString &fileName)
     }
     return {};
 }
+
+TMediaPlayer::TMPModes MediaMode(TMediaState state, TMediaState afterLoad)
+{
+    switch (state) {
+    case TMediaState::Closed:
+        return TMediaPlayer::mpNotReady;
+    case TMediaState::Loading:
+        return afterLoad == TMediaState::Playing  ? TMediaPlayer::mpPlaying
+               : afterLoad == TMediaState::Paused ? TMediaPlayer::mpPaused
+                                                  : TMediaPlayer::mpNotReady;
+    case TMediaState::Ready:
+        return TMediaPlayer::mpOpen;
+    case TMediaState::Playing:
+        return TMediaPlayer::mpPlaying;
+    case TMediaState::Paused:
+        return TMediaPlayer::mpPaused;
+    case TMediaState::Ended:
+        return TMediaPlayer::mpStopped;
+    }
+    return TMediaPlayer::mpNotReady;
+}
