@@ -14,6 +14,7 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "audio/SoundServer.h"
 #include "common/FakeDialogs.h"
+#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
@@ -36,15 +37,6 @@
 
 namespace {
 
-class NoVolume final : public TSoundVolume
-{
-public:
-    bool Available() override { return false; }
-    QString Reason() const override { return {}; }
-    quint32 GetVolume() override { return 0; }
-    bool SetVolume(quint32) override { return false; }
-};
-
 struct Result
 {
     std::vector<qint64> Ms;
@@ -56,7 +48,7 @@ Result Measure(bool aligned, const QString &music, int runs)
     TMainLists lists;
     lists.SetupColumns();
     TGstMediaPlayer mp, preview;
-    NoVolume volume;
+    FakeSoundVolume volume{false};
     TDuePlanScan scan(lists);
     TPlayer player(lists, mp, preview, volume);
 
@@ -137,7 +129,7 @@ std::vector<LockedRun> MeasureLocked(const TestDatabase &db, const QString &musi
     TMainLists lists;
     lists.SetupColumns();
     TGstMediaPlayer mp, preview;
-    NoVolume volume;
+    FakeSoundVolume volume{false};
     TDuePlanScan scan(lists);
     TPlayer player(lists, mp, preview, volume);
     // Wired as the main window wires them.

@@ -1,5 +1,6 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
@@ -14,19 +15,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-class NoVolume final : public TSoundVolume
-{
-public:
-    bool Available() override { return false; }
-    QString Reason() const override { return QStringLiteral("test"); }
-    quint32 GetVolume() override { return 0; }
-    bool SetVolume(quint32) override { return false; }
-};
-
-} // namespace
 
 // No sound server was ever there: the process starts pointed at a socket nobody listens on.
 // (A server lost in the middle of a bell is tst_SoundServerRestart's case.)
@@ -106,7 +94,7 @@ void tst_NoSoundServer::onceOnlyItemEndsAsPlayFailed()
     TMainLists lists;
     lists.SetupColumns();
     TGstMediaPlayer mp, preview;
-    NoVolume volume;
+    FakeSoundVolume volume{false};
     TPlayer player{lists, mp, preview, volume};
     QSignalSpy reports(&player, &TPlayer::Report);
 

@@ -4,27 +4,7 @@
 #include "common/FakeAutorun.h"
 #include "common/FakeMediaPlayer.h"
 #include "common/FakePowerCommand.h"
-
-// A volume that is just a number.
-class FakeSoundVolume final : public TSoundVolume
-{
-public:
-    bool Available() override { return IsAvailable; }
-    QString Reason() const override
-    {
-        return IsAvailable ? QString() : QStringLiteral("no server");
-    }
-    quint32 GetVolume() override { return IsAvailable ? Value : 0; }
-    bool SetVolume(quint32 value) override
-    {
-        if (!IsAvailable)
-            return false;
-        Value = value;
-        return true;
-    }
-    bool IsAvailable = true;
-    quint32 Value = 0xFFFFFFFF;
-};
+#include "common/FakeSoundVolume.h"
 
 // Fakes for every service; the pointers stay valid while the window owns them.
 struct FakeServices

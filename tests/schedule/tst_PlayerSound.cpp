@@ -2,6 +2,7 @@
 #include "audio/SoundServer.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
@@ -13,20 +14,6 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-// The player never touches the sound card's volume here.
-class NoVolume final : public TSoundVolume
-{
-public:
-    bool Available() override { return false; }
-    QString Reason() const override { return QStringLiteral("test"); }
-    quint32 GetVolume() override { return 0; }
-    bool SetVolume(quint32) override { return false; }
-};
-
-} // namespace
 
 // The player with the real GStreamer player on the test sound server: the countdown runs
 // on its own timer, the clock is simulated (the plans' end times are far away).
@@ -51,7 +38,7 @@ private:
         TMainLists lists;
         TGstMediaPlayer mp;
         TGstMediaPlayer preview;
-        NoVolume volume;
+        FakeSoundVolume volume{false};
         TPlayer player{lists, mp, preview, volume};
 
         Fixture() { lists.SetupColumns(); }

@@ -1,6 +1,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
+#include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
@@ -16,15 +17,6 @@
 
 namespace {
 
-class NoVolume final : public TSoundVolume
-{
-public:
-    bool Available() override { return false; }
-    QString Reason() const override { return QStringLiteral("test"); }
-    quint32 GetVolume() override { return 0; }
-    bool SetVolume(quint32) override { return false; }
-};
-
 const QDate kDay(2015, 3, 18);
 
 // The scan, the player and its look-ahead as the window wires them, on a simulated clock.
@@ -36,7 +28,7 @@ struct Fixture
     TMainLists lists;
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
-    NoVolume volume;
+    FakeSoundVolume volume{false};
     TDuePlanScan scan{lists};
     TPlayer player{lists, mp, preview, volume};
     QString music;
