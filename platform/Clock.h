@@ -9,6 +9,9 @@ class Clock
 public:
     virtual ~Clock() = default;
     virtual QDateTime Now() const = 0;
+    // Milliseconds on a clock that only runs forward and never steps with the wall clock:
+    // what the sound output times itself by.
+    virtual qint64 SteadyMs() const = 0;
 
     // The clock in force: the system clock unless a test installed another.
     static const Clock &Instance();
@@ -24,4 +27,5 @@ class SystemClock final : public Clock
 {
 public:
     QDateTime Now() const override;
+    qint64 SteadyMs() const override;
 };

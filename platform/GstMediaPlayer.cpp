@@ -1,6 +1,7 @@
 #include "platform/GstMediaPlayer.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QUrl>
 
@@ -8,6 +9,10 @@
 #include <gst/gst.h>
 
 namespace {
+
+// How long files take to load and how far ahead their start was timed; off unless
+// QT_LOGGING_RULES="quelm.media.debug=true".
+Q_LOGGING_CATEGORY(lcMedia, "quelm.media", QtInfoMsg)
 
 void EnsureInit()
 {
@@ -224,6 +229,7 @@ void TGstMediaPlayer::Open()
     gst_object_unref(bus);
 
     FLoadTimer.start(FLoadTimeoutMs);
+    FOpened.start();
     if (gst_element_set_state(FPipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         // The error message on the bus says why; it is on its way to HandleMessage.
         const quint64 serial = FSerial;
@@ -379,6 +385,7 @@ void TGstMediaPlayer::HandleMessage(const BusEvent &event)
         break;
     case GST_MESSAGE_STATE_CHANGED: {
         if (event.NewState == GST_STATE_PLAYING && FStartPending && FState == TState::Playing) {
+            qCDebug(lcMedia, "playing %lld ms after open", qint64(FOpened.elapsed()));
             FStartPending = false;
             emit PlayingStarted();
         }
@@ -429,6 +436,9 @@ void TGstMediaPlayer::PrerollDone()
     QueryLength();
     if (serial != FSerial)
         return;
+    qCDebug(lcMedia, "loaded in %lld ms; start asked %lld ms ahead, %lld ms left",
+            qint64(FOpened.elapsed()), FPlayAt.isValid() ? FPlayAtMs : -1,
+            FPlayAt.isValid() ? FPlayAtMs - FPlayAt.elapsed() : -1);
     if (FState != TState::Playing)
         FPlayAt.invalidate();
     else if (FPlayAt.isValid() && FPlayAt.elapsed() < FPlayAtMs)

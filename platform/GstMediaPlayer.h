@@ -84,6 +84,7 @@ private:
     qint64 FLength = 0;
     // PlayAfter() while loading: when it was asked, and for how much later.
     QElapsedTimer FPlayAt;
+    QElapsedTimer FOpened;
     qint64 FPlayAtMs = 0;
     // Bumped by every Open() and Close(); a message of an older pipeline is dropped.
     quint64 FSerial = 0;

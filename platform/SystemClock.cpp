@@ -1,9 +1,21 @@
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
+
 // The only place that reads the wall clock.
 QDateTime SystemClock::Now() const
 {
     return QDateTime::currentDateTime();
+}
+
+qint64 SystemClock::SteadyMs() const
+{
+    static const QElapsedTimer since = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return since.elapsed();
 }
 
 namespace {

@@ -379,23 +379,42 @@ void TPlayer::DropAhead()
 void TPlayer::LookAhead(const std::optional<PlanLookAhead::Due> &next)
 {
     if (FAhead) {
-        // Armed, it is the clock's now; the timer drops it if the queue never takes it.
-        if (FAhead->Armed)
-            return;
-        if (next && SameAhead(*next) && QueueIdle() && QFileInfo(FAhead->Plan.MusicUrl).isFile())
+        // Opened and timed, it is kept only while it would still play, and on time, when its
+        // second comes; after that second the scan has had its say.
+        const bool keep =
+            !FAhead->Armed || (Clock::CurrentDateTime() < FAhead->Begin && ArmedOnTime());
+        if (keep && next && SameAhead(*next) && StillPlayable())
             return;
         DropAhead();
     }
-    if (!next || !QueueIdle() || FPreviewTrack.St != State::Idle)
-        return;
-    // A file that cannot play is left to its second, where it ends as it always did.
-    if (!FileProblem(next->Plan.MusicUrl).isEmpty())
+    if (!next || !StillPlayable(next->Plan.MusicUrl))
         return;
     const qint64 lead = Clock::CurrentDateTime().msecsTo(next->Begin);
     if (lead <= ArmLeadMs)
         return;
     FAhead = Ahead{next->Plan, next->Begin};
     tmrPreRoll.start(int(lead - ArmLeadMs));
+}
+
+// Nothing else holds the queue player and the file can be opened; a file that cannot is left
+// to its second, where it ends as it always did.
+bool TPlayer::StillPlayable(const QString &musicUrl) const
+{
+    return QueueIdle() && FPreviewTrack.St == State::Idle && FileProblem(musicUrl).isEmpty();
+}
+
+bool TPlayer::StillPlayable() const
+{
+    return StillPlayable(FAhead->Plan.MusicUrl);
+}
+
+// The armed file sounds when the steady clock reaches SoundsAtMs; a wall clock that stepped
+// since then no longer puts that moment on the plan's second.
+bool TPlayer::ArmedOnTime() const
+{
+    const qint64 wallLead = Clock::CurrentDateTime().msecsTo(FAhead->Begin);
+    const qint64 steadyLead = FAhead->SoundsAtMs - Clock::Instance().SteadyMs();
+    return qAbs(wallLead - steadyLead) <= ClockStepMs;
 }
 
 void TPlayer::tmrPreRollTimer()
@@ -417,13 +436,13 @@ void TPlayer::tmrPreRollTimer()
     }
     // Asked again by the scan's rules, now: a step forward past the second, or a plan no
     // longer due, leaves the bell to the scan as if nothing had been opened.
-    const auto again = PlanLookAhead::FirstDue(FLists, now, 1);
-    if (lead < 0 || !again || !SameAhead(*again) || !QueueIdle() || FPreviewTrack.St != State::Idle
-        || !FileProblem(FAhead->Plan.MusicUrl).isEmpty()) {
+    const auto again = PlanLookAhead::FirstDue(FLists, now, ArmLeadMs / 1000 + 1);
+    if (lead < 0 || !again || !SameAhead(*again) || !StillPlayable()) {
         DropAhead();
         return;
     }
     FAhead->Armed = true;
+    FAhead->SoundsAtMs = Clock::Instance().SteadyMs() + lead;
     mp.Close();
     mp.SetFileName(FAhead->Plan.MusicUrl);
     mp.Open();
@@ -435,7 +454,8 @@ void TPlayer::tmrPreRollTimer()
 
 bool TPlayer::AdoptAhead()
 {
-    if (!FAhead || !FAhead->Armed || !mp.HasFile() || FLists.vstPlaying.GetRowCount() == 0)
+    if (!FAhead || !FAhead->Armed || !mp.HasFile() || FLists.vstPlaying.GetRowCount() == 0
+        || !ArmedOnTime())
         return false;
     const PlanFields head = ReadPlanRow(FLists.vstPlaying, 0);
     const PlanFields &plan = FAhead->Plan;

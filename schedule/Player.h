@@ -35,12 +35,16 @@ public:
     // The look-ahead after each scan pass: the plan due next within a few seconds, or none.
     // With the queue idle the plan is kept in view; ArmLeadMs before its begin second it is
     // checked again by the scan's rules and its file is opened and timed on the player's clock
-    // so that the first sound comes on that second (a warm file opens in well under that).
-    // The queue takes the item over when the scan queues it. A plan that turns out not
+    // so that the first sound comes on that second (a warm file opens in a few hundredths of
+    // that, a cold one on a busy PC in a few tenths). Every pass until that second checks it
+    // again. The queue takes the item over when the scan queues it. A plan that turns out not
     // to play (changed or no longer due, the queue busy, the file gone, the clock stepped) is
-    // dropped without a trace, and the item then plays as it would without the look-ahead.
+    // dropped without a trace before it sounds, and the item then plays as it would without
+    // the look-ahead.
     void LookAhead(const std::optional<PlanLookAhead::Due> &next);
-    static constexpr int ArmLeadMs = 300;
+    static constexpr int ArmLeadMs = 1500;
+    // How far the wall clock may drift from the steady one before it counts as stepped.
+    static constexpr int ClockStepMs = 100;
     // Single shot, precise: starts the plan's file, then stops it if the queue never took it.
     void tmrPreRollTimer();
     QTimer tmrPreRoll;
@@ -123,8 +127,12 @@ private:
         PlanFields Plan;
         QDateTime Begin;
         bool Armed = false;
+        qint64 SoundsAtMs = 0; // on the steady clock, once armed
     };
     bool QueueIdle() const;
+    bool StillPlayable(const QString &musicUrl) const;
+    bool StillPlayable() const;
+    bool ArmedOnTime() const;
     bool SameAhead(const PlanLookAhead::Due &due) const;
     void DropAhead();
     // Takes the armed pre-roll over as the queue head's item; false when it is not that item.

@@ -124,31 +124,48 @@ void tst_PreRoll::preRolledBell_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("what");
+    // "view": the change comes while the plan is only in view; "armed": once its file is open
+    // and timed, before its second.
+    QTest::addColumn<QString>("when");
     // The queue at 08:00:00, the log once the item ended, the once-only plan's final status.
     QTest::addColumn<QStringList>("queue");
     QTest::addColumn<QStringList>("log");
+    // Whether the file was ever opened and timed ahead; how often the player opened a file
+    // by then.
     QTest::addColumn<bool>("armed");
+    QTest::addColumn<int>("opens");
 
     const QStringList playing{kPlaying + QStringLiteral(" 铃")};
     const QStringList done{kCompleted + QStringLiteral(" 铃")};
-    QTest::addRow("daily, nothing changes") << kDaily << "" << playing << done << true;
-    QTest::addRow("once-only, nothing changes") << kOnce << "" << playing << done << true;
-    QTest::addRow("disabled after pre-roll")
-        << kDaily << "disable" << QStringList() << QStringList() << false;
-    QTest::addRow("deleted after pre-roll")
-        << kOnce << "delete" << QStringList() << QStringList() << false;
-    QTest::addRow("holiday added after pre-roll")
-        << kDaily << "holiday" << QStringList() << QStringList() << false;
-    QTest::addRow("queue busy after pre-roll")
-        << kDaily << "busy"
-        << QStringList{kPlaying + QStringLiteral(" 别的"), kWaiting + QStringLiteral(" 铃")}
-        << QStringList{kCompleted + QStringLiteral(" 别的"), kCompleted + QStringLiteral(" 铃")}
-        << false;
-    QTest::addRow("file deleted after pre-roll")
-        << kOnce << "file" << QStringList() << QStringList{kFailed + QStringLiteral(" 铃")}
-        << false;
-    QTest::addRow("clock stepped back 10 s") << kOnce << "back" << playing << done << true;
-    QTest::addRow("clock stepped forward 3 s") << kOnce << "forward" << playing << done << false;
+    const QStringList busyQueue{kPlaying + QStringLiteral(" 别的"),
+                                kWaiting + QStringLiteral(" 铃")};
+    const QStringList busyLog{kCompleted + QStringLiteral(" 别的"),
+                              kCompleted + QStringLiteral(" 铃")};
+    const QStringList failed{kFailed + QStringLiteral(" 铃")};
+    QTest::addRow("daily, nothing changes") << kDaily << ""
+                                            << "view" << playing << done << true << 1;
+    QTest::addRow("once-only, nothing changes") << kOnce << ""
+                                                << "view" << playing << done << true << 1;
+    for (const char *when : {"view", "armed"}) {
+        const bool armed = QByteArray(when) == "armed";
+        QTest::addRow("disabled, %s", when)
+            << kDaily << "disable" << when << QStringList() << QStringList() << armed << int(armed);
+        QTest::addRow("deleted, %s", when)
+            << kOnce << "delete" << when << QStringList() << QStringList() << armed << int(armed);
+        QTest::addRow("holiday added, %s", when)
+            << kDaily << "holiday" << when << QStringList() << QStringList() << armed << int(armed);
+        // The other item opens its own file; 铃 waits behind it.
+        QTest::addRow("queue busy, %s", when)
+            << kDaily << "busy" << when << busyQueue << busyLog << armed << 1 + int(armed);
+        QTest::addRow("file deleted, %s", when)
+            << kOnce << "file" << when << QStringList() << failed << armed << int(armed);
+        // Timed again for the second where it now lies: opened again if it had been.
+        QTest::addRow("clock stepped back 10 s, %s", when)
+            << kOnce << "back" << when << playing << done << true << 1 + int(armed);
+        // The catch-up plays it at once, from a file opened then.
+        QTest::addRow("clock stepped forward 3 s, %s", when)
+            << kOnce << "forward" << when << playing << done << armed << 1 + int(armed);
+    }
 }
 
 // A bell due at 08:00:00 comes into view at 07:59:57; then something happens before its second.
@@ -158,9 +175,11 @@ void tst_PreRoll::preRolledBell()
 {
     QFETCH(QString, kind);
     QFETCH(QString, what);
+    QFETCH(QString, when);
     QFETCH(QStringList, queue);
     QFETCH(QStringList, log);
     QFETCH(bool, armed);
+    QFETCH(int, opens);
 
     Fixture f;
     f.mp.SetNextLength(2000);
@@ -183,19 +202,6 @@ void tst_PreRoll::preRolledBell()
         QCOMPARE(f.player.lblAllTime(), QStringLiteral("00:00:00"));
     }
 
-    if (what == QLatin1String("disable"))
-        f.db.Exec(QStringLiteral("update tb_Plan set Status = '%1' where ID = %2")
-                      .arg(kDisabled)
-                      .arg(id));
-    if (what == QLatin1String("delete"))
-        f.db.Exec(QStringLiteral("delete from tb_Plan where ID = %1").arg(id));
-    if (what == QLatin1String("holiday"))
-        f.db.AddHoliday(QStringLiteral("假"), kEnabled, QStringLiteral("2015-03-18"),
-                        QStringLiteral("2015-03-18"));
-    if (what == QLatin1String("file"))
-        QVERIFY(QFile::remove(f.music));
-    f.Reload();
-
     // A tenth of a second at a time up to the bell, as the timers would run; the arming timer
     // is fired by hand when its time has come.
     const QDateTime bell(kDay, QTime(8, 0, 0));
@@ -214,31 +220,71 @@ void tst_PreRoll::preRolledBell()
                 && f.clock.Now().msecsTo(bell) <= TPlayer::ArmLeadMs)
                 fireArmTimer();
             f.Pass();
-            // Before its second only an armed pre-roll has been told to play, and only for it.
-            if (f.clock.Now() < bell && f.Queue().isEmpty())
-                QCOMPARE(f.mp.CountOf(QStringLiteral("Play")), f.player.PreRollArmed() ? 1 : 0);
+            // Before its second the player holds nothing but an armed pre-roll (told to play
+            // only on its clock), so a dropped one never sounds.
+            if (f.clock.Now() < bell && f.Queue().isEmpty()) {
+                QCOMPARE(f.mp.HasFile(), f.player.PreRollArmed());
+                QCOMPARE(f.mp.CountOf(QStringLiteral("Play")),
+                         f.mp.Calls.filter(QStringLiteral("PlayAfter:")).size());
+                // A bell that will not be queued holds nothing when its second comes.
+                if (queue.isEmpty() && f.clock.Now().msecsTo(bell) <= 100)
+                    QVERIFY(!f.mp.HasFile());
+            }
         }
     };
+    if (when == QLatin1String("armed")) {
+        runTo(QTime(7, 59, 59));
+        QVERIFY(f.player.PreRollArmed());
+    }
+
+    if (what == QLatin1String("disable"))
+        f.db.Exec(QStringLiteral("update tb_Plan set Status = '%1' where ID = %2")
+                      .arg(kDisabled)
+                      .arg(id));
+    if (what == QLatin1String("delete"))
+        f.db.Exec(QStringLiteral("delete from tb_Plan where ID = %1").arg(id));
+    if (what == QLatin1String("holiday"))
+        f.db.AddHoliday(QStringLiteral("假"), kEnabled, QStringLiteral("2015-03-18"),
+                        QStringLiteral("2015-03-18"));
+    if (what == QLatin1String("file"))
+        QVERIFY(QFile::remove(f.music));
+    f.Reload();
+
     if (what == QLatin1String("back")) {
-        runTo(QTime(7, 59, 58));
-        f.clock.AdvanceSeconds(-10);
-        // The arming timer fires where the old second would have been: the bell waits for it.
-        fireArmTimer();
-        QVERIFY(!f.player.PreRollArmed());
-        QVERIFY(!f.Armed());
-        QVERIFY(f.player.tmrPreRoll.isActive());
+        if (when == QLatin1String("view")) {
+            runTo(QTime(7, 59, 58));
+            f.clock.Step(-10000);
+            // The arming timer fires where the old second would have been: the bell waits.
+            fireArmTimer();
+            QVERIFY(!f.player.PreRollArmed());
+            QVERIFY(f.player.tmrPreRoll.isActive());
+        } else {
+            f.clock.Step(-10000);
+            // The file timed for the old second is let go before it sounds.
+            f.Pass();
+            QVERIFY(!f.player.PreRollArmed());
+            QVERIFY(!f.mp.HasFile());
+        }
+        QCOMPARE(f.Armed(), when == QLatin1String("armed"));
     }
     if (what == QLatin1String("forward")) {
-        runTo(QTime(7, 59, 58));
-        f.clock.AdvanceSeconds(3);
-        // The arming timer comes after the second: the scan's catch-up plays it, once.
-        fireArmTimer();
-        QVERIFY(!f.Armed());
+        if (when == QLatin1String("view")) {
+            runTo(QTime(7, 59, 58));
+            f.clock.Step(3000);
+            // The arming timer comes after the second: the scan's catch-up plays it, once.
+            fireArmTimer();
+            QVERIFY(!f.Armed());
+        } else {
+            f.clock.Step(3000);
+        }
         f.Pass();
+        // Not the file timed for later on the steady clock: one opened now, playing now.
+        QCOMPARE(f.mp.Calls.last(), QStringLiteral("Play"));
     }
     if (what == QLatin1String("busy")) {
         // Another item starts (queued by hand, as a late catch-up would) and holds the queue.
-        runTo(QTime(7, 59, 58));
+        if (when == QLatin1String("view"))
+            runTo(QTime(7, 59, 58));
         QVERIFY(f.player.PreRolled());
         int other = -1;
         for (int i = 0; i < f.lists.vstDay.GetRowCount(); ++i)
@@ -253,9 +299,8 @@ void tst_PreRoll::preRolledBell()
 
     QCOMPARE(f.Queue(), queue);
     QCOMPARE(f.Armed(), armed);
-    // The file started on the clock is taken over, not opened again.
-    if (what.isEmpty())
-        QCOMPARE(f.Opens(), 1);
+    // A file started on the clock is taken over, not opened again.
+    QCOMPARE(f.Opens(), opens);
     if (what.isEmpty() || what == QLatin1String("back"))
         QCOMPARE(f.player.lblAllTime(), QStringLiteral("00:00:02"));
 
