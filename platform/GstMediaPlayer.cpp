@@ -138,6 +138,48 @@ GstElement *gWarmOutput = nullptr;
 
 } // namespace
 
+namespace {
+
+void MakeAndDrop(GstElementFactory *factory)
+{
+    if (GstElement *element = gst_element_factory_create(factory, nullptr))
+        gst_object_unref(gst_object_ref_sink(element));
+}
+
+// Loads and sets up once what opening an MP3 takes (the type finders, the tag reader, the
+// parser and decoder that rank first, the converters before the output), so the first file
+// opens as quickly as the later ones: cold, on a busy PC, it took ten times as long.
+void LoadDecoders()
+{
+    GList *finders = gst_type_find_factory_get_list();
+    for (GList *l = finders; l; l = l->next)
+        if (GstPluginFeature *loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(l->data)))
+            gst_object_unref(loaded);
+    gst_plugin_feature_list_free(finders);
+
+    GList *all = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODABLE,
+                                                       GST_RANK_MARGINAL);
+    for (const char *text :
+         {"application/x-id3", "audio/mpeg, mpegversion=(int)1, layer=(int)3",
+          "audio/mpeg, mpegversion=(int)1, layer=(int)3, parsed=(boolean)true"}) {
+        GstCaps *caps = gst_caps_from_string(text);
+        GList *takers = gst_element_factory_list_filter(all, caps, GST_PAD_SINK, FALSE);
+        if (takers)
+            MakeAndDrop(GST_ELEMENT_FACTORY(takers->data));
+        gst_plugin_feature_list_free(takers);
+        gst_caps_unref(caps);
+    }
+    gst_plugin_feature_list_free(all);
+
+    for (const char *name : {"audioconvert", "audioresample", "volume"})
+        if (GstElementFactory *factory = gst_element_factory_find(name)) {
+            MakeAndDrop(factory);
+            gst_object_unref(factory);
+        }
+}
+
+} // namespace
+
 void TGstMediaPlayer::WarmUp()
 {
     EnsureInit();
@@ -146,8 +188,12 @@ void TGstMediaPlayer::WarmUp()
         if (!gWarmOutput)
             return;
         gst_object_ref_sink(gWarmOutput);
+        QElapsedTimer took;
+        took.start();
         if (GstElement *probe = gst_element_factory_make("playbin", nullptr))
             gst_object_unref(gst_object_ref_sink(probe));
+        LoadDecoders();
+        qCDebug(lcMedia, "decoders loaded in %lld ms", qint64(took.elapsed()));
     }
     GstState state = GST_STATE_NULL;
     gst_element_get_state(gWarmOutput, &state, nullptr, 0);
