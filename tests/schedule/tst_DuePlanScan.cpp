@@ -1,12 +1,7 @@
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "common/FakeClock.h"
-#include "common/FakeDialogs.h"
-#include "common/PlanTexts.h"
-#include "common/TestDatabase.h"
-#include "lists/ListLoaders.h"
-#include "lists/MainLists.h"
+#include "common/ListsOnDatabase.h"
 #include "schedule/DuePlanScan.h"
 
 #include <QDir>
@@ -16,59 +11,10 @@
 
 namespace {
 
-QDateTime At(const QString &text)
-{
-    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (!t.isValid())
-        t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        qFatal("bad test time %s", qPrintable(text));
-    return t;
-}
-
 // The program's lists over a temporary plan.dll, a simulated clock and one scan.
-struct Fixture
+struct Fixture : ListsOnDatabase
 {
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeClock clock;
-    TMainLists lists;
     TDuePlanScan scan{lists};
-
-    Fixture() { lists.SetupColumns(); }
-
-    // "K|name|playDate|begin[|limitBegin|limitEnd][|off]", K one of O D W M.
-    qint64 AddPlan(const QString &spec)
-    {
-        QStringList f = spec.split(QLatin1Char('|'));
-        const bool off = f.last() == QLatin1String("off");
-        if (off)
-            f.removeLast();
-        const QString kind = f[0] == QLatin1String("O")   ? kOnce
-                             : f[0] == QLatin1String("D") ? kDaily
-                             : f[0] == QLatin1String("W") ? kWeekly
-                                                          : kMonthly;
-        const QString limitBegin = f.size() > 4 ? f[4] : PlanText::NoLimit;
-        const QString limitEnd = f.size() > 5 ? f[5] : PlanText::NoLimit;
-        return db.AddPlan(kind, off ? kDisabled : kEnabled, f[1], f[2], f[3],
-                          QTime::fromString(f[3], PlanText::TimeFormat)
-                              .addSecs(60)
-                              .toString(PlanText::TimeFormat),
-                          QStringLiteral("/tmp/none.mp3"), limitBegin, limitEnd);
-    }
-    // "on|begin|end" or "off|begin|end".
-    void AddHoliday(const QString &spec)
-    {
-        const QStringList f = spec.split(QLatin1Char('|'));
-        db.AddHoliday(QStringLiteral("假日"), f[0] == QLatin1String("on") ? kEnabled : kDisabled,
-                      f[1], f[2]);
-    }
-    void Load()
-    {
-        for (const QString &kind : {kOnce, kDaily, kWeekly, kMonthly})
-            LoadPlanList(*lists.PlanList(kind), kind);
-        LoadHolidayList(lists.vstHoliday);
-    }
     void PassAt(const QDateTime &t)
     {
         clock.Set(t);

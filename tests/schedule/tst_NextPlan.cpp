@@ -1,10 +1,5 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "common/FakeClock.h"
-#include "common/FakeDialogs.h"
-#include "common/PlanTexts.h"
-#include "common/TestDatabase.h"
-#include "lists/ListLoaders.h"
-#include "lists/MainLists.h"
+#include "common/ListsOnDatabase.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/NextPlan.h"
 
@@ -14,53 +9,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime At(const QString &text)
-{
-    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!t.isValid())
-        qFatal("bad test time %s", qPrintable(text));
-    return t;
-}
-
 // Lists loaded from a temporary plan.dll, a simulated clock and the next-plan finder.
-struct Fixture
+struct Fixture : ListsOnDatabase
 {
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeClock clock;
-    TMainLists lists;
     TNextPlan next{lists};
-
-    Fixture() { lists.SetupColumns(); }
-
-    // "K|name|playDate|begin[|limitBegin|limitEnd][|off]", K one of O D W M.
-    void AddPlan(const QString &spec)
-    {
-        QStringList f = spec.split(QLatin1Char('|'));
-        const bool off = f.last() == QLatin1String("off");
-        if (off)
-            f.removeLast();
-        const QString kind = f[0] == QLatin1String("O")   ? kOnce
-                             : f[0] == QLatin1String("D") ? kDaily
-                             : f[0] == QLatin1String("W") ? kWeekly
-                                                          : kMonthly;
-        db.AddPlan(kind, off ? kDisabled : kEnabled, f[1], f[2], f[3], QStringLiteral("23:59:59"),
-                   QStringLiteral("/tmp/none.mp3"), f.size() > 4 ? f[4] : PlanText::NoLimit,
-                   f.size() > 5 ? f[5] : PlanText::NoLimit);
-    }
-    // "on|begin|end" or "off|begin|end".
-    void AddHoliday(const QString &spec)
-    {
-        const QStringList f = spec.split(QLatin1Char('|'));
-        db.AddHoliday(QStringLiteral("假日"), f[0] == QLatin1String("on") ? kEnabled : kDisabled,
-                      f[1], f[2]);
-    }
-    void Load()
-    {
-        for (const QString &kind : {kOnce, kDaily, kWeekly, kMonthly})
-            LoadPlanList(*lists.PlanList(kind), kind);
-        LoadHolidayList(lists.vstHoliday);
-    }
 };
 
 } // namespace
