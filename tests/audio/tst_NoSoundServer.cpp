@@ -102,27 +102,10 @@ void tst_NoSoundServer::onceOnlyItemEndsAsPlayFailed()
     qint64 onceId = 0;
     for (const QString &kind : {kOnce, kDaily}) {
         const QString name = kind == kOnce ? QStringLiteral("一次") : QStringLiteral("每天");
-        const QString date = kind == kOnce ? QStringLiteral("2015-03-18") : QStringLiteral("每天");
-        const qint64 id =
-            db.AddPlan(kind, kind == kOnce ? kWaiting : kEnabled, name, date,
-                       QStringLiteral("08:00:00"), QStringLiteral("08:00:08"), FMusic);
+        const qint64 id = db.AddQueuedPlan(q, kind, name, QStringLiteral("08:00:00"),
+                                           QStringLiteral("08:00:08"), FMusic);
         if (kind == kOnce)
             onceId = id;
-        q.AddRows(1);
-        const int row = q.GetRowCount() - 1;
-        const QStringList cells{QString::number(row + 1),
-                                QString::number(id),
-                                kind,
-                                kWaiting,
-                                name,
-                                date,
-                                QStringLiteral("08:00:00"),
-                                QStringLiteral("08:00:08"),
-                                FMusic,
-                                QStringLiteral("不限制"),
-                                QStringLiteral("不限制")};
-        for (int c = 0; c < cells.size(); ++c)
-            q.SetCell(c, row, cells[c]);
     }
 
     const auto log = [&] {

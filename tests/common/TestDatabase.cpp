@@ -1,8 +1,10 @@
 #include "common/TestDatabase.h"
 
 #include "GHelper/AppFilePath.h"
+#include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "PlanSchema.h"
+#include "grid/TVirtualTreeAdapter.h"
 
 #include <QDir>
 #include <QTest>
@@ -95,6 +97,25 @@ qint64 TestDatabase::AddPlan(const QString &kind, const QString &status, const Q
              .arg(lit(kind), lit(status), lit(name), lit(playDate), lit(begin), lit(end),
                   lit(music), lit(limitBegin), lit(limitEnd)));
     return Column(QStringLiteral("select max(ID) from tb_Plan")).value(0).toLongLong();
+}
+
+qint64 TestDatabase::AddQueuedPlan(TVirtualTreeAdapter &queue, const QString &kind,
+                                   const QString &name, const QString &begin, const QString &end,
+                                   const QString &music) const
+{
+    const bool once = kind == PlanKindText(PlanKind::Once);
+    const QString date = once ? QStringLiteral("2015-03-18") : PlanText::EveryDay;
+    const QString waiting = PlanStatusText(PlanStatus::Waiting);
+    const qint64 id = AddPlan(kind, once ? waiting : PlanStatusText(PlanStatus::Enabled), name,
+                              date, begin, end, music);
+    queue.AddRows(1);
+    const int row = queue.GetRowCount() - 1;
+    const QStringList cells{
+        QString::number(row + 1), QString::number(id), kind, waiting, name, date, begin, end, music,
+        PlanText::NoLimit,        PlanText::NoLimit};
+    for (int c = 0; c < cells.size(); ++c)
+        queue.SetCell(c, row, cells[c]);
+    return id;
 }
 
 qint64 TestDatabase::AddHoliday(const QString &name, const QString &status, const QString &begin,

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class TVirtualTreeAdapter;
+
 // SQL run directly on any SQLite file (setup and inspection, bypassing the program's layer).
 // Both fail the test on error; SqlColumn gives the first column of every row, as text.
 void ExecSql(const QString &path, const QString &sql);
@@ -34,6 +36,10 @@ public:
                    const QString &limitEnd = QStringLiteral("不限制")) const;
     qint64 AddHoliday(const QString &name, const QString &status, const QString &begin,
                       const QString &end) const;
+    // A plan of 2015-03-18 (once-only, "等待播放") or of every day ("已启用") from begin to
+    // end, written to plan.dll and appended to the queue as the scan would queue it.
+    qint64 AddQueuedPlan(TVirtualTreeAdapter &queue, const QString &kind, const QString &name,
+                         const QString &begin, const QString &end, const QString &music) const;
 
 private:
     QTemporaryDir FDir;

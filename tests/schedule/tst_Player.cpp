@@ -66,28 +66,7 @@ struct Fixture
                  const QString &music = {})
     {
         const QString url = music.isNull() ? Music() : music;
-        const QString begin = QStringLiteral("08:00:00");
-        const QString playDate =
-            kind == kOnce ? QStringLiteral("2015-03-18") : QStringLiteral("每天");
-        const qint64 id = db.AddPlan(kind, kind == kOnce ? kWaiting : QStringLiteral("已启用"),
-                                     name, playDate, begin, end, url);
-        TVirtualTreeAdapter &q = lists.vstPlaying;
-        q.AddRows(1);
-        const int row = q.GetRowCount() - 1;
-        const QStringList cells{QString::number(row + 1),
-                                QString::number(id),
-                                kind,
-                                kWaiting,
-                                name,
-                                playDate,
-                                begin,
-                                end,
-                                url,
-                                QStringLiteral("不限制"),
-                                QStringLiteral("不限制")};
-        for (int c = 0; c < cells.size(); ++c)
-            q.SetCell(c, row, cells[c]);
-        return id;
+        return db.AddQueuedPlan(lists.vstPlaying, kind, name, QStringLiteral("08:00:00"), end, url);
     }
 
     void Check() { player.tmrCheckPlayingTimer(); }

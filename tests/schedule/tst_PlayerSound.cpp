@@ -44,25 +44,8 @@ private:
         Fixture() { lists.SetupColumns(); }
         void Queue(const QString &name, const QString &music)
         {
-            const qint64 id =
-                db.AddPlan(kDaily, QStringLiteral("已启用"), name, QStringLiteral("每天"),
-                           QStringLiteral("08:00:00"), QStringLiteral("08:05:00"), music);
-            TVirtualTreeAdapter &q = lists.vstPlaying;
-            q.AddRows(1);
-            const int row = q.GetRowCount() - 1;
-            const QStringList cells{QString::number(row + 1),
-                                    QString::number(id),
-                                    kDaily,
-                                    PlanStatusText(PlanStatus::Waiting),
-                                    name,
-                                    QStringLiteral("每天"),
-                                    QStringLiteral("08:00:00"),
-                                    QStringLiteral("08:05:00"),
-                                    music,
-                                    QStringLiteral("不限制"),
-                                    QStringLiteral("不限制")};
-            for (int c = 0; c < cells.size(); ++c)
-                q.SetCell(c, row, cells[c]);
+            db.AddQueuedPlan(lists.vstPlaying, kDaily, name, QStringLiteral("08:00:00"),
+                             QStringLiteral("08:05:00"), music);
         }
         QStringList Log() const
         {
