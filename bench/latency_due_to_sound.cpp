@@ -43,35 +43,50 @@ struct Result
     int Missed = 0;
 };
 
-Result Measure(bool aligned, const QString &music, int runs)
+// The scan and the player on the real player, with the window's two checks on timers:
+// aligned as the main window wires them, or both free-running every 333 ms.
+struct Rig
 {
     TMainLists lists;
-    lists.SetupColumns();
     TGstMediaPlayer mp, preview;
     FakeSoundVolume volume{false};
-    TDuePlanScan scan(lists);
-    TPlayer player(lists, mp, preview, volume);
-
+    TDuePlanScan scan{lists};
+    TPlayer player{lists, mp, preview, volume};
     QTimer tmrCheckPlan, tmrCheckPlaying;
-    tmrCheckPlan.setTimerType(Qt::PreciseTimer);
-    tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
-    tmrCheckPlaying.setInterval(333);
-    QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player, &TPlayer::tmrCheckPlayingTimer);
-    if (aligned) {
-        tmrCheckPlan.setSingleShot(true);
-        QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, [&] {
-            tmrCheckPlan.start(scan.MsUntilNextPass());
-            scan.tmrCheckPlanTimer();
-        });
-        QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player,
+
+    explicit Rig(bool aligned)
+    {
+        lists.SetupColumns();
+        tmrCheckPlan.setTimerType(Qt::PreciseTimer);
+        tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
+        tmrCheckPlaying.setInterval(333);
+        QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player,
                          &TPlayer::tmrCheckPlayingTimer);
-        tmrCheckPlan.start(scan.MsUntilNextPass());
-    } else {
-        tmrCheckPlan.setInterval(333);
-        QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, &TDuePlanScan::tmrCheckPlanTimer);
-        tmrCheckPlan.start();
+        if (aligned) {
+            tmrCheckPlan.setSingleShot(true);
+            QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, [this] {
+                tmrCheckPlan.start(scan.MsUntilNextPass());
+                scan.tmrCheckPlanTimer();
+            });
+            QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player,
+                             &TPlayer::tmrCheckPlayingTimer);
+            tmrCheckPlan.start(scan.MsUntilNextPass());
+        } else {
+            tmrCheckPlan.setInterval(333);
+            QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan,
+                             &TDuePlanScan::tmrCheckPlanTimer);
+            tmrCheckPlan.start();
+        }
+        tmrCheckPlaying.start();
     }
-    tmrCheckPlaying.start();
+};
+
+Result Measure(bool aligned, const QString &music, int runs)
+{
+    Rig rig(aligned);
+    TMainLists &lists = rig.lists;
+    TGstMediaPlayer &mp = rig.mp;
+    TPlayer &player = rig.player;
 
     Result result;
     QDateTime due;
@@ -126,26 +141,10 @@ struct LockedRun
 std::vector<LockedRun> MeasureLocked(const TestDatabase &db, const QString &music, int runs,
                                      int lockMs)
 {
-    TMainLists lists;
-    lists.SetupColumns();
-    TGstMediaPlayer mp, preview;
-    FakeSoundVolume volume{false};
-    TDuePlanScan scan(lists);
-    TPlayer player(lists, mp, preview, volume);
-    // Wired as the main window wires them.
-    QTimer tmrCheckPlan, tmrCheckPlaying;
-    tmrCheckPlan.setTimerType(Qt::PreciseTimer);
-    tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
-    tmrCheckPlaying.setInterval(333);
-    tmrCheckPlan.setSingleShot(true);
-    QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player, &TPlayer::tmrCheckPlayingTimer);
-    QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, [&] {
-        tmrCheckPlan.start(scan.MsUntilNextPass());
-        scan.tmrCheckPlanTimer();
-    });
-    QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player, &TPlayer::tmrCheckPlayingTimer);
-    tmrCheckPlan.start(scan.MsUntilNextPass());
-    tmrCheckPlaying.start();
+    Rig rig(true);
+    TMainLists &lists = rig.lists;
+    TGstMediaPlayer &mp = rig.mp;
+    TPlayer &player = rig.player;
 
     std::vector<LockedRun> out;
     QDateTime due;

@@ -438,6 +438,7 @@ void TGstMediaPlayer::HandleMessage(const BusEvent &event)
         break;
     }
     case GST_MESSAGE_EOS: {
+        qCDebug(lcMedia, "end of stream %lld ms after open", qint64(FOpened.elapsed()));
         if (FState != TState::Playing && FState != TState::Paused)
             break;
         const quint64 serial = FSerial;
