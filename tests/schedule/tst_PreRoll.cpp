@@ -232,8 +232,10 @@ void tst_PreRoll::preRolledBell()
             }
         }
     };
+    // Still only in view, shortly before its file would be opened.
+    const QTime inView = bell.addMSecs(-TPlayer::ArmLeadMs - 200).time();
     if (when == QLatin1String("armed")) {
-        runTo(QTime(7, 59, 59));
+        runTo(bell.addMSecs(-TPlayer::ArmLeadMs / 2).time());
         QVERIFY(f.player.PreRollArmed());
     }
 
@@ -252,7 +254,7 @@ void tst_PreRoll::preRolledBell()
 
     if (what == QLatin1String("back")) {
         if (when == QLatin1String("view")) {
-            runTo(QTime(7, 59, 58));
+            runTo(inView);
             f.clock.Step(-10000);
             // The arming timer fires where the old second would have been: the bell waits.
             fireArmTimer();
@@ -269,7 +271,7 @@ void tst_PreRoll::preRolledBell()
     }
     if (what == QLatin1String("forward")) {
         if (when == QLatin1String("view")) {
-            runTo(QTime(7, 59, 58));
+            runTo(inView);
             f.clock.Step(3000);
             // The arming timer comes after the second: the scan's catch-up plays it, once.
             fireArmTimer();
@@ -284,7 +286,7 @@ void tst_PreRoll::preRolledBell()
     if (what == QLatin1String("busy")) {
         // Another item starts (queued by hand, as a late catch-up would) and holds the queue.
         if (when == QLatin1String("view"))
-            runTo(QTime(7, 59, 58));
+            runTo(inView);
         QVERIFY(f.player.PreRolled());
         int other = -1;
         for (int i = 0; i < f.lists.vstDay.GetRowCount(); ++i)
