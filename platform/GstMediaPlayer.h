@@ -48,8 +48,9 @@ public:
     // How long a file may take to load before it is reported as failed.
     void SetLoadTimeout(int ms) { FLoadTimeoutMs = ms; }
 
-    // Connects this process to the sound server ahead of the first file, so the first bell
-    // does not pay for it. Cheap when already done; without a server it does nothing.
+    // Connects this process to the sound server and loads what an MP3 needs ahead of the
+    // first file, so the first bell does not pay for them. Cheap when already done; without a
+    // server it only loads.
     static void WarmUp();
 
     // A bus message as the player's thread gets it.
