@@ -383,7 +383,7 @@ void TPlayer::LookAhead(const std::optional<PlanLookAhead::Due> &next)
         // second comes; after that second the scan has had its say.
         const bool keep =
             !FAhead->Armed || (Clock::CurrentDateTime() < FAhead->Begin && ArmedOnTime());
-        if (keep && next && SameAhead(*next) && StillPlayable())
+        if (keep && next && SameAhead(*next) && StillPlayable(FAhead->Plan.MusicUrl))
             return;
         DropAhead();
     }
@@ -401,11 +401,6 @@ void TPlayer::LookAhead(const std::optional<PlanLookAhead::Due> &next)
 bool TPlayer::StillPlayable(const QString &musicUrl) const
 {
     return QueueIdle() && FPreviewTrack.St == State::Idle && FileProblem(musicUrl).isEmpty();
-}
-
-bool TPlayer::StillPlayable() const
-{
-    return StillPlayable(FAhead->Plan.MusicUrl);
 }
 
 // The armed file sounds when the steady clock reaches SoundsAtMs; a wall clock that stepped
@@ -437,7 +432,7 @@ void TPlayer::tmrPreRollTimer()
     // Asked again by the scan's rules, now: a step forward past the second, or a plan no
     // longer due, leaves the bell to the scan as if nothing had been opened.
     const auto again = PlanLookAhead::FirstDue(FLists, now, ArmLeadMs / 1000 + 1);
-    if (lead < 0 || !again || !SameAhead(*again) || !StillPlayable()) {
+    if (lead < 0 || !again || !SameAhead(*again) || !StillPlayable(FAhead->Plan.MusicUrl)) {
         DropAhead();
         return;
     }

@@ -131,7 +131,6 @@ private:
     };
     bool QueueIdle() const;
     bool StillPlayable(const QString &musicUrl) const;
-    bool StillPlayable() const;
     bool ArmedOnTime() const;
     bool SameAhead(const PlanLookAhead::Due &due) const;
     void DropAhead();
