@@ -580,7 +580,30 @@ void TfrmMain::LoadHolidayList()
 
 void TfrmMain::LoadPlayQueue()
 {
-    ::LoadPlayQueue(Lists.vstPlaying);
+    const QueueLoadResult settled = ::LoadPlayQueue(Lists.vstPlaying);
+    if (settled.NotPlayed > 0)
+        ShowStatus(QStringLiteral("%1 个一次性计划在程序未运行时已过播放时间，已记为“未播放”")
+                       .arg(settled.NotPlayed));
+    if (!settled.WriteError.isEmpty())
+        ShowStatus(QStringLiteral("运行日志暂时无法写入数据库，已保留，稍后自动写入：")
+                   + settled.WriteError);
+    // The lists that show what changed: read now, or with the next retry of the loads.
+    const std::pair<int, std::function<void()>> stale[] = {
+        {settled.BackToList > 0 ? OnceLoad : 0,
+         [this] { ::LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {settled.NotPlayed > 0 ? LogLoad : 0, [this] { LoadLogList(true); }},
+    };
+    for (const auto &[flag, load] : stale) {
+        if (flag == 0)
+            continue;
+        try {
+            load();
+        } catch (const DatabaseError &) {
+            FPendingLoads |= flag;
+            if (!tmrLoadRetry->isActive())
+                tmrLoadRetry->start();
+        }
+    }
 }
 
 void TfrmMain::LoadLogList(bool ATodayOnly)

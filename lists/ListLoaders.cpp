@@ -5,6 +5,8 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "platform/Clock.h"
+#include "schedule/DueRules.h"
 
 #include <QStringList>
 #include <QVarLengthArray>
@@ -86,6 +88,12 @@ void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &
     adapter.EndUpdate();
 }
 
+void renumber(TVirtualTreeAdapter &adapter)
+{
+    for (int row = 0; row < adapter.GetRowCount(); ++row)
+        adapter.SetCell(PlanCol::No, row, QString::number(row + 1));
+}
+
 // Once-only plans as they stand with the statuses still waiting to be written: a plan whose
 // item ended is gone from the list and the queue even while the database cannot take its
 // final status, so it is never played again.
@@ -108,9 +116,57 @@ void applyPendingStatuses(TVirtualTreeAdapter &adapter, const QStringList &shown
     adapter.BeginUpdate();
     for (int row : gone)
         adapter.DeleteRow(row);
-    for (int row = 0; row < adapter.GetRowCount(); ++row)
-        adapter.SetCell(PlanCol::No, row, QString::number(row + 1));
+    renumber(adapter);
     adapter.EndUpdate();
+}
+
+// The rule for once-only plans that an earlier run left queued (see LoadPlayQueue). Nothing
+// plays them now: a row marked "正在播放" is queued as waiting, so the queue check starts it.
+QueueLoadResult settleLeftQueued(TVirtualTreeAdapter &adapter)
+{
+    const QString waiting = PlanStatusText(PlanStatus::Waiting);
+    const QString playing = PlanStatusText(PlanStatus::Playing);
+    const QString enabled = PlanStatusText(PlanStatus::Enabled);
+    const QString notPlayed = PlanStatusText(PlanStatus::NotPlayed);
+    TWriteJournal &journal = TWriteJournal::Instance();
+    const QDateTime now = Clock::CurrentDateTime();
+
+    QueueLoadResult result;
+    QList<int> gone;
+    for (int row = 0; row < adapter.GetRowCount(); ++row) {
+        const PlanFields plan = ReadPlanRow(adapter, row);
+        // Settled already, its write kept for later: once only (applyPendingStatuses).
+        const QString pending = journal.PendingStatus(plan.ID);
+        if (!pending.isNull() && pending != waiting && pending != playing)
+            continue;
+        const QDate day = DueRules::ReadDate(plan.PlayDate);
+        const QTime begin = DueRules::ReadBeginTime(plan.BeginTime);
+        if (DueRules::MayStillStart(day, begin, now)) {
+            adapter.SetCell(PlanCol::Status, row, waiting);
+            continue;
+        }
+        if (day.isValid() && begin.isValid() && QDateTime(day, begin) > now) {
+            // Queued before its time (the clock stepped back, another PC's database): its own
+            // date and second still come, and the scan queues it then.
+            journal.AddStatus(plan.ID, enabled);
+            ++result.BackToList;
+        } else {
+            journal.AddLog(now.toString(PlanText::StampFormat), plan, notPlayed);
+            journal.AddStatus(plan.ID, notPlayed);
+            ++result.NotPlayed;
+        }
+        gone.prepend(row);
+    }
+    if (gone.isEmpty())
+        return result;
+    adapter.BeginUpdate();
+    for (int row : gone)
+        adapter.DeleteRow(row);
+    renumber(adapter);
+    adapter.EndUpdate();
+    if (const DbResult written = journal.Flush(); !written)
+        result.WriteError = written.Error;
+    return result;
 }
 
 } // namespace
@@ -131,12 +187,14 @@ void LoadHolidayList(TVirtualTreeAdapter &adapter)
          {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
 }
 
-void LoadPlayQueue(TVirtualTreeAdapter &adapter)
+QueueLoadResult LoadPlayQueue(TVirtualTreeAdapter &adapter)
 {
     ResultTable result = PlanStore::SelectOnceQueue();
     fill(adapter, result, kPlanFields, planForms(true));
+    const QueueLoadResult settled = settleLeftQueued(adapter);
     applyPendingStatuses(
         adapter, {PlanStatusText(PlanStatus::Waiting), PlanStatusText(PlanStatus::Playing)});
+    return settled;
 }
 
 void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)

@@ -11,8 +11,19 @@ struct TGridData;
 // query (DatabaseError) leaves the list as it was.
 void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
 void LoadHolidayList(TVirtualTreeAdapter &adapter);
-// Once-only plans still waiting or playing in the database: the queue at start.
-void LoadPlayQueue(TVirtualTreeAdapter &adapter);
+// What loading the queue did with the once-only plans an earlier run left queued.
+struct QueueLoadResult
+{
+    int NotPlayed = 0;  // ended "未播放", each with one run-log row
+    int BackToList = 0; // their time still ahead: "已启用" again, in the once-only list
+    QString WriteError; // why those writes are kept for later (TWriteJournal), if they are
+};
+// Once-only plans left "等待播放" or "正在播放" in the database (the program ended, the power
+// failed, a restore): the queue at start. One of today whose begin second may still start by
+// the scan's catch-up rule (DueRules::MayStillStart) is queued again, as "等待播放"; one whose
+// date and time are still ahead goes back to "已启用"; any other ends at once as "未播放" with
+// one run-log row. The caller reloads the once-only list and the log when they changed.
+QueueLoadResult LoadPlayQueue(TVirtualTreeAdapter &adapter);
 void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly);
 
 // Cells 1 to 10 of a plan row (plan lists and the queue); ten empty texts for a row that is

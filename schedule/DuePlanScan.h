@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "schedule/DueRules.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,7 +34,7 @@ class TDuePlanScan : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int MaxCatchUpSeconds = 5;
+    static constexpr int MaxCatchUpSeconds = DueRules::MaxCatchUpSeconds;
 
     explicit TDuePlanScan(TMainLists &lists, QObject *parent = nullptr);
 

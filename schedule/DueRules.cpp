@@ -31,6 +31,15 @@ QString SecondText(const QTime &time)
     return StoredValues::TimeText(time);
 }
 
+bool MayStillStart(const QDate &day, const QTime &begin, const QDateTime &now)
+{
+    if (!day.isValid() || !begin.isValid() || day != now.date())
+        return false;
+    const QTime t = now.time();
+    const int age = begin.secsTo(QTime(t.hour(), t.minute(), t.second()));
+    return age >= 0 && age <= MaxCatchUpSeconds;
+}
+
 bool IsEnabled(const QString &status)
 {
     return status == kEnabled;

@@ -3,6 +3,7 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -28,6 +29,13 @@ QTime ReadBeginTime(const QString &text);
 QString BeginKey(const QString &text);
 // A second of the clock as the scan compares it with begin times.
 QString SecondText(const QTime &time);
+
+// A begin second that no pass saw (the thread busy, the clock stepped forward) still plays
+// when it is at most this many seconds old and of the same day; an older one does not.
+inline constexpr int MaxCatchUpSeconds = 5;
+// Whether a plan beginning at begin on day may still start at now by that rule: not in the
+// future, at most MaxCatchUpSeconds old, today.
+bool MayStillStart(const QDate &day, const QTime &begin, const QDateTime &now);
 
 // Only an enabled plan or holiday counts.
 bool IsEnabled(const QString &status);

@@ -94,8 +94,13 @@ void TPlayer::tmrCheckPlayingTimer()
          {PlanCol::ID, PlanCol::Status, PlanCol::BeginTime, PlanCol::EndTime, PlanCol::MusicUrl})
         current.SetCell(c, any ? queue.GetCell(c, 0) : QString());
 
-    if (current.Status == kWaiting) {
+    // A head marked playing that this player never started (nothing plays it, nothing would
+    // end it) must not hold up the queue: it starts like a waiting one. The head the operator
+    // stopped stays, for Play or "停止所选计划".
+    const bool unowned = current.Status == kPlaying && FQueue.St == State::Idle && !OwnsHead();
+    if (current.Status == kWaiting || unowned) {
         FLists.vstPlaying.SetCell(PlanCol::Status, 0, kPlaying);
+        FOwnedHead = HeadKey();
         FEndTime = current.EndTime;
         PlayCurrentFile();
     }
@@ -193,6 +198,7 @@ void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
     if (any) {
         item = ReadPlanRow(queue, 0);
         CurrentRow = item;
+        FOwnedHead.clear();
         // The queue moves on before the database is written: a message box shown there lets
         // timer ticks run, and they must find this item gone.
         queue.DeleteRow(0);
@@ -243,6 +249,8 @@ void TPlayer::mniStopThisPlanClick()
     const PlanFields item = ReadPlanRow(queue, row);
     CurrentRow = item;
     queue.DeleteRow(row);
+    if (row == 0)
+        FOwnedHead.clear();
     if (item.Status == kPlaying)
         StopQueue();
     Refresh();
@@ -310,6 +318,7 @@ void TPlayer::btnPlayClick()
         // After Stop: the head's own music again, counted down from its full length.
         PlanFields &current = CurrentRow;
         current = ReadPlanRow(FLists.vstPlaying, 0);
+        FOwnedHead = HeadKey();
         FEndTime = current.EndTime;
         PlayCurrentFile();
         return;
@@ -478,6 +487,20 @@ void TPlayer::StopPreview()
     FPreview.Close();
     FPreviewTrack = Track{};
     UpdateTimer();
+}
+
+QString TPlayer::HeadKey() const
+{
+    const TGridData *head = FLists.vstPlaying.GetRow(0);
+    if (!head)
+        return {};
+    return head->Cells[PlanCol::PlanType] + QChar(0x1f) + head->Cells[PlanCol::ID] + QChar(0x1f)
+           + head->Cells[PlanCol::BeginTime];
+}
+
+bool TPlayer::OwnsHead() const
+{
+    return !FOwnedHead.isEmpty() && FOwnedHead == HeadKey();
 }
 
 bool TPlayer::HeadRestartable() const

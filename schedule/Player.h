@@ -156,6 +156,10 @@ private:
 
     bool QueueItemOver() const;
     bool HeadRestartable() const;
+    // The queue head by kind, ID and begin second; empty with no head.
+    QString HeadKey() const;
+    // Whether the head is the item this player started (playing, paused or stopped).
+    bool OwnsHead() const;
     void UpdateTimer();
     void Refresh();
 
@@ -172,5 +176,6 @@ private:
     bool FVolumeAvailable = false;
     QString FVolumeReason;
     int FEnding = 0;
+    QString FOwnedHead; // HeadKey() of the item this player started, until it ends
     std::optional<Ahead> FAhead;
 };

@@ -13,6 +13,7 @@ enum class PlanStatus {
     Completed,
     StoppedByUser,
     PlayFailed, // a queue item whose music could not be played
+    NotPlayed,  // a once-only plan left queued when the program ended, past its time at start
 };
 
 QString PlanKindText(PlanKind kind);

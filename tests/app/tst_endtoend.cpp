@@ -277,11 +277,12 @@ private slots:
 
     void stoppingAWaitingOnceOnlyPlanLogsItAndLeavesThePlayingOne()
     {
-        Program p(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
+        // Left waiting by a start a moment ago: within the catch-up window, queued again.
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 3)));
         const QString once = QStringLiteral("一次性定时播放");
         const QString music = p.Music(QStringLiteral("anthem.mp3"));
-        p.db.AddPlan(once, "等待播放", "first", "2026-12-14", "08:00:00", "10:00:00", music);
-        p.db.AddPlan(once, "等待播放", "second", "2026-12-14", "08:30:00", "10:00:00", music);
+        p.db.AddPlan(once, "等待播放", "first", "2026-12-14", "09:00:00", "10:00:00", music);
+        p.db.AddPlan(once, "等待播放", "second", "2026-12-14", "09:00:01", "10:00:00", music);
         p.fakes.Player->SetNextLength(600000);
         p.w.LoadPlayQueue();
         p.Second();

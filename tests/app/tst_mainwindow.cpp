@@ -108,11 +108,13 @@ private slots:
 
     void startLoadsListsAndRestoresTheQueue()
     {
+        // Started within the catch-up window of both queued plans: they are queued again.
+        FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(10, 0, 4, 600)));
         TestDatabase db;
         FakeDialogs boxes;
         db.AddPlan(Once, "已启用", "listed", "2015-03-20", "09:00:00", "09:01:00");
-        db.AddPlan(Once, "等待播放", "late", "2015-03-18", "10:00:00", "10:01:00");
-        db.AddPlan(Once, "正在播放", "early", "2015-03-18", "07:00:00", "07:01:00");
+        db.AddPlan(Once, "等待播放", "late", "2015-03-18", "10:00:02", "10:01:00");
+        db.AddPlan(Once, "正在播放", "early", "2015-03-18", "10:00:00", "10:01:00");
         db.AddPlan(Once, "成功完成", "done", "2015-03-18", "06:00:00", "06:01:00");
         db.AddPlan(Daily, "已禁用", "bell", "每天", "08:00:00", "08:00:30");
         db.AddHoliday("国庆", "已启用", "2015-10-01", "2015-10-07");
@@ -127,7 +129,8 @@ private slots:
         QCOMPARE(w.Lists.vstPlaying.GetRowCount(), 2);
         QCOMPARE(w.Lists.vstPlaying.GetCell(4, 0), QStringLiteral("early"));
         QCOMPARE(w.Lists.vstPlaying.GetCell(0, 0), QStringLiteral("1"));
-        QCOMPARE(w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("正在播放"));
+        // Nothing plays it yet: it waits for the queue check like any queued row.
+        QCOMPARE(w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("等待播放"));
         QCOMPARE(w.Lists.vstPlaying.GetCell(4, 1), QStringLiteral("late"));
         // Holidays in ascending begin-date order, numbered in that order.
         QCOMPARE(w.Lists.vstHoliday.GetCell(3, 0), QStringLiteral("元旦"));

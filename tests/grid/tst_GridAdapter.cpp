@@ -489,6 +489,7 @@ void tst_GridAdapter::statusColours_data()
     QTest::addRow("playing") << queue << "正在播放" << QColor(0, 128, 0);
     QTest::addRow("waiting") << queue << "等待播放" << QColor(0, 0, 255);
     QTest::addRow("failed") << queue << "播放失败" << QColor(255, 0, 0);
+    QTest::addRow("not played") << queue << "未播放" << QColor(255, 0, 0);
     QTest::addRow("completed") << queue << "成功完成" << QColor();
     QTest::addRow("plan states not in the queue") << queue << "已启用" << QColor();
     QTest::addRow("plain list") << TStatusColours::None << "已启用" << QColor();

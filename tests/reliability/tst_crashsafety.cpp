@@ -4,6 +4,7 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
@@ -92,7 +93,10 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
     }
     // Left playing when the program went down: it must come back to the queue every time.
     db.AddPlan(kOnce, kPlaying, QStringLiteral("held"), QStringLiteral("2015-03-18"),
-               QStringLiteral("07:00:00"), QStringLiteral("07:05:00"));
+               QStringLiteral("10:00:04"), QStringLiteral("10:05:00"));
+    // Each start comes within the catch-up window of every seeded plan, so the queue holds
+    // the waiting ones again (older ones end as not played: tst_Player).
+    FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(10, 0, 5, 250)));
     const QString journal = db.DbPath() + QStringLiteral("-journal");
 
     const quint32 seed = qEnvironmentVariableIsSet("QUELM_SEED")

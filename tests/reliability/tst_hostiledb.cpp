@@ -212,9 +212,10 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
     const QString onceId = QString::number(db.AddPlan(
         kOnce, QStringLiteral("已启用"), QStringLiteral("开学典礼"), QStringLiteral("2015-09-01"),
         QStringLiteral("08:00:00"), QStringLiteral("08:30:00")));
+    // Queued a moment before the start (within the catch-up window): it is queued again.
     db.AddPlan(kOnce, QStringLiteral("等待播放"), QStringLiteral("补课铃"),
-               QStringLiteral("2015-03-18"), QStringLiteral("07:30:00"),
-               QStringLiteral("07:31:00"));
+               QStringLiteral("2015-03-18"), QStringLiteral("07:59:57"),
+               QStringLiteral("08:01:00"));
     const QString dailyId = QString::number(
         db.AddPlan(kDaily, QStringLiteral("已启用"), QStringLiteral("早操"), PlanText::EveryDay,
                    QStringLiteral("09:00:00"), QStringLiteral("09:20:00")));

@@ -128,6 +128,10 @@ private slots:
     void stopSelectedPlan();
     void stopThenPlayRestartsTheHead();
     void playStaysDisabledWithNothingToPlay();
+    void leftQueuedByAnEarlierRun_data();
+    void leftQueuedByAnEarlierRun();
+    void headMarkedPlayingThatNothingPlaysStarts_data();
+    void headMarkedPlayingThatNothingPlaysStarts();
     void failingLogInsertIsKeptAndTheQueueMovesOn_data();
     void failingLogInsertIsKeptAndTheQueueMovesOn();
     void testListenNeverTouchesTheQueue();
@@ -430,6 +434,146 @@ void tst_Player::playStaysDisabledWithNothingToPlay()
     f.player.btnPlayClick();
     QCOMPARE(f.mp.Calls.size(), calls);
     QVERIFY(!f.player.tmrMusicPlayTime.isActive());
+}
+
+// Once-only plans that the program left "等待播放" or "正在播放" when it ended (a power cut, a
+// kill), as the next start finds them: each is queued, back in its list or ended.
+void tst_Player::leftQueuedByAnEarlierRun_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("begin");
+    QTest::addColumn<QString>("outcome"); // queued, not played, listed
+
+    const QDateTime now(QDate(2015, 3, 18), QTime(10, 20, 7, 400));
+    const QString yesterday = QStringLiteral("2015-03-17");
+    const QString today = QStringLiteral("2015-03-18");
+    for (const QString &left : {kPlaying, kWaiting}) {
+        const char *tag = left == kPlaying ? "playing" : "waiting";
+        QTest::addRow("%s, yesterday at the same second", tag)
+            << now << left << yesterday << "10:20:07"
+            << "not played";
+        QTest::addRow("%s, today 3 s ago", tag) << now << left << today << "10:20:04"
+                                                << "queued";
+        QTest::addRow("%s, today 6 s ago", tag) << now << left << today << "10:20:01"
+                                                << "not played";
+        QTest::addRow("%s, tomorrow", tag) << now << left << "2015-03-19"
+                                           << "10:20:07"
+                                           << "listed";
+    }
+    QTest::addRow("in its very second") << now << kWaiting << today << "10:20:07"
+                                        << "queued";
+    QTest::addRow("5 s ago, the window's edge") << now << kWaiting << today << "10:20:02"
+                                                << "queued";
+    QTest::addRow("this morning") << now << kWaiting << today << "08:00:00"
+                                  << "not played";
+    QTest::addRow("later today") << now << kPlaying << today << "10:21:00"
+                                 << "listed";
+    QTest::addRow("a year ahead, stored without zeros") << now << kWaiting << "2016-3-18"
+                                                        << "7:05:00"
+                                                        << "listed";
+    QTest::addRow("stored as H:mm:ss, 2 s ago")
+        << QDateTime(QDate(2015, 3, 18), QTime(9, 5, 3, 50)) << kWaiting << today << "9:05:01"
+        << "queued";
+    QTest::addRow("a date that does not read") << now << kWaiting << "2015-13-45"
+                                               << "10:20:07"
+                                               << "not played";
+    QTest::addRow("a time that does not read") << now << kPlaying << today << "25:99:00"
+                                               << "not played";
+    // The catch-up never reaches back over midnight.
+    QTest::addRow("2 s before midnight, started after it")
+        << QDateTime(QDate(2015, 3, 18), QTime(0, 0, 1, 900)) << kWaiting << yesterday << "23:59:59"
+        << "not played";
+}
+
+void tst_Player::leftQueuedByAnEarlierRun()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, left);
+    QFETCH(QString, date);
+    QFETCH(QString, begin);
+    QFETCH(QString, outcome);
+
+    Fixture f;
+    f.clock.Set(now);
+    // Another plan's ID first: the row numbers are no IDs.
+    f.db.AddPlan(kDaily, kEnabled, QStringLiteral("每天"), PlanText::EveryDay,
+                 QStringLiteral("06:00:00"), QStringLiteral("06:01:00"), f.Music());
+    const qint64 id = f.db.AddPlan(kOnce, left, QStringLiteral("一次"), date, begin,
+                                   QStringLiteral("23:59:59"), f.Music());
+
+    QueueLoadResult settled = LoadPlayQueue(f.lists.vstPlaying);
+    LoadPlanList(f.lists.vstOnce, kOnce);
+    f.Check();
+    if (outcome == QLatin1String("queued")) {
+        QCOMPARE(f.QueueCol(PlanCol::ID), QStringList{QString::number(id)});
+        QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+        QCOMPARE(f.mp.CountOf(QStringLiteral("Play")), 1);
+        QCOMPARE(f.StoredStatus(id), left);
+        QVERIFY(f.Log().isEmpty());
+        QCOMPARE(settled.NotPlayed + settled.BackToList, 0);
+        return;
+    }
+    QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
+    QVERIFY(f.mp.Calls.isEmpty());
+    if (outcome == QLatin1String("listed")) {
+        QCOMPARE(f.StoredStatus(id), kEnabled);
+        QCOMPARE(f.lists.vstOnce.GetRowCount(), 1);
+        QCOMPARE(f.lists.vstOnce.GetCell(PlanCol::Status, 0), kEnabled);
+        QVERIFY(f.Log().isEmpty());
+        QCOMPARE(settled.BackToList, 1);
+        QCOMPARE(settled.NotPlayed, 0);
+    } else {
+        QCOMPARE(f.StoredStatus(id), kNotPlayed);
+        QCOMPARE(f.lists.vstOnce.GetRowCount(), 0);
+        QCOMPARE(f.Log(), QStringList{kNotPlayed + QStringLiteral(" 一次")});
+        QCOMPARE(f.db.Column(QStringLiteral("select CreateTime || '|' || PlayDate || '|' || "
+                                            "BeginTime from tb_Log")),
+                 QStringList{now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss|")) + date
+                             + QLatin1Char('|') + begin});
+        QCOMPARE(settled.NotPlayed, 1);
+        QCOMPARE(settled.BackToList, 0);
+    }
+    // Loading again (a restore, a retry of the loads) settles nothing twice.
+    settled = LoadPlayQueue(f.lists.vstPlaying);
+    QCOMPARE(settled.NotPlayed + settled.BackToList, 0);
+    QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
+    QCOMPARE(f.Log().size(), outcome == QLatin1String("listed") ? 0 : 1);
+}
+
+// A head marked "正在播放" that this player never started (nothing plays it, nothing ends it)
+// does not hold the queue: it starts, or ends as failed, and the rows behind it follow.
+void tst_Player::headMarkedPlayingThatNothingPlaysStarts_data()
+{
+    QTest::addColumn<bool>("fileThere");
+    QTest::addRow("its music is there") << true;
+    QTest::addRow("its music is gone") << false;
+}
+
+void tst_Player::headMarkedPlayingThatNothingPlaysStarts()
+{
+    QFETCH(bool, fileThere);
+    Fixture f;
+    f.mp.SetNextLength(2000);
+    const QString music = fileThere ? f.Music() : f.db.Folder() + QStringLiteral("/gone.mp3");
+    f.Queue(kOnce, QStringLiteral("头"), QStringLiteral("09:00:00"), music);
+    f.Queue(kDaily, QStringLiteral("每天"), QStringLiteral("09:00:00"), f.Music("day.mp3"));
+    f.lists.vstPlaying.SetCell(PlanCol::Status, 0, kPlaying);
+
+    f.Check();
+    if (fileThere) {
+        QCOMPARE(f.mp.Calls.at(f.mp.Calls.size() - 3), QStringLiteral("SetFileName:") + music);
+        QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
+        f.Tick(3);
+        QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 头")});
+    } else {
+        QCOMPARE(f.Log(), QStringList{kFailed + QStringLiteral(" 头")});
+    }
+    f.Check();
+    QCOMPARE(f.QueueCol(PlanCol::PlanName), QStringList{QStringLiteral("每天")});
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+    QVERIFY(f.mp.Calls.contains(QStringLiteral("SetFileName:") + f.Music("day.mp3")));
 }
 
 void tst_Player::failingLogInsertIsKeptAndTheQueueMovesOn_data()
