@@ -61,11 +61,13 @@ int TQuelmApplication::Run()
     TSingleInstance instance(AppFolder());
     if (!instance.Acquire()) {
         // Said where whoever started it (a script, autorun, a terminal) can see it.
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("quelmChimedeck 已在运行（%1），已将其窗口提到前面。")
-                         .arg(QDir::toNativeSeparators(AppFolder()))
-                         .toLocal8Bit()
-                         .constData());
+        const QString said =
+            instance.Raised()
+                ? QStringLiteral("quelmChimedeck 已在运行（%1），已将其窗口提到前面。")
+                : QStringLiteral("quelmChimedeck 已在运行（%1）。");
+        std::fprintf(
+            stderr, "%s\n",
+            said.arg(QDir::toNativeSeparators(instance.Folder())).toLocal8Bit().constData());
         return 0;
     }
 

@@ -1,6 +1,5 @@
 #include "platform/SingleInstance.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,21 +7,24 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QSysInfo>
 #include <QThread>
 
 namespace {
 
 const QByteArray kActivate = QByteArrayLiteral("activate\n");
 
-// How long a lock held by a process of this PC may wait for its socket: a copy that has just
-// taken the lock listens within milliseconds.
-constexpr int kStartingCopyMs = 2000;
+// How long a start that is kept out tries to reach the running window: a copy that has just
+// taken the lock listens within moments.
+constexpr int kReachWindowMs = 1500;
 
-// The socket lives in the abstract namespace (Linux; other systems ignore the option): it is
-// no file, so no clean-up of /tmp can make a copy that runs for months unreachable.
-constexpr auto kServerOptions =
-    QLocalServer::UserAccessOption | QLocalServer::AbstractNamespaceOption;
+// The longest socket path the system takes (sun_path less its terminating zero).
+constexpr int kMaxSocketPath = 107;
+
+QString canonicalFolder(const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : canonical;
+}
 
 } // namespace
 
@@ -30,96 +32,71 @@ const QString TSingleInstance::LockFileName = QStringLiteral("quelmChimedeck.loc
 
 TSingleInstance::TSingleInstance(const QString &folder, QObject *parent)
     : QObject(parent)
-    , FFolder(QDir(folder).absolutePath())
+    , FFolder(canonicalFolder(folder))
+    , FLock(QDir(FFolder).filePath(LockFileName))
 {
-    // One name per folder (and user), short enough for a socket path.
-    const QByteArray key = (FFolder + QLatin1Char('|') + qEnvironmentVariable("USER")).toUtf8();
-    FServerName = QStringLiteral("quelmChimedeck-")
-                  + QString::fromLatin1(
-                      QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(16));
+    // One name per folder, from the folder alone: the same for every start that reaches it.
+    const QString name =
+        QStringLiteral("quelmChimedeck-")
+        + QString::fromLatin1(
+            QCryptographicHash::hash(FFolder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16))
+        + QStringLiteral(".sock");
+    for (const QString &place : InstanceSocketFolders(FFolder)) {
+        const QString path = QDir(place).filePath(name);
+        if (QFile::encodeName(path).size() <= kMaxSocketPath)
+            FServerNames << path;
+    }
 }
 
 TSingleInstance::~TSingleInstance() = default;
 
 QString TSingleInstance::LockPath() const
 {
-    return QDir(FFolder).filePath(LockFileName);
+    return FLock.Path();
+}
+
+QString TSingleInstance::ServerName() const
+{
+    if (FServer && FServer->isListening())
+        return FServer->fullServerName();
+    return FServerNames.value(0);
 }
 
 bool TSingleInstance::Answers(const QString &serverName, int timeoutMs)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(serverName);
     return socket.waitForConnected(timeoutMs);
 }
 
 bool TSingleInstance::Acquire()
 {
-    if (askRunningCopy())
+    switch (FLock.TryLock()) {
+    case TInstanceLock::Result::HeldElsewhere:
+        FRaised = askRunningCopy(); // best effort: the window may not be up yet
         return false;
-
-    FLock = std::make_unique<QLockFile>(LockPath());
-    // Age never makes a lock stale; a dead holder on this PC does (QLockFile checks that).
-    FLock->setStaleLockTime(0);
-    const QDeadlineTimer starting(kStartingCopyMs);
-    bool replaced = false;
-    for (;;) {
-        if (FLock->tryLock(0))
-            break;
-        if (FLock->error() != QLockFile::LockFailedError) {
-            // The folder does not let us write a lock (read-only install): better a second
-            // copy than no bells at all.
-            break;
-        }
-        // Held: by a copy that is starting this very moment, it will answer shortly.
-        if (askRunningCopy())
-            return false;
-        if (replaced) {
-            // It could not be replaced either; play rather than stay silent.
-            break;
-        }
-        if (!holderMayBeStarting() || starting.hasExpired()) {
-            removeLock();
-            replaced = true;
-            continue;
-        }
-        QThread::msleep(50);
+    case TInstanceLock::Result::Taken:
+        listen();
+        return true;
+    case TInstanceLock::Result::Unavailable:
+        // The folder lets no lock be held (read-only, no locks on its file system): better a
+        // second copy than no bells at all. The sockets are left to whoever may run.
+        return true;
     }
-    listen();
     return true;
-}
-
-bool TSingleInstance::holderMayBeStarting() const
-{
-    qint64 pid = 0;
-    QString host, app;
-    if (!FLock->getLockInfo(&pid, &host, &app))
-        return false; // empty, garbage or a folder
-    // QLockFile removes locks of dead processes of this PC itself; a lock from another PC
-    // (a copied folder) names a process that is not here.
-    return pid > 0 && host == QSysInfo::machineHostName();
-}
-
-void TSingleInstance::removeLock() const
-{
-    const QString path = LockPath();
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink()) {
-        // Not ours to delete: moved aside, kept for whoever put it there.
-        if (!QDir(FFolder).rmdir(LockFileName))
-            QFile::rename(path, path + QStringLiteral(".folder-")
-                                    + QString::number(QCoreApplication::applicationPid()));
-        return;
-    }
-    QFile::remove(path);
 }
 
 void TSingleInstance::listen()
 {
     FServer = new QLocalServer(this);
-    FServer->setSocketOptions(kServerOptions);
-    if (!FServer->listen(FServerName))
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    for (const QString &path : std::as_const(FServerNames)) {
+        // Only the lock's holder gets here: what is at the path is a dead copy's or a squatter's.
+        QLocalServer::removeServer(path);
+        if (FServer->listen(path))
+            break;
+    }
+    if (!FServer->isListening())
         return;
     connect(FServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = FServer->nextPendingConnection()) {
@@ -135,13 +112,21 @@ void TSingleInstance::listen()
 
 bool TSingleInstance::askRunningCopy() const
 {
-    QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(FServerName);
-    if (!socket.waitForConnected(1000))
-        return false;
-    socket.write(kActivate);
-    socket.waitForBytesWritten(1000);
-    socket.disconnectFromServer();
-    return true;
+    const QDeadlineTimer deadline(kReachWindowMs);
+    do {
+        for (const QString &path : FServerNames) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLocalSocket socket;
+            socket.connectToServer(path);
+            if (!socket.waitForConnected(200))
+                continue;
+            socket.write(kActivate);
+            socket.waitForBytesWritten(1000);
+            socket.disconnectFromServer();
+            return true;
+        }
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
 }

@@ -1,20 +1,22 @@
 #pragma once
 
-#include <QLockFile>
+#include "platform/InstanceLock.h"
+
 #include <QObject>
 #include <QString>
-
-#include <memory>
+#include <QStringList>
 
 class QLocalServer;
 
 // Keeps one running copy per data folder: a second start (autorun plus a manual start,
-// a double click twice) must not run a second scheduler that plays every bell twice.
+// a double click twice, cron) must not run a second scheduler that plays every bell twice.
 //
-// Only a live copy answering on its local socket keeps a start out; that copy is asked to come
-// to the front. The lock file in the folder only settles two starts at the same moment: one
-// that no live copy answers for (empty, garbage, a folder, written on another PC, left by a
-// copy that died, or naming a process id that now belongs to another program) is replaced.
+// The running copy holds an advisory lock on the lock file in the folder (symlinks resolved)
+// for its whole life; the system drops it when the process ends, however it ends. Only that
+// held lock keeps a start out, whatever the environment, the user's name or the path the
+// folder was reached by; any other lock file (empty, garbage, a folder, left by a copy that
+// died) is taken over. A local socket, in a place only this user can reach, serves only to
+// bring the running window to the front: a start never believes a socket alone.
 class TSingleInstance : public QObject
 {
     Q_OBJECT
@@ -26,14 +28,22 @@ public:
 
     static const QString LockFileName;
 
-    // True when this process is now the one that runs. False when a running copy answered: it
-    // has been asked to show itself and this process should end.
+    // True when this process is now the one that runs (also when no lock can be had at all:
+    // better a second copy than no bells). False when a running copy holds the lock: it has
+    // been asked to show itself and this process should end.
     bool Acquire();
 
-    QString ServerName() const { return FServerName; }
-    QString LockPath() const;
+    // After a start that was kept out: whether the running copy was asked to come forward.
+    bool Raised() const { return FRaised; }
 
-    // True when a copy listens for later starts of the given server name.
+    // The socket's full path: where this copy listens, or where a copy would listen first.
+    QString ServerName() const;
+    // Every place a running copy may listen, best first.
+    QStringList ServerNames() const { return FServerNames; }
+    QString LockPath() const;
+    QString Folder() const { return FFolder; }
+
+    // True when a copy listens on the socket at serverName (a full path).
     static bool Answers(const QString &serverName, int timeoutMs = 1000);
 
 signals:
@@ -43,13 +53,10 @@ signals:
 private:
     void listen();
     bool askRunningCopy() const;
-    // Whether the lock's holder may be a copy of this program on this PC that is still
-    // starting (it answers only once it listens).
-    bool holderMayBeStarting() const;
-    void removeLock() const;
 
     QString FFolder;
-    QString FServerName;
-    std::unique_ptr<QLockFile> FLock;
+    QStringList FServerNames;
+    TInstanceLock FLock;
     QLocalServer *FServer = nullptr;
+    bool FRaised = false;
 };

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestSingleInstance : public QObject
 {
@@ -83,6 +86,8 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut_data()
     QTest::addRow("written on another PC") << "other host" << true;
     QTest::addRow("left by a process that died") << "dead pid" << true;
     QTest::addRow("naming a process that is no copy") << "live pid" << true;
+    QTest::addRow("a link to nowhere") << "dangling link" << true;
+    QTest::addRow("a named pipe") << "pipe" << true;
     QTest::addRow("held by a live copy") << "live copy" << false;
 }
 
@@ -119,6 +124,10 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
     } else if (lock == QLatin1String("live pid")) {
         // After a power cut the old id may belong to another program: it answers nothing.
         write(LockText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
+    } else if (lock == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(QDir(dir.path()).filePath(QStringLiteral("gone")), path));
+    } else if (lock == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (lock == QLatin1String("live copy")) {
         running = std::make_unique<TSingleInstance>(dir.path());
         QVERIFY(running->Acquire());
