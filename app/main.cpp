@@ -1,7 +1,20 @@
+#include "GHelper/StartOptions.h"
 #include "app/QuelmApplication.h"
+
+#include <QStringList>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    // Answered before the application object: --help needs no display, no data folder, no lock.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto info = StartOptions::InfoRequested(arguments)) {
+        std::fputs(info->toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     TQuelmApplication app(argc, argv);
     return app.Run();
 }

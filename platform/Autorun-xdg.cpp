@@ -42,12 +42,11 @@ QString QuotedArgument(const QString &argument)
     return quoted + u'"';
 }
 
-// The escapes of a string value of a desktop entry, applied on top of the quoting above, and
-// "%%" for a literal percent sign (which would otherwise start a field code).
-QString ExecValue(const QString &executablePath)
+// The escapes of a string value of a desktop entry.
+QString StringValue(const QString &text)
 {
     QString value;
-    for (const QChar c : QuotedArgument(executablePath)) {
+    for (const QChar c : text) {
         switch (c.unicode()) {
         case u'\\':
             value += QStringLiteral("\\\\");
@@ -61,13 +60,19 @@ QString ExecValue(const QString &executablePath)
         case u'\r':
             value += QStringLiteral("\\r");
             break;
-        case u'%':
-            value += QStringLiteral("%%");
-            break;
         default:
             value += c;
         }
     }
+    return value;
+}
+
+// Exec: the quoting above, the string escapes on top of it, and "%%" for a literal percent
+// sign (which would otherwise start a field code).
+QString ExecValue(const QString &executablePath)
+{
+    QString value = StringValue(QuotedArgument(executablePath));
+    value.replace(u'%', QStringLiteral("%%"));
     // GLib refuses an entry whose program, taken before "%%" is unescaped, does not exist;
     // through env the path is only an argument and reaches the program unescaped. env would
     // take a path holding "=" for a variable, so such a path keeps the plain form.
@@ -75,6 +80,11 @@ QString ExecValue(const QString &executablePath)
         value.prepend(QStringLiteral("env "));
     return value;
 }
+
+// The name the desktop shows (the launcher's, in every language); the icon the package
+// installs into the icon theme.
+const QString kShownName = QStringLiteral("Quelm定时播放音乐软件");
+const QString kIconName = QStringLiteral("quelmChimedeck");
 
 class TXdgAutorun final : public TAutorun
 {
@@ -85,14 +95,20 @@ public:
             return false;
         if (!QDir().mkpath(AutostartFolder()))
             return false;
-        const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                             "Type=Application\n"
-                                             "Version=1.0\n"
-                                             "Name=%1\n"
-                                             "Exec=%2\n"
-                                             "Terminal=false\n"
-                                             "X-GNOME-Autostart-enabled=true\n")
-                                  .arg(valueName, ExecValue(executablePath));
+        // TryExec: once the program is gone (the package removed, the folder deleted) the
+        // session skips the entry instead of failing to start it at every logon.
+        const QString entry =
+            QStringLiteral("[Desktop Entry]\n"
+                           "Type=Application\n"
+                           "Version=1.0\n"
+                           "Name=%1\n"
+                           "Name[zh_CN]=%1\n"
+                           "Exec=%2\n"
+                           "TryExec=%3\n"
+                           "Icon=%4\n"
+                           "Terminal=false\n"
+                           "X-GNOME-Autostart-enabled=true\n")
+                .arg(kShownName, ExecValue(executablePath), StringValue(executablePath), kIconName);
         QSaveFile file(EntryPath(valueName));
         if (!file.open(QIODevice::WriteOnly))
             return false;

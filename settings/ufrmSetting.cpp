@@ -55,8 +55,9 @@ QCheckBox *CheckBox(const QString &name, const QString &text, QWidget *parent)
 } // namespace
 
 TfrmSetting::TfrmSetting(TAutorun &autorun, QWidget *parent)
-    : TToolDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                              | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+    // A side window like the editors: a title and a close button, nothing to minimise or
+    // maximise.
+    : TToolDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowCloseButtonHint)
     , FAutorun(autorun)
 {

@@ -33,7 +33,9 @@ for path in ./usr/bin/quelmChimedeck \
   ./usr/share/icons/hicolor/scalable/apps/quelmChimedeck.svg \
   ./usr/share/icons/hicolor/256x256/apps/quelmChimedeck.png \
   ./usr/share/metainfo/org.quelm.chimedeck.metainfo.xml \
-  ./usr/share/doc/quelmchimedeck/copyright; do
+  ./usr/share/doc/quelmchimedeck/copyright \
+  ./usr/share/man/man1/quelmChimedeck.1.gz \
+  ./usr/share/man/zh_CN/man1/quelmChimedeck.1.gz; do
   grep -q " $path\$" "$scratch/contents" || fail "the package lacks $path"
 done
 if grep -E -q 'plan\.dll|Config\.ini' "$scratch/contents"; then
@@ -98,6 +100,17 @@ if [ "$uid" -eq 0 ]; then
   chown -R "$uid:$uid" "$home"
   run=(setpriv --reuid="$uid" --regid="$uid" --clear-groups)
 fi
+echo "== --help and --version without a display, a data folder or a lock"
+for option in --help --version; do
+  said=$(cd / && timeout 20 "${run[@]}" env -i PATH=/usr/bin:/bin HOME="$home" \
+    XDG_DATA_HOME="$home/data" "$root/usr/bin/quelmChimedeck" "$option" 2>&1) \
+    || fail "quelmChimedeck $option did not end with 0: $said"
+  grep -q "quelmChimedeck" <<<"$said" || fail "quelmChimedeck $option printed: $said"
+done
+grep -q "用法" <<<"$said$(cd / && "${run[@]}" env -i "$root/usr/bin/quelmChimedeck" --help)" \
+  || fail "--help is not in Chinese"
+[ ! -e "$home/data" ] || fail "--help or --version made a data folder"
+
 out=$(cd / && timeout 60 "${run[@]}" env -i PATH=/usr/bin:/bin HOME="$home" \
   XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run" \
   QT_QPA_PLATFORM=offscreen QUELM_REPORT_SHOWN=exit "$root/usr/bin/quelmChimedeck" 2>&1) \

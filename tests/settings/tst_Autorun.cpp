@@ -23,13 +23,15 @@ private:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QString ExecLine() const
+    // The value of one key of the entry; a null text when the key is missing.
+    QString Value(const QByteArray &key) const
     {
         for (const QByteArray &line : Read(EntryPath()).split('\n'))
-            if (line.startsWith("Exec="))
-                return QString::fromUtf8(line.mid(5));
+            if (line.startsWith(key + '='))
+                return QString::fromUtf8(line.mid(key.size() + 1));
         return QString();
     }
+    QString ExecLine() const { return Value("Exec"); }
 
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<TAutorun> FAutorun;
@@ -66,6 +68,9 @@ private slots:
     void entryStartsTheProgram_data();
     void entryStartsTheProgram();
     void entryIsReplacedAndRemoved();
+    void entryNamesTheProgramAndIsValid_data();
+    void entryNamesTheProgramAndIsValid();
+    void entryOfARemovedProgramStartsNothing();
     void defaultFolderIsInHome();
     void unusableFolderFails();
     void badNamesAndRelativePathsFail();
@@ -158,6 +163,77 @@ void tst_Autorun::entryIsReplacedAndRemoved()
     QVERIFY(!QFile::exists(EntryPath()));
     // Removing what is not there is fine.
     QVERIFY(FAutorun->DeleteCurrentUserValue(u"quelmChimedeck"_s));
+}
+
+void tst_Autorun::entryNamesTheProgramAndIsValid_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("tryExec");
+    QTest::addRow("plain") << "/opt/quelm/quelmChimedeck"
+                           << "/opt/quelm/quelmChimedeck";
+    QTest::addRow("blank and quotes") << "/opt/my \"apps\"/q"
+                                      << "/opt/my \"apps\"/q";
+    QTest::addRow("backslash") << "/opt/a\\b/q"
+                               << "/opt/a\\\\b/q";
+    QTest::addRow("percent, no field code here") << "/opt/100% sure/q"
+                                                 << "/opt/100% sure/q";
+    QTest::addRow("chinese") << "/opt/定时播放/q"
+                             << "/opt/定时播放/q";
+}
+
+void tst_Autorun::entryNamesTheProgramAndIsValid()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, tryExec);
+    QVERIFY(FAutorun->WriteCurrentUserString(u"quelmChimedeck"_s, path));
+    QCOMPARE(Value("TryExec"), tryExec);
+    QCOMPARE(Value("Name"), u"Quelm定时播放音乐软件"_s);
+    QCOMPARE(Value("Name[zh_CN]"), u"Quelm定时播放音乐软件"_s);
+    QCOMPARE(Value("Icon"), u"quelmChimedeck"_s); // the icon the package installs
+    QCOMPARE(Value("Type"), u"Application"_s);
+    QCOMPARE(Value("Terminal"), u"false"_s);
+
+    const QString validate = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
+    if (validate.isEmpty())
+        QSKIP("desktop-file-validate is not installed");
+    QProcess check;
+    check.start(validate, {EntryPath()});
+    QVERIFY(check.waitForFinished(10000));
+    const QString said =
+        QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+    QVERIFY2(check.exitCode() == 0 && !said.contains(u"error"_s) && !said.contains(u"warning"_s),
+             qPrintable(said));
+}
+
+// TryExec: once the program is gone the entry is skipped, not started and failing at logon.
+// The folder's "%" puts "env" before the path in Exec, so only TryExec can tell that the
+// program is gone.
+void tst_Autorun::entryOfARemovedProgramStartsNothing()
+{
+    const QString gio = QStandardPaths::findExecutable(u"gio"_s);
+    if (gio.isEmpty())
+        QSKIP("gio (a desktop-entry launcher) is not installed");
+    const QString dir = FDir->path() + u"/100% gone"_s;
+    QVERIFY(QDir().mkpath(dir));
+    const QString program = dir + u"/quelmChimedeck"_s;
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 0\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QVERIFY(FAutorun->WriteCurrentUserString(u"quelmChimedeck"_s, program));
+    QVERIFY(ExecLine().startsWith(u"env "_s));
+    QProcess launcher;
+    launcher.start(gio, {u"launch"_s, EntryPath()});
+    QVERIFY(launcher.waitForFinished(10000));
+    QCOMPARE(launcher.exitCode(), 0); // there, it starts
+
+    QVERIFY(QFile::remove(program));
+    launcher.start(gio, {u"launch"_s, EntryPath()});
+    QVERIFY(launcher.waitForFinished(10000));
+    QVERIFY2(launcher.exitCode() != 0, launcher.readAllStandardError().constData());
 }
 
 void tst_Autorun::defaultFolderIsInHome()
