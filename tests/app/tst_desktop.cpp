@@ -6,6 +6,7 @@
 #include "app/QtTranslations.h"
 #include "app/QuelmApplication.h"
 #include "app/ufrmMain.h"
+#include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
 #include "common/Mp3Fixtures.h"
@@ -45,6 +46,11 @@
 namespace {
 
 const QString kHolidayKind = QStringLiteral("节假日");
+// When the once-only plans of seed() were queued: today, so that today's log is today's.
+QDateTime queuedAt()
+{
+    return QDateTime(QDate::currentDate(), QTime(7, 10, 0));
+}
 const QString kStopped2 = PlanStatusText(PlanStatus::StoppedByUser);
 
 // The main window on fake services, shown and active, with its timers still.
@@ -55,8 +61,12 @@ struct Desk : ShownWindow
     {
         // The real pointer stays out of the way of menus opened under test.
         QCursor::setPos(w.screen()->geometry().bottomRight());
-        if (show)
+        if (show) {
+            // The lists load as the window shows: the queued once-only plans of seed() were
+            // left by a start a moment before, within the catch-up window, and are queued again.
+            const FakeClock startedAt(queuedAt().addSecs(3));
             w.show();
+        }
     }
 
     TVirtualTreeView *View(int tab) const
@@ -180,10 +190,11 @@ void seed(const TestDatabase &db, const QString &musicFolder)
                   QStringLiteral("2099-01-02"));
     db.AddHoliday(nameOf(kHolidayKind, 1), kDisabled, QStringLiteral("2099-02-01"),
                   QStringLiteral("2099-02-02"));
-    db.AddPlan(kOnce, kWaiting, QStringLiteral("排队甲"), QStringLiteral("2015-03-18"),
-               QStringLiteral("07:00:00"), QStringLiteral("07:00:30"));
-    db.AddPlan(kOnce, kWaiting, QStringLiteral("排队乙"), QStringLiteral("2015-03-18"),
-               QStringLiteral("07:10:00"), QStringLiteral("07:10:30"));
+    const QString today = queuedAt().date().toString(PlanText::DateFormat);
+    db.AddPlan(kOnce, kWaiting, QStringLiteral("排队甲"), today, QStringLiteral("07:10:00"),
+               QStringLiteral("07:10:30"));
+    db.AddPlan(kOnce, kWaiting, QStringLiteral("排队乙"), today, QStringLiteral("07:10:01"),
+               QStringLiteral("07:10:30"));
 }
 
 // The snapshot after a menu item acted on `name` of `kind`.
