@@ -49,8 +49,10 @@ void TfrmMain::ConnectExchangeCommands()
                 QStyle::SP_DialogSaveButton);
         TVirtualTreeAdapter *list = l.List;
         const QString fileName = l.FileName + QStringLiteral(".csv");
+        const CsvExport::Columns columns =
+            l.Menu == pmLog ? CsvExport::Columns::RunLog : CsvExport::Columns::Shown;
         connect(exportCsv, &QAction::triggered, this,
-                [list, fileName] { ExportListCsv(*list, fileName); });
+                [list, fileName, columns] { ExportListCsv(*list, fileName, columns); });
     }
 
     frmSetting->RestoreBlocker = [this]() -> QString {

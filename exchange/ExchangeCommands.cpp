@@ -21,14 +21,15 @@ const QString kDbFilter = QStringLiteral("数据库 (*.dll *.db *.sqlite *.bak);
 const QString kNothingImported = QStringLiteral("未导入任何节假日。");
 } // namespace
 
-void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName)
+void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName,
+                   CsvExport::Columns columns)
 {
     const QString path =
         Dialogs().ChooseSaveFile(QStringLiteral("导出 CSV"), kCsvFilter, suggestedName);
     if (path.isEmpty())
         return;
     QString error;
-    if (!CsvExport::WriteListCsv(list, path, &error)) {
+    if (!CsvExport::WriteListCsv(list, path, &error, columns)) {
         ShowError(QStringLiteral("无法写入文件“%1”：%2").arg(path, error));
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/CsvExport.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,7 +12,8 @@ class TVirtualTreeAdapter;
 // through the dialog seam, does its work and says in one box how it went.
 
 // "导出 CSV": the list as the operator sees it, to a file the operator picks.
-void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName);
+void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName,
+                   CsvExport::Columns columns = CsvExport::Columns::Shown);
 
 // "导入节假日 (.ics)": the events of a calendar the operator picks become holidays; the list is
 // reloaded and one box tells how many were imported and skipped. A file that cannot be used

@@ -88,11 +88,12 @@ private slots:
                                  << "节假日.csv"
                                  << "序号,状态,节假日名称,开始日期,结束日期"
                                  << "国庆节";
+        // The run log's file also names each row's kind; its captions carry no blanks.
         QTest::addRow("log") << "mniExportCsvLog"
                              << "运行日志.csv"
-                             << "序号,消息生成时间,计划状态,计划名称,播放日期,开始时间,结束时间,"
-                                "播放内容,开始限制日期,结束限制日期 "
-                             << "\"早操 \"\"广播\"\"\"";
+                             << "序号,消息生成时间,计划类型,计划状态,计划名称,播放日期,开始时间,"
+                                "结束时间,播放内容,开始限制日期,结束限制日期"
+                             << "每天定时播放,成功完成,\"早操 \"\"广播\"\"\"";
     }
     void exportFromEachMenuWritesItsList()
     {
