@@ -33,7 +33,8 @@ QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns which)
         if (!columns[col].Visible && !(runLog && col == LogCol::PlanType))
             continue;
         shown << col;
-        line << Field(runLog ? columns[col].Caption.trimmed() : columns[col].Caption);
+        // The window's captions may carry a trailing blank; a file's header never does.
+        line << Field(columns[col].Caption.trimmed());
     }
     const QString crlf = QStringLiteral("\r\n");
     QString text = line.join(QLatin1Char(',')) + crlf;

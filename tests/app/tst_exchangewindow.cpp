@@ -79,7 +79,7 @@ private slots:
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("name");
         const QString planHeader = QStringLiteral("序号,计划状态,计划名称,播放日期,开始时间,"
-                                                  "结束时间,播放内容,开始限制日期,结束限制日期 ");
+                                                  "结束时间,播放内容,开始限制日期,结束限制日期");
         QTest::addRow("once") << "mniExportCsvOnce"
                               << "一次性定时播放.csv" << planHeader << "\"考试,第一场\"";
         QTest::addRow("daily") << "mniExportCsvDay"

@@ -49,7 +49,7 @@ QList<QStringList> shownCells(const TVirtualTreeAdapter &list)
     for (int col = 0; col < list.Columns().size(); ++col) {
         if (list.Columns()[col].Visible) {
             shown << col;
-            line << list.Columns()[col].Caption;
+            line << list.Columns()[col].Caption.trimmed(); // a file's header has no trailing blank
         }
     }
     rows << line;
