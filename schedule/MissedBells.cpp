@@ -73,6 +73,8 @@ void FindOnDay(const TMainLists &lists, const QDate &day, int fromSecond, int to
 QList<TMissedBell> Find(const TMainLists &lists, const QDateTime &from, const QDateTime &to,
                         const AlreadyLogged &logged, int catchUpSeconds)
 {
+    if (!from.isValid() || !to.isValid())
+        return {};
     // Whole seconds: a bell belongs to the second it begins in.
     const auto second = [](const QDateTime &t) {
         const QTime time = t.time();
@@ -113,7 +115,7 @@ QList<TMissedBell> Find(const TMainLists &lists, const QDateTime &from, const QD
 TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, int catchUpSeconds)
 {
     TOutcome outcome;
-    if (from >= to) {
+    if (!from.isValid() || !to.isValid() || from >= to) {
         outcome.Checked = true;
         return outcome;
     }
