@@ -80,6 +80,7 @@ QVariant statusColour(TStatusColours colours, const QString &text)
     static const QString playing = PlanStatusText(PlanStatus::Playing);
     static const QString waiting = PlanStatusText(PlanStatus::Waiting);
     static const QString failed = PlanStatusText(PlanStatus::PlayFailed);
+    static const QString notPlayed = PlanStatusText(PlanStatus::NotPlayed);
 
     switch (colours) {
     case TStatusColours::None:
@@ -95,7 +96,7 @@ QVariant statusColour(TStatusColours colours, const QString &text)
             return QBrush(QColor(0, 128, 0));
         if (text == waiting)
             return QBrush(QColor(0, 0, 255));
-        if (text == failed)
+        if (text == failed || text == notPlayed)
             return QBrush(QColor(255, 0, 0));
         break;
     }

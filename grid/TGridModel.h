@@ -12,8 +12,8 @@
 // Which cell texts a list paints in colour.
 enum class TStatusColours {
     None,
-    PlanStatus,  // 已启用 green, 已禁用 red (plan and holiday lists)
-    QueueStatus, // 正在播放 green, 等待播放 blue, 播放失败 red (queue and run log)
+    PlanStatus, // 已启用 green, 已禁用 red (plan and holiday lists)
+    QueueStatus, // 正在播放 green, 等待播放 blue, 播放失败 and 未播放 red (queue and run log)
 };
 
 struct TGridColumn

@@ -93,9 +93,9 @@ const QString kTime = QStringLiteral("00:00:00");
 QStringList statusTexts()
 {
     QStringList texts;
-    for (PlanStatus status :
-         {PlanStatus::Enabled, PlanStatus::Disabled, PlanStatus::Waiting, PlanStatus::Playing,
-          PlanStatus::Completed, PlanStatus::StoppedByUser, PlanStatus::PlayFailed})
+    for (PlanStatus status : {PlanStatus::Enabled, PlanStatus::Disabled, PlanStatus::Waiting,
+                              PlanStatus::Playing, PlanStatus::Completed, PlanStatus::StoppedByUser,
+                              PlanStatus::PlayFailed, PlanStatus::NotPlayed})
         texts << PlanStatusText(status);
     return texts;
 }

@@ -79,6 +79,8 @@ void TfrmSetting::FormCreate()
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setWordWrap(true);
     chkAutorun = CheckBox(QStringLiteral("chkAutorun"), QStringLiteral("开机自动启动"), this);
+    chkInhibitSleep = CheckBox(QStringLiteral("chkInhibitSleep"),
+                               QStringLiteral("有待播放的计划时阻止电脑休眠"), this);
     sbvl1 = HorizontalLine(QStringLiteral("sbvl1"), this);
     sbvl2 = HorizontalLine(QStringLiteral("sbvl2"), this);
 
@@ -144,6 +146,7 @@ void TfrmSetting::FormCreate()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbl1);
     layout->addWidget(chkAutorun);
+    layout->addWidget(chkInhibitSleep);
     layout->addWidget(sbvl1);
     layout->addLayout(shutdownGrid);
     layout->addWidget(sbvl2);
@@ -160,6 +163,7 @@ void TfrmSetting::LoadSettings()
 {
     const SettingsSchema::TSettings settings = SettingsSchema::Read(ConfigFile);
     chkAutorun->setChecked(settings.Autorun);
+    chkInhibitSleep->setChecked(settings.InhibitSleep);
     QStringList unread;
     const auto show = [&unread](const SettingsSchema::TPowerSlot &slot, QCheckBox *box,
                                 QTimeEdit *field) {
@@ -205,6 +209,7 @@ bool TfrmSetting::WriteSettings()
 {
     SettingsSchema::TSettings settings;
     settings.Autorun = chkAutorun->isChecked();
+    settings.InhibitSleep = chkInhibitSleep->isChecked();
     for (int i = 0; i < 3; ++i) {
         settings.Shutdown[i].On = chkShutdown[i]->isChecked();
         settings.Shutdown[i].Time = tpShutdown[i]->time();

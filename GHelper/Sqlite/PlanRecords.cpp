@@ -32,6 +32,8 @@ QString PlanStatusText(PlanStatus status)
         return QStringLiteral("用户终止播放");
     case PlanStatus::PlayFailed:
         return QStringLiteral("播放失败");
+    case PlanStatus::NotPlayed:
+        return QStringLiteral("未播放");
     }
     return {};
 }

@@ -13,6 +13,7 @@ enum class PlanStatus {
     Completed,
     StoppedByUser,
     PlayFailed, // a queue item whose music could not be played
+    NotPlayed,  // a bell that could not sound: the program not running, the PC asleep
 };
 
 QString PlanKindText(PlanKind kind);
