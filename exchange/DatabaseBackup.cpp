@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -34,14 +35,15 @@ constexpr int kSwapWaitMs = 250;
 class Db
 {
 public:
-    Db(const QString &path, int flags)
+    Db(const QString &path, int flags, int busyTimeoutMs = SqliteHelper::BusyTimeoutMs())
+        : FBusyTimeoutMs(busyTimeoutMs)
     {
         FRc =
             sqlite3_open_v2(path.toUtf8().constData(), &FDb, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (!FDb)
             return;
         sqlite3_extended_result_codes(FDb, 1);
-        sqlite3_busy_timeout(FDb, SqliteHelper::BusyTimeoutMs());
+        sqlite3_busy_handler(FDb, waitForLock, this);
         sqlite3_progress_handler(FDb, 10000, stopRequested, nullptr);
     }
     ~Db() { sqlite3_close(FDb); }
@@ -58,8 +60,20 @@ public:
     }
 
 private:
+    // The busy timeout's wait, in short steps that end early when the program ends.
+    static int waitForLock(void *self, int attempts)
+    {
+        constexpr int kStepMs = 10;
+        if (gStop.load(std::memory_order_relaxed)
+            || attempts * kStepMs >= static_cast<Db *>(self)->FBusyTimeoutMs)
+            return 0;
+        QThread::msleep(kStepMs);
+        return 1;
+    }
+
     sqlite3 *FDb = nullptr;
     int FRc = SQLITE_ERROR;
+    int FBusyTimeoutMs;
 };
 
 class Stmt
@@ -497,9 +511,7 @@ TOutcome SwapIn(const QString &staged, const QString &current)
             return failed(error);
         return {};
     }
-    const Db db(current, SQLITE_OPEN_READWRITE);
-    if (db.Handle())
-        sqlite3_busy_timeout(db.Handle(), kSwapWaitMs);
+    const Db db(current, SQLITE_OPEN_READWRITE, kSwapWaitMs);
     const auto refused = [&] {
         if (SqliteInUse(db.Code()))
             return TOutcome{Verdict::InUse, db.Reason()};

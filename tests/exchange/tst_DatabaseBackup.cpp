@@ -238,6 +238,8 @@ private slots:
     void windowThreadTurnsDuringRestore_data();
     void windowThreadTurnsDuringRestore();
     void secondCommandWhileOneRunsIsRefused();
+    void programEndingDuringRestoreLeavesNothing_data();
+    void programEndingDuringRestoreLeavesNothing();
 };
 
 // A writer queues once-only plans and logs items, as the scan and the player do, while
@@ -905,6 +907,53 @@ void tst_DatabaseBackup::secondCommandWhileOneRunsIsRefused()
     QVERIFY(waitFor(first));
     QVERIFY(!TDatabaseJob::Instance().Busy());
     QCOMPARE(dialogs.Infos.size(), 1);
+}
+
+void tst_DatabaseBackup::programEndingDuringRestoreLeavesNothing_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addRow("while copying") << false;
+    QTest::addRow("while waiting for another program's lock") << true;
+}
+
+// The program ends while a restore checks and copies: the work gives up, the half-built file
+// goes, no box opens and plan.dll stays as it was.
+void tst_DatabaseBackup::programEndingDuringRestoreLeavesNothing()
+{
+    QFETCH(bool, locked);
+    FakeDialogs dialogs;
+    TestDatabase db;
+    const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("中途.dll"));
+    ExecSql(chosen, QString::fromLatin1(kTables) + QString::fromUtf8(kRows));
+    std::unique_ptr<OtherProgram> other;
+    if (locked) {
+        other = std::make_unique<OtherProgram>(chosen);
+        other->Exec("begin exclusive; delete from tb_Log");
+    } else {
+        ExecSql(chosen, QStringLiteral("insert into tb_Log(CreateTime, PlanName) with recursive "
+                                       "n(i) as (select 1 union all select i + 1 from n where "
+                                       "i < 600000) select '2026-01-01 08:00:00', 'x' || i "
+                                       "from n"));
+    }
+    const QByteArray before = fileHash(db.DbPath());
+    dialogs.Files.push_back(chosen);
+    dialogs.Answers.push_back(true);
+    std::optional<bool> finished;
+    RestoreDatabaseCommand({}, {}, [&](bool replaced) { finished = replaced; });
+    // Well inside the work (the copy, or the lock's wait of several seconds).
+    QThread::msleep(locked ? 300 : 150);
+    TDatabaseJob::Instance().StopAndWait();
+    QCOMPARE(finished, std::optional<bool>(false));
+    QVERIFY(!TDatabaseJob::Instance().Busy());
+    QVERIFY(dialogs.Errors.isEmpty() && dialogs.Infos.isEmpty() && dialogs.Questions.isEmpty());
+    QCOMPARE(fileHash(db.DbPath()), before);
+    QCOMPARE(QDir(db.Folder()).entryList({QStringLiteral("plan.dll*")}, QDir::Files),
+             QStringList{QStringLiteral("plan.dll")});
+    // The next command runs as usual.
+    other.reset();
+    dialogs.Files.push_back(chosen);
+    dialogs.Answers.push_back(true);
+    QVERIFY(restoreAndWait({}, {}));
 }
 
 QTEST_GUILESS_MAIN(tst_DatabaseBackup)
