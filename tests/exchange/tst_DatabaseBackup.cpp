@@ -235,8 +235,8 @@ private slots:
     void restoreNotConfirmedOrBlockedChangesNothing();
     void restoreSources_data();
     void restoreSources();
-    void windowThreadTurnsDuringRestore_data();
-    void windowThreadTurnsDuringRestore();
+    void windowThreadTurnsWhileCopying_data();
+    void windowThreadTurnsWhileCopying();
     void secondCommandWhileOneRunsIsRefused();
     void programEndingDuringRestoreLeavesNothing_data();
     void programEndingDuringRestoreLeavesNothing();
@@ -812,19 +812,21 @@ void tst_DatabaseBackup::restoreSources()
              QStringList());
 }
 
-void tst_DatabaseBackup::windowThreadTurnsDuringRestore_data()
+void tst_DatabaseBackup::windowThreadTurnsWhileCopying_data()
 {
-    QTest::addColumn<bool>("locked");
-    QTest::addRow("large source") << false;
-    QTest::addRow("source locked by another program for a second") << true;
+    QTest::addColumn<int>("job");
+    QTest::addRow("restore of a large file") << 0;
+    QTest::addRow("restore of a file another program locks for a second") << 1;
+    QTest::addRow("backup of a large plan.dll") << 2;
 }
 
 // The check and the copy run beside the window's thread: a timer of that thread keeps
 // ticking. A lock the window's thread lets go of during the check is waited out: with the
 // check on that thread the lock could not end before the check gave up.
-void tst_DatabaseBackup::windowThreadTurnsDuringRestore()
+void tst_DatabaseBackup::windowThreadTurnsWhileCopying()
 {
-    QFETCH(bool, locked);
+    QFETCH(int, job);
+    const bool locked = job == 1, backup = job == 2;
     FakeDialogs dialogs;
     TestDatabase db;
     const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("大.dll"));
@@ -836,7 +838,8 @@ void tst_DatabaseBackup::windowThreadTurnsDuringRestore()
         other->Exec("begin exclusive; insert into tb_Holiday(HolidayName) values('锁住时写的')");
         QTimer::singleShot(1000, [&] { other->Exec("commit"); });
     } else {
-        ExecSql(chosen,
+        const QString large = backup ? db.DbPath() : chosen;
+        ExecSql(large,
                 QStringLiteral(
                     "insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,"
                     "EndTime,MusicUrl,LimitBeginDate,LimitEndDate) with recursive n(i) as "
@@ -845,7 +848,7 @@ void tst_DatabaseBackup::windowThreadTurnsDuringRestore()
                     "'08:00:00','08:01:00','/home/user/音乐/铃声/上课铃-' || i || '.mp3',"
                     "'不限制','不限制' from n")
                     .arg(kLogRows));
-        qInfo("source: %lld MB", QFileInfo(chosen).size() >> 20);
+        qInfo("source: %lld MB", QFileInfo(large).size() >> 20);
     }
 
     QElapsedTimer clock;
@@ -859,23 +862,25 @@ void tst_DatabaseBackup::windowThreadTurnsDuringRestore()
         last = now;
         ++ticks;
     });
-    dialogs.Files.push_back(chosen);
+    const QString target = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
+    dialogs.Files.push_back(backup ? target : chosen);
     dialogs.Answers.push_back(true);
     clock.start();
     ticker.start(20);
-    const bool replaced = restoreAndWait({}, {});
+    const bool done = backup ? backupAndWait() : restoreAndWait({}, {});
     const qint64 took = clock.elapsed();
     ticker.stop();
     other.reset();
-    qInfo("restore took %lld ms; 20 ms timer ticked %d times, largest gap %lld ms", took, ticks,
-          largestGap);
-    QVERIFY2(replaced, qPrintable(dialogs.Errors.join(u'\n')));
+    qInfo("%s took %lld ms; 20 ms timer ticked %d times, largest gap %lld ms",
+          backup ? "backup" : "restore", took, ticks, largestGap);
+    QVERIFY2(done, qPrintable(dialogs.Errors.join(u'\n')));
     if (locked)
         QCOMPARE(SqlColumn(db.DbPath(), QStringLiteral("select count(*) from tb_Holiday")),
                  QStringList{QStringLiteral("3")});
     else
-        QCOMPARE(SqlColumn(db.DbPath(), QStringLiteral("select count(*) from tb_Log")),
-                 QStringList{QString::number(kLogRows + 1)});
+        QCOMPARE(
+            SqlColumn(backup ? target : db.DbPath(), QStringLiteral("select count(*) from tb_Log")),
+            QStringList{QString::number(kLogRows + (backup ? 0 : 1))});
     // A frozen thread would show the whole check as one gap (seconds); the bound leaves room
     // for a loaded machine.
     QVERIFY2(largestGap < 1500, qPrintable(QString::number(largestGap)));
