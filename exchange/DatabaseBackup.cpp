@@ -534,6 +534,8 @@ TOutcome SwapIn(const QString &staged, const QString &current)
     // becomes plan.dll.bak, and any journal it left behind has been rolled back.
     if (!db.Exec("BEGIN IMMEDIATE"))
         return refused();
+    // The new file takes the old one's permissions (a plan.dll shared by a group stays so).
+    QFile::setPermissions(staged, QFile::permissions(current));
     const bool swapped = FileSwap::ReplaceKeeping(staged, current, BakPath(current), &error);
     db.Exec("ROLLBACK");
     if (!swapped)

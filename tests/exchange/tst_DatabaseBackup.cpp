@@ -734,6 +734,10 @@ void tst_DatabaseBackup::restoreSources()
     const QByteArray before = fileHash(db.DbPath());
     const QStringList oldRows = allRows(db.DbPath());
     const QByteArray chosenBefore = fileHash(chosen);
+    // An unusual mode the operator gave plan.dll; the restored file keeps it.
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                    | QFile::WriteGroup | QFile::ReadUser | QFile::WriteUser;
+    QVERIFY(QFile::setPermissions(db.DbPath(), mode));
 
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(true);
@@ -779,6 +783,7 @@ void tst_DatabaseBackup::restoreSources()
                                                     "name = 'tb_Plan'")),
                      QStringList{QStringLiteral("50")});
         QCOMPARE(allRows(DatabaseBackup::BakPath(plan)), oldRows);
+        QCOMPARE(QFile::permissions(plan), mode);
 
         // The program's own log write leaves every plan and holiday in place.
         const int plans =
