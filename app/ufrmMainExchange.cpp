@@ -72,6 +72,8 @@ void TfrmMain::ReloadAfterRestore()
     for (QWidget *editor : std::initializer_list<QWidget *>{frmEditOnce, frmEditDay, frmEditWeek,
                                                             frmEditMonth, frmEditHoliday})
         editor->hide();
+    // The very loads of the start (the queue through LoadPlayQueue and its rule for plans left
+    // queued): a restored file is read as one found at start-up.
     FPendingLoads = AllLoads;
     LoadPendingLists();
 }

@@ -1,6 +1,7 @@
 #include "settings/ufrmSetting.h"
 
 #include "GHelper/Dialogs.h"
+#include "exchange/DatabaseJob.h"
 #include "exchange/ExchangeCommands.h"
 #include "platform/Autorun.h"
 #include "platform/Clock.h"
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimeEdit>
@@ -132,6 +134,8 @@ void TfrmSetting::FormCreate()
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
     connect(btnBackup, &QPushButton::clicked, this, &TfrmSetting::btnBackupClick);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmSetting::btnRestoreClick);
+    connect(&TDatabaseJob::Instance(), &TDatabaseJob::BusyChanged, this,
+            &TfrmSetting::ShowDatabaseJob);
     auto *database = new QHBoxLayout;
     database->addWidget(btnBackup);
     database->addWidget(btnRestore);
@@ -249,5 +253,22 @@ void TfrmSetting::btnBackupClick()
 
 void TfrmSetting::btnRestoreClick()
 {
-    RestoreDatabaseCommand(RestoreBlocker, [this] { emit DatabaseRestored(); });
+    RestoreDatabaseCommand(RestoreBlocker, [dialog = QPointer<TfrmSetting>(this)] {
+        if (dialog)
+            emit dialog->DatabaseRestored();
+    });
+}
+
+void TfrmSetting::ShowDatabaseJob(bool busy)
+{
+    // One backup or restore at a time: both buttons rest while one runs.
+    btnBackup->setEnabled(!busy);
+    btnRestore->setEnabled(!busy);
+    if (busy) {
+        FMsgBeforeJob = lblMsg->text();
+        FJobMsg = QStringLiteral("提示: ") + TDatabaseJob::Instance().Activity();
+        lblMsg->setText(FJobMsg);
+    } else if (lblMsg->text() == FJobMsg) {
+        lblMsg->setText(FMsgBeforeJob);
+    }
 }

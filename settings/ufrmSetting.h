@@ -59,6 +59,8 @@ public slots:
     void btnCloseClick();
     void btnBackupClick();
     void btnRestoreClick();
+    // While a backup or restore runs: its buttons disabled, the message line says what runs.
+    void ShowDatabaseJob(bool busy);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -69,4 +71,5 @@ private:
     bool WriteSettings();
 
     TAutorun &FAutorun;
+    QString FMsgBeforeJob, FJobMsg;
 };
