@@ -41,7 +41,8 @@ TGstMediaPlayer::TGstMediaPlayer(QObject *parent)
 
 TGstMediaPlayer::~TGstMediaPlayer()
 {
-    ++FSerial;
+    // The pipeline's threads stop before anything they report to goes.
+    FPipeline.reset();
 }
 
 void TGstMediaPlayer::WarmUp()
