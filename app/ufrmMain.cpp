@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -379,9 +381,8 @@ void TfrmMain::BuildMenus()
                                 {mniDeleteAllLog, "mniDeleteAllLog"}})
         named(action, name);
 
-    // Each list opens its own menu at the pointer or, from the keyboard, at its focused row.
-    // The monthly list shares its menu with the tab strip, which opens it whichever tab is
-    // selected; a list's header opens none.
+    // Each list opens its own menu at the pointer or, from the keyboard, at its focused row;
+    // a list's header opens none. A tab heading opens the menu of its own list (eventFilter).
     for (auto [view, m] : {std::pair{vstOnce, pmOnce},
                            {vstDay, pmDay},
                            {vstWeek, pmWeek},
@@ -391,13 +392,36 @@ void TfrmMain::BuildMenus()
                            {vstLog, pmLog}})
         connect(view, &TVirtualTreeView::PopupRequested, m,
                 [m](const QPoint &pos) { m->popup(pos); });
-    pgcPlan->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(pgcPlan, &QWidget::customContextMenuRequested, pmMonth,
-            [this](const QPoint &pos) { pmMonth->popup(pgcPlan->mapToGlobal(pos)); });
+    pgcPlan->tabBar()->installEventFilter(this);
 
     connect(mniShowTodayLog, &QAction::triggered, this, [this] { LoadLogList(true); });
     connect(mniShowAllLog, &QAction::triggered, this, [this] { LoadLogList(false); });
     connect(mniDeleteAllLog, &QAction::triggered, this, &TfrmMain::ClearLogList);
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu && pgcPlan && watched == pgcPlan->tabBar()) {
+        TabHeadingMenu(static_cast<QContextMenuEvent *>(event));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::TabHeadingMenu(const QContextMenuEvent *event)
+{
+    // The menu's commands act on the list they belong to, so that list is brought to the
+    // front first: nothing is ever done to a list the operator cannot see. From the keyboard
+    // (the menu key on the tab strip) the current tab's list.
+    QTabBar *bar = pgcPlan->tabBar();
+    const bool mouse = event->reason() == QContextMenuEvent::Mouse;
+    const int tab = mouse ? bar->tabAt(event->pos()) : bar->currentIndex();
+    const QList<QMenu *> menus{pmOnce, pmDay, pmWeek, pmMonth, pmHoliday};
+    if (tab < 0 || tab >= menus.size())
+        return;
+    pgcPlan->setCurrentIndex(tab);
+    menus[tab]->popup(mouse ? event->globalPos()
+                            : bar->mapToGlobal(bar->tabRect(tab).bottomLeft()));
 }
 
 void TfrmMain::BuildTimers()

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QAction;
+class QContextMenuEvent;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -86,6 +87,7 @@ public slots:
     void tmrDateTimeTimer();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -195,6 +197,8 @@ private:
     void BuildMenus();
     void BuildTimers();
     TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest);
+    // A right click on a tab heading: that tab to the front, its list's menu at the pointer.
+    void TabHeadingMenu(const QContextMenuEvent *event);
     // Scan, player, volume and the play controls (ufrmMainPlayer.cpp).
     void CreatePlayer();
     void ShowPlayerState();

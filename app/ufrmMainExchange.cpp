@@ -49,8 +49,10 @@ void TfrmMain::ConnectExchangeCommands()
                 QStyle::SP_DialogSaveButton);
         TVirtualTreeAdapter *list = l.List;
         const QString fileName = l.FileName + QStringLiteral(".csv");
+        const CsvExport::Columns columns =
+            l.Menu == pmLog ? CsvExport::Columns::RunLog : CsvExport::Columns::Shown;
         connect(exportCsv, &QAction::triggered, this,
-                [list, fileName] { ExportListCsv(*list, fileName); });
+                [list, fileName, columns] { ExportListCsv(*list, fileName, columns); });
     }
 
     frmSetting->RestoreBlocker = [this]() -> QString {
@@ -70,6 +72,8 @@ void TfrmMain::ReloadAfterRestore()
     for (QWidget *editor : std::initializer_list<QWidget *>{frmEditOnce, frmEditDay, frmEditWeek,
                                                             frmEditMonth, frmEditHoliday})
         editor->hide();
+    // The very loads of the start (the queue through LoadPlayQueue and its rule for plans left
+    // queued): a restored file is read as one found at start-up.
     FPendingLoads = AllLoads;
     LoadPendingLists();
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QToolButton>
 
 void TfrmMain::CreatePlayer()
@@ -85,4 +86,7 @@ void TfrmMain::ShowPlayerState()
     btnPlay->setEnabled(Player->btnPlayEnabled());
     btnPause->setEnabled(Player->btnPauseEnabled());
     btnStop->setEnabled(Player->btnStopEnabled());
+    // ■, ❚❚ and ▶ show in the tray's tooltip at once, not at the next clock tick.
+    if (trayIcon)
+        trayIcon->setToolTip(TrayToolTip());
 }

@@ -1,5 +1,6 @@
 #include "app/ufrmMain.h"
 #include "schedule/NextPlan.h"
+#include "schedule/Player.h"
 #include "settings/ufrmSetting.h"
 
 #include <QAction>
@@ -29,7 +30,11 @@ QString TfrmMain::TrayToolTip() const
     const QString playing = PlanStatusText(PlanStatus::Playing);
     for (int i = 0, n = Lists.vstPlaying.GetRowCount(); i < n; ++i) {
         if (Lists.vstPlaying.GetCell(PlanCol::Status, i) == playing) {
-            tip += u'\n' + tr("正在播放：%1").arg(Lists.vstPlaying.GetCell(PlanCol::PlanName, i));
+            // The row stays "正在播放" after ■ (▶ starts it again); the tip says what is heard.
+            const QString line = Player->QueuePaused()     ? tr("已暂停：%1")
+                                 : Player->QueueSounding() ? tr("正在播放：%1")
+                                                           : tr("已停止：%1");
+            tip += u'\n' + line.arg(Lists.vstPlaying.GetCell(PlanCol::PlanName, i));
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include "editors/ufrmEditMaster.h"
 #include "grid/TVirtualTreeAdapter.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 
 const QString HolidayListName = QStringLiteral("排除节假日");
@@ -66,6 +67,10 @@ QString ChangeCaption(const QString &kind)
 
 void ShowEditorForAdd(TfrmEditMaster &editor)
 {
+    // A new plan is not held back on the days of a range last loaded for a change:
+    // 日期范围 starts unticked. An add already under way keeps what the operator set.
+    if (!(editor.isVisible() && editor.IsAddMode()))
+        editor.chkLimitDate->setChecked(false);
     present(editor, editor.edtPlanName, EditMode::Add, AddCaption(editor.Kind()));
 }
 

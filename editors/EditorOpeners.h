@@ -6,7 +6,8 @@ class TfrmEditHoliday;
 class TfrmEditMaster;
 
 // What the list commands "添加" and "修改" (and a double click) do with a list's editor.
-// Add shows the editor as it was left; change loads the focused row of the editor's list first.
+// Add shows the editor as it was left, with a plan editor's date range unticked; change loads
+// the focused row of the editor's list first.
 // Both show it without making it modal.
 
 void ShowEditorForAdd(TfrmEditMaster &editor);

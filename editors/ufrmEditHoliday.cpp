@@ -141,10 +141,22 @@ bool TfrmEditHoliday::AddHoliday()
     return true;
 }
 
+QString TfrmEditHoliday::DeletedWhileOpenText()
+{
+    return QStringLiteral("此节假日已被删除，修改未保存。");
+}
+
 bool TfrmEditHoliday::SaveHoliday(const QString &id)
 {
-    if (!ShownIfFailed(PlanStore::UpdateHoliday(id, FHolidayName, FBeginDate, FEndDate))) {
+    const DbResult result = PlanStore::UpdateHoliday(id, FHolidayName, FBeginDate, FEndDate);
+    if (!ShownIfFailed(result)) {
         ShowInfo(QStringLiteral("修改失败！"));
+        return false;
+    }
+    // Deleted from the list while the editor was open: nothing was saved.
+    if (result.Changes == 0) {
+        lblMsg->setText(QStringLiteral("提示: ") + DeletedWhileOpenText());
+        ShowError(DeletedWhileOpenText());
         return false;
     }
     ShowInfo(QStringLiteral("修改成功！"));

@@ -32,6 +32,8 @@ public:
     // Fills the editor from one stored row. A row whose dates do not convert leaves the editor
     // exactly as it was and returns false with the reason in *error.
     bool LoadRow(const TGridData &row, QString *error = nullptr);
+    // Said when OK in change mode finds the holiday deleted from the list meanwhile.
+    static QString DeletedWhileOpenText();
 
     QLabel *lbl1;
     QLabel *lbl2;

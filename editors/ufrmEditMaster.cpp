@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <limits>
 
@@ -45,11 +47,11 @@ TfrmEditMaster::FileChooser &fileChooser()
     return chooser;
 }
 
-QComboBox *newTimeCombo(QWidget *parent, int left, int top)
+QComboBox *newTimeCombo(QWidget *parent)
 {
     auto *combo = new QComboBox(parent);
     combo->setEditable(false);
-    combo->setGeometry(left, top, 45, 24);
+    combo->setMinimumHeight(24);
     return combo;
 }
 
@@ -110,34 +112,56 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     gbPlayType->setGeometry(5, 200, boxWidth, 110);
     lbl6 = new QLabel(QStringLiteral("温馨提示: 音乐播放结束或到了结束时间则该计划成功完成"),
                       gbPlayType);
-    lbl6->move(20, 29);
-    // Each unit sits just right of its drop-down (x within the group box less the label's 20).
-    lbl2 = new TGapLabel(QStringLiteral("开始时间:             时           分           秒    "
-                                        "结束时间:            时           分           秒"),
-                         gbPlayType, {-1, 117, 177, 237, -1, 381, 441, 501});
-    lbl2->move(20, 55);
-    lbl2->adjustSize();
-    cbbBeginHour = newTimeCombo(gbPlayType, 90, 51);
-    cbbBeginMinute = newTimeCombo(gbPlayType, 150, 51);
-    cbbBeginSecond = newTimeCombo(gbPlayType, 210, 51);
-    cbbEndHour = newTimeCombo(gbPlayType, 354, 51);
-    cbbEndMinute = newTimeCombo(gbPlayType, 414, 51);
-    cbbEndSecond = newTimeCombo(gbPlayType, 474, 51);
-    cbbBeginHour->setObjectName(QStringLiteral("cbbBeginHour"));
-    cbbBeginMinute->setObjectName(QStringLiteral("cbbBeginMinute"));
-    cbbBeginSecond->setObjectName(QStringLiteral("cbbBeginSecond"));
-    cbbEndHour->setObjectName(QStringLiteral("cbbEndHour"));
-    cbbEndMinute->setObjectName(QStringLiteral("cbbEndMinute"));
-    cbbEndSecond->setObjectName(QStringLiteral("cbbEndSecond"));
-    cbbBeginHour->setAccessibleName(QStringLiteral("开始时间：时"));
-    cbbBeginMinute->setAccessibleName(QStringLiteral("开始时间：分"));
-    cbbBeginSecond->setAccessibleName(QStringLiteral("开始时间：秒"));
-    cbbEndHour->setAccessibleName(QStringLiteral("结束时间：时"));
-    cbbEndMinute->setAccessibleName(QStringLiteral("结束时间：分"));
-    cbbEndSecond->setAccessibleName(QStringLiteral("结束时间：秒"));
+    // The time row is laid out, not placed: each caption takes the width its font needs, so
+    // no font (a CJK fallback for Tahoma) slides a word under a drop-down.
+    pnlTimeRow = new QWidget(gbPlayType);
+    pnlTimeRow->setObjectName(QStringLiteral("pnlTimeRow"));
+    auto *row = new QHBoxLayout(pnlTimeRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    lbl2 = new QLabel(QStringLiteral("开始时间:"), pnlTimeRow);
+    lblEndTime = new QLabel(QStringLiteral("结束时间:"), pnlTimeRow);
+    lbl2->setObjectName(QStringLiteral("lbl2"));
+    lblEndTime->setObjectName(QStringLiteral("lblEndTime"));
+    QComboBox **combos[] = {&cbbBeginHour, &cbbBeginMinute, &cbbBeginSecond,
+                            &cbbEndHour,   &cbbEndMinute,   &cbbEndSecond};
+    const char *names[] = {"cbbBeginHour", "cbbBeginMinute", "cbbBeginSecond",
+                           "cbbEndHour",   "cbbEndMinute",   "cbbEndSecond"};
+    const QString units[] = {QStringLiteral("时"), QStringLiteral("分"), QStringLiteral("秒")};
+    for (int i = 0; i < 6; ++i) {
+        const bool begin = i < 3;
+        if (i % 3 == 0) {
+            if (!begin)
+                row->addSpacing(12);
+            QLabel *caption = begin ? lbl2 : lblEndTime;
+            row->addWidget(caption);
+            row->addSpacing(4);
+        }
+        QComboBox *combo = newTimeCombo(pnlTimeRow);
+        combo->setObjectName(QLatin1String(names[i]));
+        combo->setAccessibleName(
+            (begin ? QStringLiteral("开始时间：") : QStringLiteral("结束时间：")) + units[i % 3]);
+        *combos[i] = combo;
+        auto *unit = new QLabel(units[i % 3], pnlTimeRow);
+        row->addWidget(combo);
+        row->addSpacing(2);
+        row->addWidget(unit);
+        if (i % 3 != 2)
+            row->addSpacing(6);
+    }
+    row->addStretch(1);
+    lbl2->setBuddy(cbbBeginHour);
+    lblEndTime->setBuddy(cbbEndHour);
     lblPlanLong = new QLabel(QStringLiteral("持续时长:"), gbPlayType);
     lblPlanLong->setObjectName(QStringLiteral("lblPlanLong"));
-    lblPlanLong->setGeometry(20, 81, boxWidth - 40, 20);
+    auto *playType = new QVBoxLayout(gbPlayType);
+    // Within the margins the group box keeps for its frame and title.
+    playType->setContentsMargins(12, 2, 8, 2);
+    playType->setSpacing(4);
+    playType->addWidget(lbl6);
+    playType->addWidget(pnlTimeRow);
+    playType->addWidget(lblPlanLong);
+    playType->addStretch(1);
 
     gbLimitDate = new QGroupBox(QStringLiteral("限制日期"), this);
     gbLimitDate->setGeometry(5, 315, boxWidth, 85);
@@ -426,11 +450,24 @@ bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
     return true;
 }
 
+QString TfrmEditMaster::DeletedWhileOpenText()
+{
+    return QStringLiteral("此计划已被删除，修改未保存。");
+}
+
 bool TfrmEditMaster::SavePlan(const QString &kind, TVirtualTreeAdapter *list, const QString &id)
 {
-    if (!ShownIfFailed(PlanStore::UpdatePlan(id, FPlanName, FPlayDate, FBeginTime, FEndTime,
-                                             FMusicUrl, FLimitBeginDate, FLimitEndDate))) {
+    const DbResult result = PlanStore::UpdatePlan(id, FPlanName, FPlayDate, FBeginTime, FEndTime,
+                                                  FMusicUrl, FLimitBeginDate, FLimitEndDate);
+    if (!ShownIfFailed(result)) {
         ShowInfo(QStringLiteral("修改失败！"));
+        return false;
+    }
+    // Deleted from its list while the editor was open: nothing was saved, and the operator's
+    // text stays in the editor.
+    if (result.Changes == 0) {
+        SetMessage(QStringLiteral("提示: ") + DeletedWhileOpenText());
+        ShowError(DeletedWhileOpenText());
         return false;
     }
     ShowInfo(QStringLiteral("修改成功！") + MusicFileNote(CheckMusicFile(FMusicUrl)));

@@ -34,6 +34,8 @@ public:
     ~TfrmEditMaster() override;
 
     static const QString FileFilter;
+    // Said when OK in change mode finds the plan deleted from its list meanwhile.
+    static QString DeletedWhileOpenText();
 
     // The open-file dialog: returns the chosen path, or an empty text on cancel.
     // Tests replace it so that no dialog blocks; nullptr restores the real one.
@@ -70,7 +72,11 @@ public:
     QToolButton *btnSelectFile;
     QGroupBox *gbPlayType;
     QLabel *lbl6;
+    // The time row: "开始时间:" (lbl2) and "结束时间:", each with three drop-downs and their
+    // units, laid out side by side.
+    QWidget *pnlTimeRow;
     QLabel *lbl2;
+    QLabel *lblEndTime;
     QComboBox *cbbBeginHour;
     QComboBox *cbbBeginMinute;
     QComboBox *cbbBeginSecond;

@@ -1,5 +1,6 @@
 #include "exchange/CsvExport.h"
 
+#include "GHelper/Sqlite/PlanRecords.h"
 #include "grid/TVirtualTreeAdapter.h"
 
 #include <QSaveFile>
@@ -21,16 +22,19 @@ QString Field(const QString &cell)
     return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
 
-QByteArray ListCsv(const TVirtualTreeAdapter &list)
+QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns which)
 {
     QList<int> shown;
     QStringList line;
     const auto &columns = list.Columns();
+    const bool runLog = which == Columns::RunLog;
     for (int col = 0; col < columns.size(); ++col) {
-        if (!columns[col].Visible)
+        // A log row's kind tells a daily bell from a once-only plan of the same name.
+        if (!columns[col].Visible && !(runLog && col == LogCol::PlanType))
             continue;
         shown << col;
-        line << Field(columns[col].Caption);
+        // The window's captions may carry a trailing blank; a file's header never does.
+        line << Field(columns[col].Caption.trimmed());
     }
     const QString crlf = QStringLiteral("\r\n");
     QString text = line.join(QLatin1Char(',')) + crlf;
@@ -43,10 +47,11 @@ QByteArray ListCsv(const TVirtualTreeAdapter &list)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-bool WriteListCsv(const TVirtualTreeAdapter &list, const QString &path, QString *error)
+bool WriteListCsv(const TVirtualTreeAdapter &list, const QString &path, QString *error,
+                  Columns columns)
 {
     QSaveFile file(path);
-    const QByteArray bytes = ListCsv(list);
+    const QByteArray bytes = ListCsv(list, columns);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error)

@@ -14,9 +14,14 @@ namespace CsvExport {
 // line break, else as it is.
 QString Field(const QString &cell);
 
-QByteArray ListCsv(const TVirtualTreeAdapter &list);
+// Which columns a file takes: the list's shown ones, or for the run log also its plan kind
+// (a column the list hides), with the captions trimmed.
+enum class Columns { Shown, RunLog };
+
+QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns columns = Columns::Shown);
 
 // Writes the file whole or leaves what was there: false with the reason in *error.
-bool WriteListCsv(const TVirtualTreeAdapter &list, const QString &path, QString *error);
+bool WriteListCsv(const TVirtualTreeAdapter &list, const QString &path, QString *error,
+                  Columns columns = Columns::Shown);
 
 } // namespace CsvExport

@@ -1,29 +1,50 @@
 #include "exchange/DatabaseBackup.h"
 
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "PlanSchema.h"
+#include "exchange/SqliteReason.h"
+#include "platform/FileSwap.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace DatabaseBackup {
 namespace {
 
+std::atomic<bool> gStop{false};
+
+int stopRequested(void *)
+{
+    return gStop.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// How long the swap waits for another program's write to end: it runs on the thread that
+// starts the bells.
+constexpr int kSwapWaitMs = 250;
+
 class Db
 {
 public:
-    Db(const QString &path, int flags)
+    Db(const QString &path, int flags, int busyTimeoutMs = SqliteHelper::BusyTimeoutMs())
+        : FBusyTimeoutMs(busyTimeoutMs)
     {
         FRc =
             sqlite3_open_v2(path.toUtf8().constData(), &FDb, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (FDb)
-            sqlite3_busy_timeout(FDb, SqliteHelper::BusyTimeoutMs());
+        if (!FDb)
+            return;
+        sqlite3_extended_result_codes(FDb, 1);
+        sqlite3_busy_handler(FDb, waitForLock, this);
+        sqlite3_progress_handler(FDb, 10000, stopRequested, nullptr);
     }
     ~Db() { sqlite3_close(FDb); }
     Db(const Db &) = delete;
@@ -31,45 +52,90 @@ public:
 
     bool Ok() const { return FRc == SQLITE_OK; }
     sqlite3 *Handle() const { return FDb; }
-    QString Error() const
+    int Code() const { return FDb ? sqlite3_extended_errcode(FDb) : FRc; }
+    QString Reason() const { return SqliteReason(Code()); }
+    bool Exec(const char *sql) const
     {
-        return FDb ? QString::fromUtf8(sqlite3_errmsg(FDb))
-                   : QString::fromUtf8(sqlite3_errstr(FRc));
+        return sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
 private:
+    // The busy timeout's wait, in short steps that end early when the program ends.
+    static int waitForLock(void *self, int attempts)
+    {
+        constexpr int kStepMs = 10;
+        if (gStop.load(std::memory_order_relaxed)
+            || attempts * kStepMs >= static_cast<Db *>(self)->FBusyTimeoutMs)
+            return 0;
+        QThread::msleep(kStepMs);
+        return 1;
+    }
+
     sqlite3 *FDb = nullptr;
     int FRc = SQLITE_ERROR;
+    int FBusyTimeoutMs;
 };
 
-// All pages of `from` into `to` in one step, inside a read transaction of `from`: the copy is
-// one consistent state of the source, whatever other connections write meanwhile. The read
-// lock is taken by an ordinary statement, which waits out a writer through the busy timeout
-// (the backup step itself gives up at once when a writer holds the file).
-bool copyPages(const Db &from, const Db &to, QString *error)
+class Stmt
 {
-    const auto run = [](const Db &db, const char *sql) {
-        return sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr);
-    };
-    if (run(from, "begin") != SQLITE_OK
-        || run(from, "select count(*) from sqlite_master") != SQLITE_OK) {
-        *error = from.Error();
-        run(from, "rollback");
-        return false;
+public:
+    Stmt(const Db &db, const QString &sql)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_prepare_v2(db.Handle(), utf8.constData(), int(utf8.size()), &FStmt, nullptr);
     }
-    sqlite3_backup *backup = sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main");
-    if (!backup) {
-        *error = to.Error();
-        run(from, "rollback");
-        return false;
+    ~Stmt() { sqlite3_finalize(FStmt); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+
+    void Bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
-    const int rc = sqlite3_backup_step(backup, -1);
-    const int finish = sqlite3_backup_finish(backup);
-    run(from, "rollback");
-    if (rc == SQLITE_DONE && finish == SQLITE_OK)
-        return true;
-    *error = QString::fromUtf8(sqlite3_errstr(rc == SQLITE_DONE ? finish : rc));
-    return false;
+    // SQLITE_ROW, SQLITE_DONE or the failure; a statement that did not compile fails here.
+    int Step() { return FStmt ? sqlite3_step(FStmt) : SQLITE_ERROR; }
+    QString Text(int column) const
+    {
+        return QString::fromUtf8(
+            reinterpret_cast<const char *>(sqlite3_column_text(FStmt, column)));
+    }
+    // Every row's first column; false when a step fails.
+    bool Column(QStringList *out)
+    {
+        int rc;
+        while ((rc = Step()) == SQLITE_ROW)
+            *out << Text(0);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    sqlite3_stmt *FStmt = nullptr;
+};
+
+TOutcome unfit(const QString &reason)
+{
+    return {Verdict::Unfit, reason};
+}
+
+TOutcome failed(const QString &reason)
+{
+    return {Verdict::Failed, reason};
+}
+
+// A failure while reading the chosen file.
+TOutcome readFailure(const Db &db, const QString &chosen)
+{
+    const int code = db.Code();
+    if (SqliteInUse(code))
+        return {Verdict::InUse, db.Reason()};
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return unfit(db.Reason());
+    default:
+        return failed(QStringLiteral("无法读取“%1”：%2").arg(chosen, db.Reason()));
+    }
 }
 
 // A name beside `path` that no file has yet.
@@ -99,79 +165,305 @@ bool samePath(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == cb;
 }
 
-// Copies source into a new file beside target, then moves it over target.
-bool copyToFile(const QString &source, const QString &target, QString *error)
+// Source-side and target-side failures of VACUUM INTO look alike; these belong to the copy.
+bool writeFailure(int code)
 {
-    const Db from(source, SQLITE_OPEN_READONLY);
-    if (!from.Ok()) {
-        *error = QStringLiteral("无法打开“%1”：%2").arg(source, from.Error());
+    switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        return true;
+    default:
         return false;
     }
+}
+
+// The source as its own program opens it (read-write, never created), so that SQLite tidies
+// up a write-ahead log it opened; the copy through VACUUM INTO is one consistent state of the
+// source in a single file without free pages.
+bool copyClean(const QString &source, const QString &target, QString *error)
+{
     const QString temporary = sibling(target, "part");
     bool copied = false;
     {
-        const Db to(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (!to.Ok())
-            *error = QStringLiteral("无法创建“%1”：%2").arg(temporary, to.Error());
-        else if (!copyPages(from, to, error))
-            *error = QStringLiteral("复制数据库失败：%1").arg(*error);
-        else
-            copied = true;
+        const Db from(source, SQLITE_OPEN_READWRITE);
+        if (!from.Ok()) {
+            *error = QStringLiteral("无法读取“%1”：%2").arg(source, from.Reason());
+        } else {
+            Stmt vacuum(from, QStringLiteral("VACUUM INTO ?1"));
+            vacuum.Bind(1, temporary);
+            if (vacuum.Step() == SQLITE_DONE)
+                copied = true;
+            else if (writeFailure(from.Code()))
+                *error = QStringLiteral("无法创建“%1”：%2").arg(temporary, from.Reason());
+            else
+                *error = QStringLiteral("无法读取“%1”：%2").arg(source, from.Reason());
+        }
     }
-    if (!copied) {
-        removeWithJournal(temporary);
-        return false;
-    }
-    // rename() replaces the target in one step; a reader of target sees the old or the new file.
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData())
-        != 0) {
-        *error = QStringLiteral("无法写入“%1”：%2")
-                     .arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-        removeWithJournal(temporary);
-        return false;
-    }
-    return true;
+    if (copied && FileSwap::MoveOver(temporary, target, error))
+        return true;
+    removeWithJournal(temporary);
+    return false;
 }
 
 struct TableColumns
 {
     const char *Table;
-    QStringList Columns;
+    QStringList Columns; // after ID
 };
 
 const TableColumns kTables[] = {
     {"tb_Plan",
-     {QStringLiteral("ID"), QStringLiteral("PlanType"), QStringLiteral("Status"),
+     {QStringLiteral("PlanType"), QStringLiteral("Status"), QStringLiteral("PlanName"),
+      QStringLiteral("PlayDate"), QStringLiteral("BeginTime"), QStringLiteral("EndTime"),
+      QStringLiteral("MusicUrl"), QStringLiteral("LimitBeginDate"),
+      QStringLiteral("LimitEndDate")}},
+    {"tb_Holiday",
+     {QStringLiteral("HolidayName"), QStringLiteral("Status"), QStringLiteral("BeginDate"),
+      QStringLiteral("EndDate")}},
+    {"tb_Log",
+     {QStringLiteral("CreateTime"), QStringLiteral("PlanType"), QStringLiteral("Status"),
       QStringLiteral("PlanName"), QStringLiteral("PlayDate"), QStringLiteral("BeginTime"),
       QStringLiteral("EndTime"), QStringLiteral("MusicUrl"), QStringLiteral("LimitBeginDate"),
       QStringLiteral("LimitEndDate")}},
-    {"tb_Holiday",
-     {QStringLiteral("ID"), QStringLiteral("HolidayName"), QStringLiteral("Status"),
-      QStringLiteral("BeginDate"), QStringLiteral("EndDate")}},
-    {"tb_Log",
-     {QStringLiteral("ID"), QStringLiteral("CreateTime"), QStringLiteral("PlanType"),
-      QStringLiteral("Status"), QStringLiteral("PlanName"), QStringLiteral("PlayDate"),
-      QStringLiteral("BeginTime"), QStringLiteral("EndTime"), QStringLiteral("MusicUrl"),
-      QStringLiteral("LimitBeginDate"), QStringLiteral("LimitEndDate")}},
 };
 
-// The first column of every row of a query; false with SQLite's message when it fails.
-bool column(const Db &db, const char *sql, QStringList *out, QString *error)
+bool validUtf8(const unsigned char *p, int n)
 {
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        *error = db.Error();
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        *out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        *error = db.Error();
-        return false;
+    int i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        int more;
+        char32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        for (int k = 1; k <= more; ++k) {
+            if (i + k >= n || (p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        const char32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += more + 1;
     }
     return true;
+}
+
+// plan_text(value, table, column, ID): the value as CAST(value AS TEXT) gives it, for numbers
+// and text; text that is not UTF-8, and binary data that is not UTF-8 text, stop the copy with
+// the reason left in the function's TBadValue.
+struct TBadValue
+{
+    QString Reason;
+};
+
+void planText(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[0];
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const bool blob = type == SQLITE_BLOB;
+    const auto *bytes = static_cast<const unsigned char *>(blob ? sqlite3_value_blob(value)
+                                                                : sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT || validUtf8(bytes, size)) {
+        // An empty BLOB has no bytes at all; it becomes empty text, not NULL.
+        sqlite3_result_text(context, bytes ? reinterpret_cast<const char *>(bytes) : "", size,
+                            SQLITE_TRANSIENT);
+        return;
+    }
+    const auto text = [&](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])));
+    };
+    static_cast<TBadValue *>(sqlite3_user_data(context))->Reason =
+        QStringLiteral("表 %1 中序号为 %2 的行的 %3 不是文本（%4）。")
+            .arg(text(1), text(3), text(2),
+                 blob ? QStringLiteral("二进制数据") : QStringLiteral("无效的 UTF-8 编码"));
+    sqlite3_result_error(context, "not text", -1);
+}
+
+// The rows of one table of src into the same table of main, each value as text.
+TOutcome copyRows(const Db &db, const TableColumns &t, const TBadValue &bad)
+{
+    const QString table = QLatin1String(t.Table);
+    QStringList values;
+    for (const QString &c : t.Columns)
+        values << QStringLiteral("plan_text(%1, '%2', '%1', ID)").arg(c, table);
+    Stmt insert(db, QStringLiteral("INSERT INTO main.%1(ID, %2) SELECT ID, %3 FROM src.%1")
+                        .arg(table, t.Columns.join(QStringLiteral(", ")),
+                             values.join(QStringLiteral(", "))));
+    if (insert.Step() == SQLITE_DONE)
+        return {};
+    if (!bad.Reason.isEmpty())
+        return unfit(bad.Reason);
+    const int code = db.Code();
+    if ((code & 0xff) == SQLITE_MISMATCH)
+        return unfit(QStringLiteral("表 %1 的序号（ID）不全是整数。").arg(table));
+    if ((code & 0xff) == SQLITE_CONSTRAINT)
+        return unfit(QStringLiteral("表 %1 有重复的序号（ID）。").arg(table));
+    if (SqliteInUse(code))
+        return {Verdict::InUse, db.Reason()};
+    if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
+        return unfit(db.Reason());
+    return failed(QStringLiteral("复制表 %1 时出错：%2").arg(table, db.Reason()));
+}
+
+// The structure of one table of src: there, a table, with every column.
+TOutcome checkTable(const Db &db, const TableColumns &t, const QString &chosen)
+{
+    const QString table = QLatin1String(t.Table);
+    QStringList have;
+    Stmt info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'src')"));
+    info.Bind(1, table);
+    if (!info.Column(&have))
+        return readFailure(db, chosen);
+    if (have.isEmpty())
+        return unfit(QStringLiteral("缺少表 %1。").arg(table));
+    QStringList missing;
+    for (const QString &c : QStringList{QStringLiteral("ID")} + t.Columns)
+        if (!have.contains(c, Qt::CaseInsensitive))
+            missing << c;
+    if (!missing.isEmpty())
+        return unfit(
+            QStringLiteral("表 %1 缺少列 %2。").arg(table, missing.join(QStringLiteral("、"))));
+
+    Stmt kind(db, QStringLiteral("SELECT type, sql FROM src.sqlite_master WHERE name = ?1 "
+                                 "COLLATE NOCASE AND type IN ('table', 'view')"));
+    kind.Bind(1, table);
+    if (kind.Step() != SQLITE_ROW)
+        return readFailure(db, chosen);
+    if (kind.Text(0) == QLatin1String("view"))
+        return unfit(QStringLiteral("%1 是视图，不是表。").arg(table));
+    if (kind.Text(1).simplified().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+        return unfit(QStringLiteral("%1 是虚拟表，不是普通的表。").arg(table));
+    return {};
+}
+
+// Keeps the numbers AUTOINCREMENT has handed out: a plan deleted in chosen does not lend its ID
+// to a new one.
+bool carrySequences(const Db &db)
+{
+    Stmt has(db, QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE name = 'sqlite_sequence'"));
+    const int rc = has.Step();
+    if (rc == SQLITE_DONE)
+        return true;
+    if (rc != SQLITE_ROW)
+        return false;
+    for (const TableColumns &t : kTables) {
+        Stmt add(db, QStringLiteral("INSERT INTO main.sqlite_sequence(name, seq) SELECT ?1, 0 "
+                                    "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence "
+                                    "WHERE name = ?1)"));
+        add.Bind(1, QLatin1String(t.Table));
+        Stmt raise(
+            db, QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, coalesce((SELECT "
+                               "max(CAST(seq AS INTEGER)) FROM src.sqlite_sequence WHERE name = ?1 "
+                               "COLLATE NOCASE), 0)) WHERE name = ?1"));
+        raise.Bind(1, QLatin1String(t.Table));
+        if (add.Step() != SQLITE_DONE || raise.Step() != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
+// chosen as a read-only URI. A database in write-ahead-log mode without its log: nobody has it
+// open and the main file holds all of it; read as an unchanging file, SQLite makes no -wal and
+// -shm beside it (an ordinary read-only reader would, and leave them there).
+QString sourceUri(const QString &chosen, bool immutable)
+{
+    return QUrl::fromLocalFile(QFileInfo(chosen).absoluteFilePath()).toString(QUrl::FullyEncoded)
+           + QStringLiteral("?mode=ro") + (immutable ? QStringLiteral("&immutable=1") : QString());
+}
+
+bool walWithoutLog(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return false;
+    const bool wal = header[18] == 2 || header[19] == 2;
+    return wal && !QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
+TOutcome fill(const QString &chosen, const QString &target, bool immutable)
+{
+    const Db db(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI);
+    if (!db.Ok() || !db.Exec(kPlanSchemaSql))
+        return failed(QStringLiteral("无法创建“%1”：%2").arg(target, db.Reason()));
+    // A half-built file is thrown away, never rolled back: it needs no journal.
+    db.Exec("PRAGMA journal_mode = OFF");
+    TBadValue bad;
+    sqlite3_create_function(db.Handle(), "plan_text", 4, SQLITE_UTF8, &bad, planText, nullptr,
+                            nullptr);
+    {
+        Stmt attach(db, QStringLiteral("ATTACH ?1 AS src"));
+        attach.Bind(1, sourceUri(chosen, immutable));
+        if (attach.Step() != SQLITE_DONE)
+            return readFailure(db, chosen);
+    }
+    // One read transaction: all that follows sees one state of chosen.
+    if (!db.Exec("BEGIN"))
+        return readFailure(db, chosen);
+    QStringList check;
+    Stmt integrity(db, QStringLiteral("PRAGMA src.integrity_check"));
+    if (!integrity.Column(&check))
+        return readFailure(db, chosen);
+    if (check != QStringList{QStringLiteral("ok")})
+        return unfit(QStringLiteral("数据库已损坏：完整性检查报告了 %1 个问题，第一个是“%2”。")
+                         .arg(check.size())
+                         .arg(check.value(0)));
+    for (const TableColumns &t : kTables)
+        if (TOutcome checked = checkTable(db, t, chosen); !checked)
+            return checked;
+    for (const TableColumns &t : kTables)
+        if (TOutcome copied = copyRows(db, t, bad); !copied)
+            return copied;
+    if (!carrySequences(db))
+        return readFailure(db, chosen);
+    if (!db.Exec("COMMIT"))
+        return failed(QStringLiteral("无法写入“%1”：%2").arg(target, db.Reason()));
+    db.Exec("DETACH src");
+    return {};
+}
+
+// Builds target (a name no file has) from chosen; nothing is left at target on failure.
+TOutcome build(const QString &chosen, const QString &target)
+{
+    const QFileInfo before(chosen);
+    if (!before.isFile())
+        return unfit(QStringLiteral("文件不存在。"));
+    const bool immutable = walWithoutLog(chosen);
+    TOutcome outcome = fill(chosen, target, immutable);
+    if (outcome && immutable) {
+        // Read without locks: a program that opened it meanwhile may have changed it.
+        const QFileInfo after(chosen);
+        if (after.size() != before.size() || after.lastModified() != before.lastModified()
+            || QFileInfo::exists(chosen + QStringLiteral("-wal")))
+            outcome = {Verdict::InUse, SqliteReason(SQLITE_BUSY)};
+    }
+    if (!outcome)
+        removeWithJournal(target);
+    return outcome;
 }
 
 } // namespace
@@ -183,7 +475,7 @@ bool Backup(const QString &source, const QString &target, QString *error)
         why = QStringLiteral("数据库文件“%1”不存在。").arg(source);
     } else if (samePath(source, target)) {
         why = QStringLiteral("不能把数据库备份到它自己“%1”。").arg(target);
-    } else if (copyToFile(source, target, &why)) {
+    } else if (copyClean(source, target, &why)) {
         return true;
     }
     if (error)
@@ -193,78 +485,87 @@ bool Backup(const QString &source, const QString &target, QString *error)
 
 QString CheckPlanDatabase(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
-        return QStringLiteral("文件不存在。");
-    const Db db(path, SQLITE_OPEN_READONLY);
-    if (!db.Ok())
-        return QStringLiteral("无法打开：%1").arg(db.Error());
-    QStringList check;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString());
+    return build(path, folder.filePath(QStringLiteral("check.dll"))).Reason;
+}
+
+TOutcome BuildRestore(const QString &chosen, const QString &current, QString *staged)
+{
+    if (samePath(chosen, current))
+        return failed(QStringLiteral("“%1”就是正在使用的数据库。").arg(chosen));
+    // Beside current: the swap is then a rename within one folder.
+    const QString target = sibling(current, "restore");
+    TOutcome outcome = build(chosen, target);
+    if (outcome)
+        *staged = target;
+    return outcome;
+}
+
+TOutcome SwapIn(const QString &staged, const QString &current)
+{
     QString error;
-    if (!column(db, "PRAGMA quick_check", &check, &error))
-        return QStringLiteral("不是 SQLite 数据库（%1）。").arg(error);
-    if (check != QStringList{QStringLiteral("ok")})
-        return QStringLiteral("数据库已损坏（%1）。").arg(check.join(QLatin1Char(' ')));
-    for (const TableColumns &t : kTables) {
-        QStringList have;
-        const QByteArray sql = QByteArray("select name from pragma_table_info('") + t.Table + "')";
-        if (!column(db, sql.constData(), &have, &error))
-            return QStringLiteral("无法读取表 %1：%2").arg(QLatin1String(t.Table), error);
-        if (have.isEmpty())
-            return QStringLiteral("缺少表 %1。").arg(QLatin1String(t.Table));
-        QStringList missing;
-        for (const QString &c : t.Columns)
-            if (!have.contains(c, Qt::CaseInsensitive))
-                missing << c;
-        if (!missing.isEmpty())
-            return QStringLiteral("表 %1 缺少列 %2。")
-                .arg(QLatin1String(t.Table), missing.join(QStringLiteral("、")));
+    if (!QFileInfo::exists(current)) {
+        if (!FileSwap::MoveOver(staged, current, &error))
+            return failed(error);
+        return {};
     }
+    const Db db(current, SQLITE_OPEN_READWRITE, kSwapWaitMs);
+    const auto refused = [&] {
+        if (SqliteInUse(db.Code()))
+            return TOutcome{Verdict::InUse, db.Reason()};
+        return failed(QStringLiteral("无法替换“%1”：%2").arg(current, db.Reason()));
+    };
+    if (!db.Ok())
+        return refused();
+    // A log beside plan.dll would be read into the new file: back to a single file first.
+    QString mode;
+    {
+        Stmt query(db, QStringLiteral("PRAGMA journal_mode"));
+        if (query.Step() != SQLITE_ROW)
+            return refused();
+        mode = query.Text(0);
+    }
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+        && !db.Exec("PRAGMA journal_mode = DELETE"))
+        return refused();
+    // With the write lock held, no write of another program is half done in the file that
+    // becomes plan.dll.bak, and any journal it left behind has been rolled back.
+    if (!db.Exec("BEGIN IMMEDIATE"))
+        return refused();
+    // The new file takes the old one's permissions (a plan.dll shared by a group stays so).
+    QFile::setPermissions(staged, QFile::permissions(current));
+    const bool swapped = FileSwap::ReplaceKeeping(staged, current, BakPath(current), &error);
+    db.Exec("ROLLBACK");
+    if (!swapped)
+        return failed(error);
     return {};
+}
+
+void Discard(const QString &staged)
+{
+    if (!staged.isEmpty())
+        removeWithJournal(staged);
 }
 
 bool Restore(const QString &chosen, const QString &current, QString *error)
 {
-    QString why = CheckPlanDatabase(chosen);
-    if (!why.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("“%1”不能用来恢复：%2").arg(chosen, why);
-        return false;
-    }
-    if (samePath(chosen, current)) {
-        if (error)
-            *error = QStringLiteral("“%1”就是正在使用的数据库。").arg(chosen);
-        return false;
-    }
-    // Taken aside first: the chosen file may be plan.dll.bak itself, which the next step
-    // replaces.
-    const QString staged = sibling(current, "restore");
-    if (!copyToFile(chosen, staged, &why)) {
-        removeWithJournal(staged);
-        if (error)
-            *error = why;
-        return false;
-    }
-    const auto fail = [&](const QString &reason) {
-        removeWithJournal(staged);
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (QFileInfo(current).isFile() && !copyToFile(current, BakPath(current), &why))
-        return fail(QStringLiteral("无法保留当前数据库为“%1”：%2").arg(BakPath(current), why));
+    QString staged;
+    TOutcome outcome = BuildRestore(chosen, current, &staged);
+    if (outcome.Is == Verdict::Unfit)
+        outcome.Reason = QStringLiteral("“%1”不能用来恢复：%2").arg(chosen, outcome.Reason);
+    else if (outcome)
+        outcome = SwapIn(staged, current);
+    Discard(staged);
+    if (!outcome && error)
+        *error = outcome.Reason;
+    return bool(outcome);
+}
 
-    {
-        const Db from(staged, SQLITE_OPEN_READONLY);
-        const Db to(current, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (!from.Ok())
-            return fail(QStringLiteral("无法打开“%1”：%2").arg(staged, from.Error()));
-        if (!to.Ok())
-            return fail(QStringLiteral("无法打开“%1”：%2").arg(current, to.Error()));
-        if (!copyPages(from, to, &why))
-            return fail(QStringLiteral("无法写入“%1”：%2").arg(current, why));
-    }
-    removeWithJournal(staged);
-    return true;
+void RequestStop(bool stop)
+{
+    gStop = stop;
 }
 
 } // namespace DatabaseBackup

@@ -2,23 +2,56 @@
 
 #include <QString>
 
-// Copies of plan.dll made with SQLite's online backup API: consistent while the program
-// reads and writes the file, and never a file half-written in the place of another.
+// Backups and restores of plan.dll. The slow parts (checking, copying) run on any thread with
+// connections of their own; only SwapIn touches the database in use and is short.
 namespace DatabaseBackup {
 
-// Copies the database at source to target. The copy is built beside target and takes its
-// place only when whole. False with the reason in *error; target is then as it was.
+// How a backup, a check or the building of a restore ended.
+enum class Verdict {
+    Done,
+    Unfit,  // the chosen file cannot be used as plan.dll
+    InUse,  // a file is held by another program; a later try may succeed
+    Failed, // anything else (a folder that cannot be written, a full disk)
+};
+
+struct TOutcome
+{
+    Verdict Is = Verdict::Done;
+    QString Reason; // in Chinese; empty when Done
+    explicit operator bool() const { return Is == Verdict::Done; }
+};
+
+// A clean copy (no free pages, no write-ahead log) of the database at source, written under
+// a temporary name beside target and moved over target when whole. False with the reason in
+// *error; target is then as it was.
 bool Backup(const QString &source, const QString &target, QString *error);
 
-// Empty when the file is an SQLite database that passes its quick check and holds tb_Plan,
-// tb_Holiday and tb_Log with all their columns (names without regard to case); else why not.
+// Empty when a restore would accept the file; else why not. Runs every check of
+// BuildRestore, on a copy that it throws away.
 QString CheckPlanDatabase(const QString &path);
 
-// Keeps current as current + ".bak" and puts chosen's contents in place of current, through
-// the backup API, so connections to current see either the old or the new database whole.
-// chosen is checked first; false with the reason in *error and nothing changed when it does
-// not pass or a copy fails.
+// Builds the database a restore of chosen puts in place of current: a new file beside current,
+// made from the program's own schema, holding the rows of tb_Plan, tb_Holiday and tb_Log of
+// chosen as text, in the columns the schema knows (names without regard to case). Nothing
+// else of chosen comes along: no trigger, view, index or setting. chosen is read only and
+// left as it was. Refused (Unfit) when a table is missing or is not a table, a column is
+// missing, a value is not text, or chosen fails its integrity check. *staged names the new
+// file when Done; it is the caller's to SwapIn or Discard.
+TOutcome BuildRestore(const QString &chosen, const QString &current, QString *staged);
+
+// Keeps current as BakPath(current) and moves staged into its place in one step. Short: meant
+// for the thread that also writes plan.dll, between two of its writes.
+TOutcome SwapIn(const QString &staged, const QString &current);
+
+// Removes a built file that is not to be used.
+void Discard(const QString &staged);
+
+// BuildRestore and SwapIn in one call. False with the reason in *error and nothing changed
+// when the file does not pass or a step fails.
 bool Restore(const QString &chosen, const QString &current, QString *error);
+
+// Running checks and copies give up soon (at the next few thousand steps of SQLite) while set.
+void RequestStop(bool stop);
 
 inline QString BakPath(const QString &current)
 {

@@ -6,6 +6,7 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "exchange/CsvExport.h"
 #include "exchange/DatabaseBackup.h"
+#include "exchange/DatabaseJob.h"
 #include "exchange/IcsImport.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
@@ -13,6 +14,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <memory>
 
 namespace {
 const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
@@ -21,14 +25,15 @@ const QString kDbFilter = QStringLiteral("数据库 (*.dll *.db *.sqlite *.bak);
 const QString kNothingImported = QStringLiteral("未导入任何节假日。");
 } // namespace
 
-void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName)
+void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName,
+                   CsvExport::Columns columns)
 {
     const QString path =
         Dialogs().ChooseSaveFile(QStringLiteral("导出 CSV"), kCsvFilter, suggestedName);
     if (path.isEmpty())
         return;
     QString error;
-    if (!CsvExport::WriteListCsv(list, path, &error)) {
+    if (!CsvExport::WriteListCsv(list, path, &error, columns)) {
         ShowError(QStringLiteral("无法写入文件“%1”：%2").arg(path, error));
         return;
     }
@@ -95,53 +100,127 @@ bool ImportHolidaysIcs(TVirtualTreeAdapter &holidayList)
     return stored.Imported > 0;
 }
 
-void BackupDatabaseCommand()
+namespace {
+
+const QString kUnchanged = QStringLiteral("当前数据库没有改变。");
+
+// The command refuses politely while another backup or restore runs.
+bool refusedWhileBusy(const std::function<void(bool)> &finished)
 {
-    const QString suggested =
-        QStringLiteral("plan-%1.dll").arg(Clock::Today().toString(QStringLiteral("yyyy-MM-dd")));
-    const QString path =
-        Dialogs().ChooseSaveFile(QStringLiteral("备份数据库"), kDbFilter, suggested);
-    if (path.isEmpty())
-        return;
-    QString error;
-    if (!DatabaseBackup::Backup(AppFilePath(SqliteHelper::DbFile), path, &error)) {
-        ShowError(QStringLiteral("备份数据库失败：%1").arg(error));
-        return;
-    }
-    ShowInfo(QStringLiteral("数据库已备份到“%1”。").arg(path));
+    if (!TDatabaseJob::Instance().Busy())
+        return false;
+    ShowError(QStringLiteral("正在备份或恢复数据库，请等它完成后再试。"));
+    if (finished)
+        finished(false);
+    return true;
 }
 
-bool RestoreDatabaseCommand(const std::function<QString()> &blocker,
-                            const std::function<void()> &reload)
+// The rest of a restore, on the window's thread, once the new file is built.
+bool finishRestore(const QString &path, const DatabaseBackup::TOutcome &built,
+                   const QString &staged, const std::function<QString()> &blocker,
+                   const std::function<void()> &reload)
 {
-    const QString unchanged = QStringLiteral("当前数据库没有改变。");
-    const QString path = Dialogs().ChooseOpenFile(QStringLiteral("恢复数据库"), kDbFilter);
-    if (path.isEmpty())
-        return false;
-    const QString why = DatabaseBackup::CheckPlanDatabase(path);
-    if (!why.isEmpty()) {
-        ShowError(QStringLiteral("“%1”不是本程序的数据库，不能用来恢复：%2\r%3")
-                      .arg(path, why, unchanged));
-        return false;
-    }
+    using DatabaseBackup::Verdict;
     const QString current = AppFilePath(SqliteHelper::DbFile);
     const QString bak = DatabaseBackup::BakPath(current);
+    const auto discard = qScopeGuard([&] { DatabaseBackup::Discard(staged); });
+    switch (built.Is) {
+    case Verdict::Done:
+        break;
+    case Verdict::Unfit:
+        ShowError(QStringLiteral("“%1”不是本程序的数据库，不能用来恢复：%2\r%3")
+                      .arg(path, built.Reason, kUnchanged));
+        return false;
+    case Verdict::InUse:
+        ShowError(QStringLiteral("无法读取“%1”：%2\r%3").arg(path, built.Reason, kUnchanged));
+        return false;
+    case Verdict::Failed:
+        ShowError(QStringLiteral("恢复数据库失败：%1\r%2").arg(built.Reason, kUnchanged));
+        return false;
+    }
     if (!AskYesNo(QStringLiteral("恢复将用“%1”中的计划、节假日和运行日志替换现有的全部数据，"
                                  "现有数据库保留为“%2”。\r是否继续？")
                       .arg(path, bak)))
         return false;
     // Asked after the question: playback may have begun while the box was open.
     if (const QString busy = blocker ? blocker() : QString(); !busy.isEmpty()) {
-        ShowError(busy + QStringLiteral("\r") + unchanged);
+        ShowError(busy + QStringLiteral("\r") + kUnchanged);
         return false;
     }
-    QString error;
-    if (!DatabaseBackup::Restore(path, current, &error)) {
-        ShowError(QStringLiteral("恢复数据库失败：%1\r%2").arg(error, unchanged));
+    const DatabaseBackup::TOutcome swapped = DatabaseBackup::SwapIn(staged, current);
+    if (!swapped) {
+        ShowError(QStringLiteral("恢复数据库失败：%1\r%2").arg(swapped.Reason, kUnchanged));
         return false;
     }
     if (reload)
         reload();
     ShowInfo(QStringLiteral("数据库已从“%1”恢复，原数据库保留为“%2”。").arg(path, bak));
     return true;
+}
+
+} // namespace
+
+void BackupDatabaseCommand(const std::function<void(bool)> &finished)
+{
+    if (refusedWhileBusy(finished))
+        return;
+    const QString suggested =
+        QStringLiteral("plan-%1.dll").arg(Clock::Today().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString path =
+        Dialogs().ChooseSaveFile(QStringLiteral("备份数据库"), kDbFilter, suggested);
+    if (path.isEmpty()) {
+        if (finished)
+            finished(false);
+        return;
+    }
+    const QString source = AppFilePath(SqliteHelper::DbFile);
+    auto error = std::make_shared<QString>(QStringLiteral("复制中断。"));
+    auto copied = std::make_shared<bool>(false);
+    TDatabaseJob::Instance().Start(
+        QStringLiteral("正在备份数据库……"),
+        [=] { *copied = DatabaseBackup::Backup(source, path, error.get()); },
+        [=](bool stopped) {
+            if (!stopped) {
+                if (*copied)
+                    ShowInfo(QStringLiteral("数据库已备份到“%1”。").arg(path));
+                else
+                    ShowError(QStringLiteral("备份数据库失败：%1").arg(*error));
+            }
+            if (finished)
+                finished(*copied && !stopped);
+        });
+}
+
+void RestoreDatabaseCommand(const std::function<QString()> &blocker,
+                            const std::function<void()> &reload,
+                            const std::function<void(bool)> &finished)
+{
+    if (refusedWhileBusy(finished))
+        return;
+    const QString path = Dialogs().ChooseOpenFile(QStringLiteral("恢复数据库"), kDbFilter);
+    if (path.isEmpty()) {
+        if (finished)
+            finished(false);
+        return;
+    }
+    const QString current = AppFilePath(SqliteHelper::DbFile);
+    struct Built
+    {
+        DatabaseBackup::TOutcome Outcome{DatabaseBackup::Verdict::Failed,
+                                         QStringLiteral("检查中断。")};
+        QString Staged;
+    };
+    auto built = std::make_shared<Built>();
+    TDatabaseJob::Instance().Start(
+        QStringLiteral("正在检查“%1”……").arg(QFileInfo(path).fileName()),
+        [=] { built->Outcome = DatabaseBackup::BuildRestore(path, current, &built->Staged); },
+        [=](bool stopped) {
+            bool replaced = false;
+            if (stopped)
+                DatabaseBackup::Discard(built->Staged);
+            else
+                replaced = finishRestore(path, built->Outcome, built->Staged, blocker, reload);
+            if (finished)
+                finished(replaced);
+        });
 }

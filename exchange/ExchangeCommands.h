@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/CsvExport.h"
+
 #include <QString>
 
 #include <functional>
@@ -10,19 +12,24 @@ class TVirtualTreeAdapter;
 // through the dialog seam, does its work and says in one box how it went.
 
 // "导出 CSV": the list as the operator sees it, to a file the operator picks.
-void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName);
+void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName,
+                   CsvExport::Columns columns = CsvExport::Columns::Shown);
 
 // "导入节假日 (.ics)": the events of a calendar the operator picks become holidays; the list is
 // reloaded and one box tells how many were imported and skipped. A file that cannot be used
 // gets one error box and changes nothing. True when holidays were added.
 bool ImportHolidaysIcs(TVirtualTreeAdapter &holidayList);
 
-// "备份数据库": a consistent copy of plan.dll to a file the operator picks.
-void BackupDatabaseCommand();
+// "备份数据库": a clean copy of plan.dll to a file the operator picks. The copy runs on a
+// thread of its own (TDatabaseJob); its box comes afterwards, then finished(copied). While
+// another backup or restore runs, the command says so and does nothing.
+void BackupDatabaseCommand(const std::function<void(bool)> &finished = {});
 
-// "恢复数据库": after checking the file the operator picks and asking, plan.dll is kept as
-// plan.dll.bak and replaced by the chosen database; then reload() reads every list and the
-// queue again. blocker() gives why a restore cannot be done now (an item plays), or nothing.
-// True when the database was replaced.
-bool RestoreDatabaseCommand(const std::function<QString()> &blocker,
-                            const std::function<void()> &reload);
+// "恢复数据库": the file the operator picks is checked and a new plan.dll built from it on a
+// thread of its own; then, on this thread, the operator is asked, plan.dll is kept as
+// plan.dll.bak and replaced by the new file, and reload() reads every list and the queue
+// again. blocker() gives why a restore cannot be done now (an item plays), or nothing.
+// finished(replaced) comes last, on every path.
+void RestoreDatabaseCommand(const std::function<QString()> &blocker,
+                            const std::function<void()> &reload,
+                            const std::function<void(bool)> &finished = {});

@@ -169,38 +169,66 @@ QueueLoadResult settleLeftQueued(TVirtualTreeAdapter &adapter)
     return result;
 }
 
+// The ID (cell 1 in every list) of the focused row; null when no row has the focus.
+QString focusedId(const TVirtualTreeAdapter &adapter)
+{
+    const int row = adapter.GetFocusedRow();
+    return row >= 0 ? adapter.GetCell(1, row) : QString();
+}
+
+// The record that had the focus before a reload gets it back wherever it now stands; one that
+// is gone leaves no row focused (a row the operator never chose must not take its place).
+void refocus(TVirtualTreeAdapter &adapter, const QString &id)
+{
+    if (id.isNull())
+        return;
+    for (int row = 0, n = adapter.GetRowCount(); row < n; ++row)
+        if (adapter.GetCell(1, row) == id) {
+            adapter.SetFocusedRow(row);
+            return;
+        }
+}
+
 } // namespace
 
 void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
     ResultTable result = PlanStore::SelectPlansOfKind(kind);
+    const QString focused = focusedId(adapter);
     fill(adapter, result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
     if (kind == PlanKindText(PlanKind::Once))
         applyPendingStatuses(
             adapter, {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
+    refocus(adapter, focused);
 }
 
 void LoadHolidayList(TVirtualTreeAdapter &adapter)
 {
     ResultTable result = PlanStore::SelectHolidays();
+    const QString focused = focusedId(adapter);
     fill(adapter, result, kHolidayFields,
          {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
+    refocus(adapter, focused);
 }
 
 QueueLoadResult LoadPlayQueue(TVirtualTreeAdapter &adapter)
 {
     ResultTable result = PlanStore::SelectOnceQueue();
+    const QString focused = focusedId(adapter);
     fill(adapter, result, kPlanFields, planForms(true));
     const QueueLoadResult settled = settleLeftQueued(adapter);
     applyPendingStatuses(
         adapter, {PlanStatusText(PlanStatus::Waiting), PlanStatusText(PlanStatus::Playing)});
+    refocus(adapter, focused);
     return settled;
 }
 
 void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)
 {
     ResultTable result = PlanStore::SelectLog(todayOnly);
+    const QString focused = focusedId(adapter);
     fill(adapter, result, kLogFields);
+    refocus(adapter, focused);
 }
 
 PlanFields ReadPlanRow(const TGridData &row)

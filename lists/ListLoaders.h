@@ -8,7 +8,8 @@ class TVirtualTreeAdapter;
 struct TGridData;
 
 // Reload a list from plan.dll. The query runs before the list is touched, so a failing
-// query (DatabaseError) leaves the list as it was.
+// query (DatabaseError) leaves the list as it was. The focused record keeps the focus (by its
+// ID) wherever the reload puts it; when it is gone no row is focused.
 void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
 void LoadHolidayList(TVirtualTreeAdapter &adapter);
 // What loading the queue did with the once-only plans an earlier run left queued.

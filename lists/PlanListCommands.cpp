@@ -5,6 +5,8 @@
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
 
+#include <algorithm>
+
 namespace {
 
 // Cell 1 (the database ID) of the focused row; false when no row has the focus.
@@ -16,6 +18,14 @@ bool focusedId(const TVirtualTreeAdapter &list, QString *id)
         return false;
     *id = data->Cells[1];
     return true;
+}
+
+// After "删除" of the row at `place`: the row now at that place takes the focus (the last row
+// when the deleted one was last), so the operator's next command has a row to act on.
+void focusPlace(TVirtualTreeAdapter &list, int place)
+{
+    if (list.GetFocusedRow() < 0 && list.GetRowCount() > 0)
+        list.SetFocusedRow(std::min(place, list.GetRowCount() - 1));
 }
 
 QString deleteAllQuestion(const QString &what, const QString &items)
@@ -43,6 +53,7 @@ QString DeleteAllLogQuestion()
 
 void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selectedOnly)
 {
+    const int place = list.GetFocusedRow();
     if (selectedOnly) {
         QString id;
         if (!focusedId(list, &id))
@@ -54,10 +65,13 @@ void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selecte
         ShownIfFailed(PlanStore::DeleteAllPlansOfKind(kind));
     }
     LoadPlanList(list, kind);
+    if (selectedOnly)
+        focusPlace(list, place);
 }
 
 void DeleteHolidayRows(TVirtualTreeAdapter &list, bool selectedOnly)
 {
+    const int place = list.GetFocusedRow();
     if (selectedOnly) {
         QString id;
         if (!focusedId(list, &id))
@@ -69,6 +83,8 @@ void DeleteHolidayRows(TVirtualTreeAdapter &list, bool selectedOnly)
         ShownIfFailed(PlanStore::DeleteAllHolidays());
     }
     LoadHolidayList(list);
+    if (selectedOnly)
+        focusPlace(list, place);
 }
 
 void SetSelectedPlanStatus(const QString &kind, TVirtualTreeAdapter &list, const QString &status)

@@ -3,9 +3,13 @@
 #include "platform/MediaPlayer.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTimer>
 
-typedef struct _GstElement GstElement;
+#include <memory>
+
+class TGstPlaybin;
+struct TGstBusEvent;
 
 // The media player over GStreamer: a playbin whose audio goes to the sound server through
 // pulsesink. Every Open() builds a fresh pipeline and takes it to PAUSED, so the file is
@@ -22,6 +26,9 @@ typedef struct _GstElement GstElement;
 // when no audio output takes the sound (no sound server, at the start or later); the player
 // is closed each time. What GStreamer said goes to the log. A file whose header claims more
 // than its audio holds ends when its audio does (Finished()).
+//
+// This class keeps the file's state; GstStartup starts GStreamer, TGstPlaybin drives the
+// pipeline and TGstBusBridge brings its messages to this thread.
 class TGstMediaPlayer final : public TMediaPlayer
 {
     Q_OBJECT
@@ -47,33 +54,26 @@ public:
 
     // How long a file may take to load before it is reported as failed.
     void SetLoadTimeout(int ms) { FLoadTimeoutMs = ms; }
+    // The factories of the open file's elements (which parser and decoder took it); empty
+    // with no pipeline.
+    QStringList PipelineElements() const;
 
     // Connects this process to the sound server and loads what an MP3 needs ahead of the
-    // first file, so the first bell does not pay for them. Cheap when already done; without a
-    // server it only loads.
+    // first file (GstStartup::WarmUp()).
     static void WarmUp();
 
-    // A bus message as the player's thread gets it.
-    struct BusEvent;
-
 private:
-    static void CoolDown();
-
     using TState = TMediaState;
 
-    void HandleMessage(const BusEvent &event);
+    void HandleMessage(const TGstBusEvent &event);
     void PrerollDone();
     void QueryLength();
-    void StartPipeline();
-    void StartPipelineAfter(qint64 delayMs);
     void Fail(TMediaFailure cause, const QString &detail = {});
     void FailLater(TMediaFailure cause);
-    void ReleasePipeline();
 
     QString FFileName;
     QString FOpenFileName;
-    GstElement *FPipeline = nullptr;
-    GstElement *FSink = nullptr;
+    std::unique_ptr<TGstPlaybin> FPipeline;
     QTimer FLoadTimer;
     int FLoadTimeoutMs = DefaultLoadTimeoutMs;
     TState FState = TState::Closed;
@@ -87,6 +87,7 @@ private:
     QElapsedTimer FPlayAt;
     QElapsedTimer FOpened;
     qint64 FPlayAtMs = 0;
-    // Bumped by every Open() and Close(); a message of an older pipeline is dropped.
+    // Bumped by every Open() and Close(): a report queued for an older file is dropped, and
+    // a signal handler that closed or reopened the player ends the handling of the old file.
     quint64 FSerial = 0;
 };

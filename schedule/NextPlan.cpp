@@ -31,7 +31,10 @@ void TNextPlan::Gather(const QDate &day)
     FStale = false;
     FDay = day;
     FToday.clear();
-    const bool holiday = DueRules::IsHoliday(FLists.vstHoliday, day);
+    FTomorrow.clear();
+    const QDate tomorrow = day.addDays(1);
+    const bool holiday[] = {DueRules::IsHoliday(FLists.vstHoliday, day),
+                            DueRules::IsHoliday(FLists.vstHoliday, tomorrow)};
     const std::pair<PlanKind, const TVirtualTreeAdapter *> lists[] = {
         {PlanKind::Once, &FLists.vstOnce},
         {PlanKind::Daily, &FLists.vstDay},
@@ -41,22 +44,33 @@ void TNextPlan::Gather(const QDate &day)
     for (const auto &[kind, list] : lists) {
         for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
             const TGridData *row = list->GetRow(i);
-            if (!row || DueRules::PlaysOn(kind, *row, day, holiday) != DueRules::Verdict::Plays)
+            if (!row)
                 continue;
             const QTime begin = DueRules::ReadBeginTime(row->Cells[PlanCol::BeginTime]);
-            if (begin.isValid())
-                FToday.append({begin, row->Cells[PlanCol::PlanName]});
+            if (!begin.isValid())
+                continue;
+            const QString &name = row->Cells[PlanCol::PlanName];
+            if (DueRules::PlaysOn(kind, *row, day, holiday[0]) == DueRules::Verdict::Plays)
+                FToday.append({begin, name, false});
+            if (DueRules::PlaysOn(kind, *row, tomorrow, holiday[1]) == DueRules::Verdict::Plays)
+                FTomorrow.append({begin, name, true});
         }
     }
-    std::stable_sort(FToday.begin(), FToday.end(),
-                     [](const Entry &a, const Entry &b) { return a.Begin < b.Begin; });
+    for (QVector<Entry> *entries : {&FToday, &FTomorrow})
+        std::stable_sort(entries->begin(), entries->end(),
+                         [](const Entry &a, const Entry &b) { return a.Begin < b.Begin; });
+}
+
+void TNextPlan::EnsureGathered(const QDate &day)
+{
+    if (FStale || FDay != day)
+        Gather(day);
 }
 
 TNextPlan::Entry TNextPlan::Next()
 {
     const QDateTime now = Clock::CurrentDateTime();
-    if (FStale || FDay != now.date())
-        Gather(now.date());
+    EnsureGathered(now.date());
     const QTime t = now.time();
     const QTime second(t.hour(), t.minute(), t.second());
     const auto it = std::upper_bound(FToday.cbegin(), FToday.cend(), second,
@@ -64,13 +78,28 @@ TNextPlan::Entry TNextPlan::Next()
     return it == FToday.cend() ? Entry{} : *it;
 }
 
+TNextPlan::Entry TNextPlan::Upcoming()
+{
+    const Entry today = Next();
+    if (today.Begin.isValid() || FTomorrow.isEmpty())
+        return today;
+    return FTomorrow.constFirst();
+}
+
 QString TNextPlan::Text()
 {
-    const Entry next = Next();
+    const Entry next = Upcoming();
     if (!next.Begin.isValid())
         return tr("今天没有待播放的计划");
     const QTime t = Clock::CurrentDateTime().time();
-    const qint64 left = QTime(t.hour(), t.minute(), t.second()).msecsTo(next.Begin);
-    return tr("下一个计划：%1 %2（还有 %3）")
+    const QTime second(t.hour(), t.minute(), t.second());
+    if (!next.Tomorrow)
+        return tr("下一个计划：%1 %2（还有 %3）")
+            .arg(DueRules::SecondText(next.Begin), next.Name,
+                 FormatMilliseconds(second.msecsTo(next.Begin)));
+    // The rest of today and tomorrow up to the plan's second.
+    const qint64 left =
+        second.msecsTo(QTime(23, 59, 59)) + 1000 + next.Begin.msecsSinceStartOfDay();
+    return tr("下一个计划：明天 %1 %2（还有 %3）")
         .arg(DueRules::SecondText(next.Begin), next.Name, FormatMilliseconds(left));
 }

@@ -93,6 +93,10 @@ public:
 
     // The remaining music time of the item on show, as a number (no 24 h limit).
     qint64 RemainingMs() const;
+    // The queue head's music: sounding (or loading to sound), paused, or neither (stopped with
+    // ■, or nothing started).
+    bool QueueSounding() const { return FQueue.St == State::Playing; }
+    bool QueuePaused() const { return FQueue.St == State::Paused; }
 
 signals:
     void DisplayChanged();

@@ -55,10 +55,19 @@ TPowerSlot ReadSlot(const QString &onKey, const QString &timeKey, const QString 
     return slot;
 }
 
+bool ReadInhibitSleep(const QString &fileName)
+{
+    // A file that cannot be read reads as "off" to IniReadBool; this switch stays on then.
+    if (IniReadString(MainSection, InhibitSleepKey, kAbsent, fileName).isEmpty())
+        return true;
+    return IniReadBool(MainSection, InhibitSleepKey, true, fileName);
+}
+
 TSettings Read(const QString &fileName)
 {
     TSettings s;
     s.Autorun = IniReadBool(MainSection, AutorunKey, false, fileName);
+    s.InhibitSleep = ReadInhibitSleep(fileName);
     for (int i = 0; i < 3; ++i) {
         s.Shutdown[i] = ReadSlot(ShutdownKey(i), ShutTimeKey(i), fileName);
         s.Restart[i] = ReadSlot(RestartKey(i), RestTimeKey(i), fileName);
@@ -84,6 +93,7 @@ bool Write(const TSettings &s, const QString &fileName)
         write(RestartKey(i), BoolText(s.Restart[i].Armed()));
     for (int i = 0; i < 3; ++i)
         write(RestTimeKey(i), timeText(s.Restart[i]));
+    write(InhibitSleepKey, BoolText(s.InhibitSleep));
     return ok;
 }
 

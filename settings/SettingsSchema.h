@@ -27,6 +27,8 @@ struct TPowerSlot
 struct TSettings
 {
     bool Autorun = false;
+    // "有待播放的计划时阻止电脑休眠"; on unless switched off.
+    bool InhibitSleep = true;
     std::array<TPowerSlot, 3> Shutdown;
     std::array<TPowerSlot, 3> Restart;
 };
@@ -36,9 +38,9 @@ struct TSettings
 // empty or unreadable one no time at all.
 TSettings Read(const QString &fileName);
 TPowerSlot ReadSlot(const QString &onKey, const QString &timeKey, const QString &fileName);
-// Writes the thirteen keys in their order (Autorun, Shutdown1..3, ShutTime1..3, Restart1..3,
-// RestTime1..3); times as "HH:mm:ss", and a slot that is not armed as switched off. False when
-// any write failed.
+// Writes the fourteen keys in their order (Autorun, Shutdown1..3, ShutTime1..3, Restart1..3,
+// RestTime1..3, InhibitSleep); times as "HH:mm:ss", and a slot that is not armed as switched off.
+// False when any write failed.
 bool Write(const TSettings &settings, const QString &fileName);
 
 QString ShutdownKey(int slot); // slot 0..2: "Shutdown1".."Shutdown3"
@@ -46,5 +48,8 @@ QString ShutTimeKey(int slot);
 QString RestartKey(int slot);
 QString RestTimeKey(int slot);
 inline const QString AutorunKey = QStringLiteral("Autorun");
+inline const QString InhibitSleepKey = QStringLiteral("InhibitSleep");
+// Whether sleep is to be held off while a plan waits (the scheduler reads it at each change).
+bool ReadInhibitSleep(const QString &fileName);
 
 } // namespace SettingsSchema

@@ -1,6 +1,7 @@
 #include "settings/ufrmSetting.h"
 
 #include "GHelper/Dialogs.h"
+#include "exchange/DatabaseJob.h"
 #include "exchange/ExchangeCommands.h"
 #include "platform/Autorun.h"
 #include "platform/Clock.h"
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimeEdit>
@@ -80,6 +82,8 @@ void TfrmSetting::FormCreate()
     lbl1->setObjectName(QStringLiteral("lbl1"));
     lbl1->setWordWrap(true);
     chkAutorun = CheckBox(QStringLiteral("chkAutorun"), QStringLiteral("开机自动启动"), this);
+    chkInhibitSleep = CheckBox(QStringLiteral("chkInhibitSleep"),
+                               QStringLiteral("有待播放的计划时阻止电脑休眠"), this);
     sbvl1 = HorizontalLine(QStringLiteral("sbvl1"), this);
     sbvl2 = HorizontalLine(QStringLiteral("sbvl2"), this);
 
@@ -131,6 +135,8 @@ void TfrmSetting::FormCreate()
     btnRestore->setObjectName(QStringLiteral("btnRestore"));
     connect(btnBackup, &QPushButton::clicked, this, &TfrmSetting::btnBackupClick);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmSetting::btnRestoreClick);
+    connect(&TDatabaseJob::Instance(), &TDatabaseJob::BusyChanged, this,
+            &TfrmSetting::ShowDatabaseJob);
     auto *database = new QHBoxLayout;
     database->addWidget(btnBackup);
     database->addWidget(btnRestore);
@@ -145,6 +151,7 @@ void TfrmSetting::FormCreate()
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lbl1);
     layout->addWidget(chkAutorun);
+    layout->addWidget(chkInhibitSleep);
     layout->addWidget(sbvl1);
     layout->addLayout(shutdownGrid);
     layout->addWidget(sbvl2);
@@ -161,6 +168,7 @@ void TfrmSetting::LoadSettings()
 {
     const SettingsSchema::TSettings settings = SettingsSchema::Read(ConfigFile);
     chkAutorun->setChecked(settings.Autorun);
+    chkInhibitSleep->setChecked(settings.InhibitSleep);
     QStringList unread;
     const auto show = [&unread](const SettingsSchema::TPowerSlot &slot, QCheckBox *box,
                                 QTimeEdit *field) {
@@ -206,6 +214,7 @@ bool TfrmSetting::WriteSettings()
 {
     SettingsSchema::TSettings settings;
     settings.Autorun = chkAutorun->isChecked();
+    settings.InhibitSleep = chkInhibitSleep->isChecked();
     for (int i = 0; i < 3; ++i) {
         settings.Shutdown[i].On = chkShutdown[i]->isChecked();
         settings.Shutdown[i].Time = tpShutdown[i]->time();
@@ -245,5 +254,22 @@ void TfrmSetting::btnBackupClick()
 
 void TfrmSetting::btnRestoreClick()
 {
-    RestoreDatabaseCommand(RestoreBlocker, [this] { emit DatabaseRestored(); });
+    RestoreDatabaseCommand(RestoreBlocker, [dialog = QPointer<TfrmSetting>(this)] {
+        if (dialog)
+            emit dialog->DatabaseRestored();
+    });
+}
+
+void TfrmSetting::ShowDatabaseJob(bool busy)
+{
+    // One backup or restore at a time: both buttons rest while one runs.
+    btnBackup->setEnabled(!busy);
+    btnRestore->setEnabled(!busy);
+    if (busy) {
+        FMsgBeforeJob = lblMsg->text();
+        FJobMsg = QStringLiteral("提示: ") + TDatabaseJob::Instance().Activity();
+        lblMsg->setText(FJobMsg);
+    } else if (lblMsg->text() == FJobMsg) {
+        lblMsg->setText(FMsgBeforeJob);
+    }
 }

@@ -12,8 +12,8 @@ class QPushButton;
 class QTimeEdit;
 class TAutorun;
 
-// "系统设置": autorun and the daily shutdown and restart times of Config.ini. Not modal; closing
-// only hides it, and every showing reloads it from the file.
+// "系统设置": autorun, the sleep hold and the daily shutdown and restart times of Config.ini.
+// Not modal; closing only hides it, and every showing reloads it from the file.
 class TfrmSetting : public TToolDialog
 {
     Q_OBJECT
@@ -30,6 +30,7 @@ public:
 
     QLabel *lbl1;
     QCheckBox *chkAutorun;
+    QCheckBox *chkInhibitSleep;
     QFrame *sbvl1;
     std::array<QCheckBox *, 3> chkShutdown;
     std::array<QTimeEdit *, 3> tpShutdown;
@@ -58,14 +59,17 @@ public slots:
     void btnCloseClick();
     void btnBackupClick();
     void btnRestoreClick();
+    // While a backup or restore runs: its buttons disabled, the message line says what runs.
+    void ShowDatabaseJob(bool busy);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();
-    // Writes the thirteen keys in their order; false when any write failed.
+    // Writes the fourteen keys in their order; false when any write failed.
     bool WriteSettings();
 
     TAutorun &FAutorun;
+    QString FMsgBeforeJob, FJobMsg;
 };

@@ -13,7 +13,9 @@ enum class PlanStatus {
     Completed,
     StoppedByUser,
     PlayFailed, // a queue item whose music could not be played
-    NotPlayed,  // a once-only plan left queued when the program ended, past its time at start
+    // A bell that could not sound: the program not running, the PC asleep; a once-only plan
+    // left queued when the program ended, past its time at the next start.
+    NotPlayed,
 };
 
 QString PlanKindText(PlanKind kind);

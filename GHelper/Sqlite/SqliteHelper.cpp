@@ -168,7 +168,9 @@ DbResult execute(const Connection &c, const QString &sql)
         sqlite3_reset(stmt.FStmt);
         return DbResult::Failure(code, error.Message());
     }
-    return DbResult::Success();
+    DbResult done = DbResult::Success();
+    done.Changes = sqlite3_changes(c.Handle());
+    return done;
 }
 
 // Removes a file that SQLite left behind next to an abandoned database.

@@ -26,15 +26,23 @@
 #include "settings/ufrmSetting.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -353,7 +361,7 @@ private slots:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("item");
-        for (const char *before : {"reload", "tab switch", "menu closed"})
+        for (const char *before : {"reload without a chosen row", "tab switch", "menu closed"})
             for (const char *item : {"修改", "删除", "启用", "禁用", "试听"})
                 QTest::addRow("%s, %s", before, item) << before << item;
     }
@@ -372,10 +380,10 @@ private slots:
         QVERIFY(showTab(d, 1));
         TVirtualTreeView *view = Part<TVirtualTreeView>(d.w, "vstDay");
 
-        if (before == QLatin1String("reload")) {
-            // 禁用 reloads the list; the reload leaves no row focused.
-            click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
-            QVERIFY(chooseByKeys(openMenu(), QStringLiteral("禁用")));
+        if (before == QLatin1String("reload without a chosen row")) {
+            // 禁用全部 from empty space reloads the list; no row was chosen, none is after.
+            click(view->viewport(), belowRows(view), Qt::RightButton);
+            QVERIFY(chooseByKeys(openMenu(), QStringLiteral("禁用全部")));
             QTRY_COMPARE(
                 db.Column("select Status from tb_Plan where PlanName='" + nameOf(kDaily, 0) + "'"),
                 QStringList{kDisabled});
@@ -430,7 +438,7 @@ private slots:
         QCOMPARE(queue->Adapter()->GetRowCount(), 2);
     }
 
-    // Only the tab strip and the monthly list open the monthly menu; a header opens nothing.
+    // A header opens nothing; a tab heading opens its own list's menu.
     void headerRightClickOpensNoMenu()
     {
         TestDatabase db;
@@ -449,7 +457,7 @@ private slots:
         QTabBar *bar = Part<QTabWidget>(d.w, "pgcPlan")->tabBar();
         click(bar, bar->tabRect(0).center(), Qt::RightButton);
         QMenu *menu = openMenu();
-        QCOMPARE(menu, Part<QMenu>(d.w, "pmMonth"));
+        QCOMPARE(menu, Part<QMenu>(d.w, "pmOnce"));
         key(menu, Qt::Key_Escape);
         QTRY_VERIFY(!menu->isVisible());
     }
@@ -921,6 +929,338 @@ private slots:
         const QPoint off = frame.center() - desk.center();
         QVERIFY2(std::abs(off.x()) <= 20 && std::abs(off.y()) <= 20,
                  qPrintable(QStringLiteral("off centre by %1, %2").arg(off.x()).arg(off.y())));
+    }
+
+    void tabHeadingOpensItsOwnListMenu_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("heading");
+        QTest::addRow("weekly shown, daily heading") << 2 << 1;
+        QTest::addRow("daily shown, monthly heading") << 1 << 3;
+        QTest::addRow("monthly shown, once heading") << 3 << 0;
+        QTest::addRow("once shown, holiday heading") << 0 << 4;
+        QTest::addRow("holiday shown, weekly heading") << 4 << 2;
+        QTest::addRow("its own heading") << 1 << 1;
+    }
+
+    // A right click on a tab heading brings that tab to the front and opens its own list's
+    // menu at the pointer; 删除 there deletes that list's focused row only and, like the
+    // list's own 删除, asks nothing. No list the operator cannot see is touched.
+    void tabHeadingOpensItsOwnListMenu()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, heading);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        // The heading's list has its second row focused, chosen while it was shown.
+        QVERIFY(showTab(d, heading));
+        TVirtualTreeView *view = d.View(heading);
+        click(view->viewport(), rowCentre(view, 1));
+        QCOMPARE(view->Adapter()->GetFocusedRow(), 1);
+        QVERIFY(showTab(d, shown));
+        const QStringList before = snapshot(db);
+
+        auto *pages = Part<QTabWidget>(d.w, "pgcPlan");
+        QTabBar *bar = pages->tabBar();
+        const QPoint at = bar->tabRect(heading).center();
+        click(bar, at, Qt::RightButton);
+        QMenu *menu = openMenu();
+        QCOMPARE(menu, d.Menu(heading));
+        QCOMPARE(pages->currentIndex(), heading);
+        QVERIFY(view->isVisible());
+        QCOMPARE(menu->pos(), bar->mapToGlobal(at));
+        QVERIFY(chooseByKeys(menu, QStringLiteral("删除")));
+        const QString kind = kindOfTab(heading);
+        QTRY_COMPARE(snapshot(db),
+                     expectedAfter(before, kind, QStringLiteral("删除"), nameOf(kind, 1)));
+        QVERIFY(boxes.Questions.isEmpty());
+        QVERIFY(boxes.Errors.isEmpty() && boxes.Messages.isEmpty());
+        QCOMPARE(pages->currentIndex(), heading);
+    }
+
+    void changeOfADeletedRowSaysSoAndKeepsTheEditor_data()
+    {
+        QTest::addColumn<int>("tab");
+        for (int tab = 0; tab < 5; ++tab)
+            QTest::addRow("%s", qPrintable(kindOfTab(tab))) << tab;
+    }
+
+    // 修改 in an editor whose row was deleted from its list meanwhile saves nothing, says so,
+    // and leaves the open editor with the operator's text in it.
+    void changeOfADeletedRowSaysSoAndKeepsTheEditor()
+    {
+        QFETCH(int, tab);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        QVERIFY(showTab(d, tab));
+        TVirtualTreeView *view = d.View(tab);
+        click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
+        QVERIFY(chooseByKeys(openMenu(), QStringLiteral("修改")));
+        auto *holidays = Part<TfrmEditHoliday>(d.w, "frmEditHoliday");
+        QDialog *editor = tab == 4 ? static_cast<QDialog *>(holidays) : d.Editor(tab);
+        QLineEdit *nameField = tab == 4 ? holidays->edtHolidayName : d.Editor(tab)->edtPlanName;
+        QAbstractButton *ok = tab == 4 ? holidays->btnOk : d.Editor(tab)->btnOK;
+        QLabel *message = tab == 4 ? holidays->lblMsg : d.Editor(tab)->lblMsg;
+        const QString said = tab == 4 ? TfrmEditHoliday::DeletedWhileOpenText()
+                                      : TfrmEditMaster::DeletedWhileOpenText();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        const QString kind = kindOfTab(tab);
+        QCOMPARE(nameField->text(), nameOf(kind, 0));
+
+        // Back in the main window the row goes from its list.
+        click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
+        QVERIFY(chooseByKeys(openMenu(), QStringLiteral("删除")));
+        QTRY_VERIFY(!snapshot(db).join(u'\n').contains(nameOf(kind, 0)));
+        const QStringList rows = snapshot(db);
+
+        QTest::keyClicks(nameField, QStringLiteral("2"));
+        click(ok, ok->rect().center());
+        QTRY_COMPARE(boxes.Errors, QStringList{said});
+        QVERIFY(boxes.Infos.isEmpty());
+        QCOMPARE(snapshot(db), rows);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(nameField->text(), nameOf(kind, 0) + QStringLiteral("2"));
+        QCOMPARE(message->text(), QStringLiteral("提示: ") + said);
+    }
+
+    void addStartsWithTheRangeUnticked_data()
+    {
+        QTest::addColumn<int>("tab");
+        for (int tab : {1, 2, 3})
+            QTest::addRow("%s", qPrintable(kindOfTab(tab))) << tab;
+    }
+
+    // After 修改 of a plan limited to a date range, 添加 starts with 日期范围 unticked: the new
+    // plan is not silently held back on the old plan's days.
+    void addStartsWithTheRangeUnticked()
+    {
+        QFETCH(int, tab);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        const QString kind = kindOfTab(tab);
+        const QStringList dates{QString(), PlanText::EveryDay, QStringLiteral("每周三"),
+                                QStringLiteral("每月15号")};
+        db.AddPlan(kind, kEnabled, QStringLiteral("期间"), dates[tab], QStringLiteral("10:00:00"),
+                   QStringLiteral("10:00:30"), FMusic.filePath(QStringLiteral("tone.mp3")),
+                   QStringLiteral("2099-01-01"), QStringLiteral("2099-01-31"));
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        QVERIFY(showTab(d, tab));
+        TVirtualTreeView *view = d.View(tab);
+        int limited = -1;
+        for (int row = 0; row < view->Adapter()->GetRowCount(); ++row)
+            if (view->Adapter()->GetCell(PlanCol::PlanName, row) == QStringLiteral("期间"))
+                limited = row;
+        QVERIFY(limited >= 0);
+        TfrmEditMaster *editor = d.Editor(tab);
+
+        click(view->viewport(), rowCentre(view, limited), Qt::RightButton);
+        QVERIFY(chooseByKeys(openMenu(), QStringLiteral("修改")));
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QVERIFY(editor->chkLimitDate->isChecked());
+        click(editor->btnOK, editor->btnOK->rect().center());
+        QTRY_VERIFY(!editor->isVisible());
+        QCOMPARE(boxes.Infos.size(), 1);
+
+        click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
+        QVERIFY(chooseByKeys(openMenu(), QStringLiteral("添加")));
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QCOMPARE(editor->windowTitle(), AddCaption(kind));
+        QVERIFY(!editor->chkLimitDate->isChecked());
+        QVERIFY(!editor->deLimitBeginDate->isEnabled());
+        editor->edtPlanName->clear();
+        QTest::keyClicks(editor->edtPlanName, QStringLiteral("new"));
+        if (auto *week = qobject_cast<TfrmEditWeek *>(editor))
+            click(week->chk3, week->chk3->rect().center());
+        click(editor->btnOK, editor->btnOK->rect().center());
+        QTRY_COMPARE(db.Column(QStringLiteral("select LimitBeginDate || '|' || LimitEndDate "
+                                              "from tb_Plan where PlanName='new'")),
+                     QStringList{QStringLiteral("不限制|不限制")});
+    }
+
+    void focusStaysWithThePlanAfterACommand_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("rowAfter");
+        QTest::addColumn<bool>("samePlan");
+        QTest::addRow("daily, 禁用") << 1 << 3 << "禁用" << 2 << true;
+        QTest::addRow("daily, 启用") << 1 << 2 << "启用" << 1 << true;
+        QTest::addRow("daily, 启用全部") << 1 << 4 << "启用全部" << 3 << true;
+        QTest::addRow("daily, 删除") << 1 << 2 << "删除" << 1 << false;
+        QTest::addRow("daily, 删除 the last row") << 1 << 4 << "删除" << 2 << false;
+        QTest::addRow("holiday, 禁用") << 4 << 3 << "禁用" << 2 << true;
+        QTest::addRow("holiday, 删除") << 4 << 1 << "删除" << 0 << false;
+    }
+
+    // Down to a row, Shift+F10, a command: after the list reloads, the focus and the
+    // selection are on the same plan again (or, after 删除, on the row now at its place), so
+    // the next Shift+F10 acts on it.
+    void focusStaysWithThePlanAfterACommand()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, downs);
+        QFETCH(QString, item);
+        QFETCH(int, rowAfter);
+        QFETCH(bool, samePlan);
+        TestDatabase db;
+        FakeDialogs boxes;
+        seed(db, FMusic.path());
+        // Enabled and disabled by turns: 甲, 乙 (seed), 丙, 丁.
+        for (const auto &[name, hour] : {std::pair{"每天丙", 11}, {"每天丁", 12}})
+            db.AddPlan(kDaily, hour == 11 ? kEnabled : kDisabled, QString::fromUtf8(name),
+                       PlanText::EveryDay, QStringLiteral("%1:00:00").arg(hour),
+                       QStringLiteral("%1:00:30").arg(hour));
+        db.AddHoliday(QStringLiteral("节假丙"), kEnabled, QStringLiteral("2099-03-01"),
+                      QStringLiteral("2099-03-02"));
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        auto *tabs = Part<QTabWidget>(d.w, "pgcPlan");
+        tabs->setCurrentIndex(tab);
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabs->tabBar()->hasFocus());
+        TVirtualTreeView *view = d.View(tab);
+        TVirtualTreeAdapter *list = view->Adapter();
+        const int nameCol = tab == 4 ? int(HolidayCol::HolidayName) : int(PlanCol::PlanName);
+        const int statusCol = tab == 4 ? int(HolidayCol::Status) : int(PlanCol::Status);
+        key(&d.w, Qt::Key_Tab);
+        QTRY_VERIFY(view->hasFocus());
+        for (int i = 0; i < downs; ++i)
+            key(&d.w, Qt::Key_Down);
+        const int chosen = downs - 1;
+        QCOMPARE(list->GetFocusedRow(), chosen);
+        const QString name = list->GetCell(nameCol, chosen);
+        const QString expectedName =
+            samePlan ? name
+                     : list->GetCell(nameCol,
+                                     chosen + 1 < list->GetRowCount() ? chosen + 1 : chosen - 1);
+        const QStringList before = snapshot(db);
+
+        key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(chooseByKeys(openMenu(), item));
+        QTRY_VERIFY(snapshot(db) != before || item == QStringLiteral("启用全部"));
+        QTRY_COMPARE(list->GetFocusedRow(), rowAfter);
+        QCOMPARE(list->GetCell(nameCol, rowAfter), expectedName);
+        QTRY_COMPARE(view->currentIndex().row(), rowAfter);
+        QVERIFY(view->selectionModel()->isRowSelected(rowAfter, {}));
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QVERIFY(view->hasFocus());
+
+        // The next command from the keyboard acts on that plan.
+        const QString focusedName = list->GetCell(nameCol, rowAfter);
+        const bool enabled = list->GetCell(statusCol, rowAfter) == kEnabled;
+        key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(
+            chooseByKeys(openMenu(), enabled ? QStringLiteral("禁用") : QStringLiteral("启用")));
+        const QString table = tab == 4 ? QStringLiteral("tb_Holiday") : QStringLiteral("tb_Plan");
+        const QString nameField =
+            tab == 4 ? QStringLiteral("HolidayName") : QStringLiteral("PlanName");
+        QTRY_COMPARE(db.Column(QStringLiteral("select Status from %1 where %2='%3'")
+                                   .arg(table, nameField, focusedName)),
+                     QStringList{enabled ? kDisabled : kEnabled});
+        QTRY_COMPARE(list->GetCell(nameCol, list->GetFocusedRow()), focusedName);
+    }
+
+    void editorTimeRowShowsEveryCaptionWhole_data()
+    {
+        QTest::addColumn<int>("tab");
+        for (int tab = 0; tab < 4; ++tab)
+            QTest::addRow("%s", qPrintable(kindOfTab(tab))) << tab;
+    }
+
+    // Each caption of the begin and end time row is as wide as its text in the font it is
+    // drawn with (CJK glyphs come from a fallback font), and no two parts of the row, nor the
+    // lines above and below it, overlap.
+    void editorTimeRowShowsEveryCaptionWhole()
+    {
+        QFETCH(int, tab);
+        TestDatabase db;
+        FakeDialogs boxes;
+        Desk d;
+        QVERIFY(QTest::qWaitForWindowActive(&d.w));
+        TfrmEditMaster *editor = d.Editor(tab);
+        ShowEditorForAdd(*editor);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+
+        QList<QWidget *> parts;
+        for (QWidget *w :
+             editor->pnlTimeRow->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            QVERIFY(w->isVisible());
+            parts << w;
+            if (auto *label = qobject_cast<QLabel *>(w)) {
+                const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(needed <= label->contentsRect().width(),
+                         qPrintable(QStringLiteral("“%1” needs %2 px, has %3")
+                                        .arg(label->text())
+                                        .arg(needed)
+                                        .arg(label->contentsRect().width())));
+            }
+        }
+        // Left to right in reading order: caption, drop-down, unit, ...
+        std::sort(parts.begin(), parts.end(),
+                  [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        QStringList order;
+        for (QWidget *w : parts)
+            order << (qobject_cast<QLabel *>(w) ? qobject_cast<QLabel *>(w)->text()
+                                                : w->objectName());
+        QCOMPARE(order, (QStringList{"开始时间:", "cbbBeginHour", "时", "cbbBeginMinute", "分",
+                                     "cbbBeginSecond", "秒", "结束时间:", "cbbEndHour", "时",
+                                     "cbbEndMinute", "分", "cbbEndSecond", "秒"}));
+        parts << editor->lbl6 << editor->lblPlanLong;
+        const QRect box = editor->gbPlayType->contentsRect().translated(
+            editor->gbPlayType->mapTo(editor, QPoint(0, 0)));
+        for (int i = 0; i < parts.size(); ++i) {
+            const QRect a(parts[i]->mapTo(editor, QPoint(0, 0)), parts[i]->size());
+            QVERIFY2(box.contains(a), qPrintable(parts[i]->objectName() + order.value(i)));
+            for (int j = i + 1; j < parts.size(); ++j) {
+                const QRect b(parts[j]->mapTo(editor, QPoint(0, 0)), parts[j]->size());
+                QVERIFY2(!a.intersects(b),
+                         qPrintable(QStringLiteral("%1 and %2 overlap")
+                                        .arg(order.value(i, parts[i]->objectName()),
+                                             order.value(j, parts[j]->objectName()))));
+            }
+        }
+        // The time texts show whole in their drop-downs.
+        for (QComboBox *combo : {editor->cbbBeginHour, editor->cbbEndSecond}) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, combo);
+            QVERIFY(combo->fontMetrics().horizontalAdvance(QStringLiteral("59")) <= text.width());
+        }
+    }
+
+    // Qt's file dialog names a folder in Chinese, as the rest of it.
+    void fileDialogNamesFoldersInChinese()
+    {
+        QVERIFY(InstallQtTranslations());
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("铃声")));
+        QFileDialog dialog(nullptr, QStringLiteral("选择音乐文件"), dir.path(),
+                           TfrmEditMaster::FileFilter);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *model = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        QModelIndex folder;
+        QTRY_VERIFY(
+            (folder = model->index(QDir(dir.path()).filePath(QStringLiteral("铃声")))).isValid());
+        QTRY_COMPARE(model->data(folder.siblingAtColumn(2)).toString(), QStringLiteral("文件夹"));
+        QStringList headers;
+        for (int col = 0; col < model->columnCount(); ++col)
+            headers << model->headerData(col, Qt::Horizontal).toString();
+        QVERIFY2(!headers.contains(QStringLiteral("Folder")) && !headers.contains("Name"),
+                 qPrintable(headers.join(u',')));
     }
 };
 

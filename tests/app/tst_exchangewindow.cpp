@@ -6,6 +6,7 @@
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "exchange/DatabaseBackup.h"
+#include "exchange/DatabaseJob.h"
 #include "settings/ufrmSetting.h"
 
 #include <QAction>
@@ -38,6 +39,19 @@ QStringList column(const TVirtualTreeAdapter &list, int col)
         out << list.GetCell(col, row);
     out.sort();
     return out;
+}
+
+// A click on 备份数据库 or 恢复数据库 starts a job that ends on the event loop; while it runs
+// neither button starts another.
+void clickAndWaitForTheJob(TfrmSetting *dialog, QPushButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(TDatabaseJob::Instance().Busy());
+    QVERIFY(!dialog->btnBackup->isEnabled());
+    QVERIFY(!dialog->btnRestore->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!TDatabaseJob::Instance().Busy(), 60000);
+    QVERIFY(dialog->btnBackup->isEnabled());
+    QVERIFY(dialog->btnRestore->isEnabled());
 }
 
 } // namespace
@@ -79,7 +93,7 @@ private slots:
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("name");
         const QString planHeader = QStringLiteral("序号,计划状态,计划名称,播放日期,开始时间,"
-                                                  "结束时间,播放内容,开始限制日期,结束限制日期 ");
+                                                  "结束时间,播放内容,开始限制日期,结束限制日期");
         QTest::addRow("once") << "mniExportCsvOnce"
                               << "一次性定时播放.csv" << planHeader << "\"考试,第一场\"";
         QTest::addRow("daily") << "mniExportCsvDay"
@@ -88,11 +102,12 @@ private slots:
                                  << "节假日.csv"
                                  << "序号,状态,节假日名称,开始日期,结束日期"
                                  << "国庆节";
+        // The run log's file also names each row's kind; its captions carry no blanks.
         QTest::addRow("log") << "mniExportCsvLog"
                              << "运行日志.csv"
-                             << "序号,消息生成时间,计划状态,计划名称,播放日期,开始时间,结束时间,"
-                                "播放内容,开始限制日期,结束限制日期 "
-                             << "\"早操 \"\"广播\"\"\"";
+                             << "序号,消息生成时间,计划类型,计划状态,计划名称,播放日期,开始时间,"
+                                "结束时间,播放内容,开始限制日期,结束限制日期"
+                             << "每天定时播放,成功完成,\"早操 \"\"广播\"\"\"";
     }
     void exportFromEachMenuWritesItsList()
     {
@@ -197,7 +212,8 @@ private slots:
         Part<TfrmSetting>(w, "frmSetting")->show();
         boxes.Files.push_back(chosen);
         boxes.Answers.push_back(true);
-        QTest::mouseClick(Part<TfrmSetting>(w, "frmSetting")->btnRestore, Qt::LeftButton);
+        clickAndWaitForTheJob(Part<TfrmSetting>(w, "frmSetting"),
+                              Part<TfrmSetting>(w, "frmSetting")->btnRestore);
         QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
         QCOMPARE(boxes.Infos.size(), 1);
         QCOMPARE(column(w.Lists.vstDay, PlanCol::PlanName), QStringList{"新的每天"});
@@ -223,7 +239,8 @@ private slots:
         QFile::copy(db.DbPath(), chosen);
         boxes.Files.push_back(chosen);
         boxes.Answers.push_back(true);
-        QTest::mouseClick(Part<TfrmSetting>(w, "frmSetting")->btnRestore, Qt::LeftButton);
+        clickAndWaitForTheJob(Part<TfrmSetting>(w, "frmSetting"),
+                              Part<TfrmSetting>(w, "frmSetting")->btnRestore);
         QCOMPARE(boxes.Errors,
                  QStringList{QStringLiteral(
                      "计划“上课铃”正在播放，请先用“停止所选计划”结束它，再恢复数据库。\r"
@@ -242,7 +259,8 @@ private slots:
         ShownWindow s;
         const QString target = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
         boxes.Files.push_back(target);
-        QTest::mouseClick(Part<TfrmSetting>(s.w, "frmSetting")->btnBackup, Qt::LeftButton);
+        clickAndWaitForTheJob(Part<TfrmSetting>(s.w, "frmSetting"),
+                              Part<TfrmSetting>(s.w, "frmSetting")->btnBackup);
         QCOMPARE(boxes.Infos, QStringList{QStringLiteral("数据库已备份到“%1”。").arg(target)});
         QVERIFY(boxes.FileRequests.constFirst().endsWith(QStringLiteral("|plan-2027-03-01.dll")));
         QVERIFY(DatabaseBackup::CheckPlanDatabase(target).isEmpty());

@@ -188,20 +188,48 @@ private slots:
         QVERIFY(s.w.close());
     }
 
-    void rightClickOnTheTabStripOpensTheMonthlyMenu()
+    void tabHeadingOpensItsListsMenu_data()
     {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("heading");
+        QTest::addColumn<bool>("keyboard");
+        const char *menus[] = {"once", "daily", "weekly", "monthly", "holiday"};
+        for (int heading = 0; heading < 5; ++heading)
+            QTest::addRow("%s heading, right click", menus[heading])
+                << (heading + 2) % 5 << heading << false;
+        QTest::addRow("menu key on the strip") << 2 << -1 << true;
+    }
+
+    // A tab heading opens the menu of its own list, brought to the front; the menu key on the
+    // strip opens the shown list's menu.
+    void tabHeadingOpensItsListsMenu()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, heading);
+        QFETCH(bool, keyboard);
         TestDatabase db;
         FakeDialogs boxes;
         ShownWindow s;
         TfrmMain &w = s.w;
-        Part<QTabWidget>(w, "pgcPlan")->setCurrentIndex(1);
-        QTabBar *bar = Part<QTabWidget>(w, "pgcPlan")->tabBar();
-        const QPoint pos = bar->tabRect(0).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, bar->mapToGlobal(pos));
+        auto *pages = Part<QTabWidget>(w, "pgcPlan");
+        pages->setCurrentIndex(shown);
+        QTabBar *bar = pages->tabBar();
+        const int expected = keyboard ? shown : heading;
+        const QPoint pos = keyboard ? QPoint(2, 2) : bar->tabRect(heading).center();
+        QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
+                                pos, bar->mapToGlobal(pos));
         QApplication::sendEvent(bar, &event);
-        QTRY_VERIFY(Part<QMenu>(w, "pmMonth")->isVisible());
-        Part<QMenu>(w, "pmMonth")->hide();
-        QVERIFY(!Part<QMenu>(w, "pmDay")->isVisible());
+        const QList<QMenu *> menus{Part<QMenu>(w, "pmOnce"), Part<QMenu>(w, "pmDay"),
+                                   Part<QMenu>(w, "pmWeek"), Part<QMenu>(w, "pmMonth"),
+                                   Part<QMenu>(w, "pmHoliday")};
+        QTRY_VERIFY(menus[expected]->isVisible());
+        QCOMPARE(pages->currentIndex(), expected);
+        QCOMPARE(menus[expected]->pos(), keyboard
+                                             ? bar->mapToGlobal(bar->tabRect(expected).bottomLeft())
+                                             : bar->mapToGlobal(pos));
+        menus[expected]->hide();
+        for (QMenu *other : menus)
+            QVERIFY(!other->isVisible());
     }
 
     // Dates, times, stamps, kinds and statuses are never cut, whatever font stands in.

@@ -9,12 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -87,8 +90,9 @@ void tst_nextplanbar::statusBarShowsTheNextPlan()
     s.Tick();
     QCOMPARE(label->text(), u"下一个计划：09:00:00 课间（还有 00:59:58）"_s);
 
+    // With none left today, tomorrow's first.
     s.Tick(4 * 3600);
-    QCOMPARE(label->text(), u"今天没有待播放的计划"_s);
+    QCOMPARE(label->text(), u"下一个计划：明天 08:00:00 早铃（还有 19:59:58）"_s);
 }
 
 void tst_nextplanbar::trayIcon()
@@ -102,15 +106,32 @@ void tst_nextplanbar::trayIcon()
     QCOMPARE(Part<QSystemTrayIcon>(s.w, "trayIcon")->toolTip(),
              u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:34）"_s);
 
-    // The item playing joins the tooltip.
-    TVirtualTreeAdapter &queue = s.w.Lists.vstPlaying;
-    queue.AddRows(1);
-    queue.SetCell(PlanCol::Status, 0, kPlaying);
-    queue.SetCell(PlanCol::PlanName, 0, u"眼保健操"_s);
+    // The item playing joins the tooltip; ❚❚ and ■ show there at once (the row stays
+    // "正在播放" until the item ends, as ▶ can start it again).
+    QTemporaryDir music;
+    const QString file = music.filePath(u"眼保健操.mp3"_s);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("ID3") == 3);
+    }
+    s.db.AddQueuedPlan(s.w.Lists.vstPlaying, kDaily, u"眼保健操"_s, u"07:47:00"_s, u"07:57:00"_s,
+                       file);
+    s.w.RunQueueCheck();
     s.Tick();
-    QCOMPARE(
-        Part<QSystemTrayIcon>(s.w, "trayIcon")->toolTip(),
-        u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:33）\n正在播放：眼保健操"_s);
+    const QString head =
+        u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:33）\n"_s;
+    QCOMPARE(s.w.Lists.vstPlaying.GetCell(PlanCol::Status, 0), kPlaying);
+    QCOMPARE(Part<QSystemTrayIcon>(s.w, "trayIcon")->toolTip(), head + u"正在播放：眼保健操"_s);
+    for (const auto &[button, line] : {std::pair{"btnPause", u"已暂停：眼保健操"_s},
+                                       {"btnPlay", u"正在播放：眼保健操"_s},
+                                       {"btnStop", u"已停止：眼保健操"_s},
+                                       {"btnPlay", u"正在播放：眼保健操"_s},
+                                       {"btnStop", u"已停止：眼保健操"_s}}) {
+        QVERIFY2(Part<QToolButton>(s.w, button)->isEnabled(), button);
+        Part<QToolButton>(s.w, button)->click();
+        QCOMPARE(s.w.Lists.vstPlaying.GetCell(PlanCol::Status, 0), kPlaying);
+        QCOMPARE(Part<QSystemTrayIcon>(s.w, "trayIcon")->toolTip(), head + line);
+    }
 
     // The icon as the tray embeds it: a small window of this process.
     QWidget *icon = nullptr;

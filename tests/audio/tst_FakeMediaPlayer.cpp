@@ -1,21 +1,36 @@
+#include "audio/MediaPlayerCases.h"
 #include "common/FakeMediaPlayer.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The fake must keep the modes the real player keeps, or state-machine tests built on it
-// prove nothing.
-class tst_FakeMediaPlayer : public QObject
+// prove nothing: the cases of MediaPlayerCases run on it as on the real player (in
+// tst_GstMediaPlayer), here with its load ending from the event loop as the real one's does.
+// Below them, what only the fake does: its call record and the events a test sends.
+class tst_FakeMediaPlayer : public MediaPlayerCases
 {
     Q_OBJECT
 
+protected:
+    std::unique_ptr<TMediaPlayer> MakePlayer() override
+    {
+        auto mp = std::make_unique<FakeMediaPlayer>();
+        mp->LoadOnEventLoop = true;
+        mp->FailMissingFiles = true;
+        return mp;
+    }
+    bool PlayToEnd(TMediaPlayer &mp, QSignalSpy &finished) override
+    {
+        static_cast<FakeMediaPlayer &>(mp).SendFinished();
+        return finished.count() == 1;
+    }
+
 private slots:
+    void initTestCase() { QVERIFY(MakeSharedFiles()); }
     void autoLoadGivesLengthInsideOpen();
     void scriptedLoadingAndPlayRequestedEarly();
-    void failureClosesThePlayer();
-    void missingFilesFailWhenAsked();
-    void endThenPlayAgain();
+    void scriptedFailureClosesThePlayer();
 };
 
 void tst_FakeMediaPlayer::autoLoadGivesLengthInsideOpen()
@@ -66,7 +81,7 @@ void tst_FakeMediaPlayer::scriptedLoadingAndPlayRequestedEarly()
     QCOMPARE(started.count(), 1);
 }
 
-void tst_FakeMediaPlayer::failureClosesThePlayer()
+void tst_FakeMediaPlayer::scriptedFailureClosesThePlayer()
 {
     FakeMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
@@ -84,34 +99,6 @@ void tst_FakeMediaPlayer::failureClosesThePlayer()
     mp.SendFailed(QStringLiteral("声音服务器已断开"));
     QCOMPARE(failed.count(), 2);
     QCOMPARE(mp.Mode(), TMediaPlayer::mpNotReady);
-}
-
-void tst_FakeMediaPlayer::missingFilesFailWhenAsked()
-{
-    QTemporaryDir dir;
-    FakeMediaPlayer mp;
-    mp.FailMissingFiles = true;
-    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
-    mp.SetFileName(dir.filePath(QStringLiteral("gone.mp3")));
-    mp.Open();
-    QCOMPARE(failed.count(), 1);
-    QVERIFY(failed.at(0).at(0).toString().contains(QStringLiteral("gone.mp3")));
-}
-
-void tst_FakeMediaPlayer::endThenPlayAgain()
-{
-    FakeMediaPlayer mp;
-    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
-    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
-    mp.Open();
-    mp.Play();
-    mp.SendFinished();
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(mp.Mode(), TMediaPlayer::mpStopped);
-    QVERIFY(mp.HasFile());
-    mp.Play();
-    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
-    QCOMPARE(started.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_FakeMediaPlayer)

@@ -1,4 +1,5 @@
 #include "GHelper/TextHelpers.h"
+#include "audio/MediaPlayerCases.h"
 #include "audio/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "platform/GstMediaPlayer.h"
@@ -9,23 +10,28 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// The real player on the test sound server, with real files made at test time.
-class tst_GstMediaPlayer : public QObject
+// The real player on the test sound server, with real files made at test time: the cases it
+// shares with the fake (MediaPlayerCases), then what takes real sound and timing.
+class tst_GstMediaPlayer : public MediaPlayerCases
 {
     Q_OBJECT
+
+protected:
+    std::unique_ptr<TMediaPlayer> MakePlayer() override
+    {
+        return std::make_unique<TGstMediaPlayer>();
+    }
+    bool PlayToEnd(TMediaPlayer &, QSignalSpy &finished) override { return finished.wait(10000); }
 
 private slots:
     void initTestCase();
     void playsAFileToItsEnd();
-    void playAskedWhileLoadingStartsOnceLoaded();
-    void pauseWhileLoadingHoldsTheSound();
     void playAfterTheEndStartsAgain();
     void fileWithoutLengthHeaderPlays_data();
     void fileWithoutLengthHeaderPlays();
     void unplayableFilesFail_data();
     void unplayableFilesFail();
     void wavContentUnderMp3NamePlays();
-    void closedFileReportsNothing();
     void manyBellsLeaveNothingBehind();
     void slowLoadTimesOut();
     void playAfterWaitsForItsMoment();
@@ -51,6 +57,7 @@ void tst_GstMediaPlayer::initTestCase()
     QVERIFY(MakeMp3(FOneSecond, 1));
     FNoHeader = Path(QStringLiteral("no header.mp3"));
     QVERIFY(MakeMp3WithoutHeader(FNoHeader, 3));
+    QVERIFY(MakeSharedFiles());
 }
 
 void tst_GstMediaPlayer::playsAFileToItsEnd()
@@ -105,39 +112,6 @@ void tst_GstMediaPlayer::playsAFileToItsEnd()
     QCOMPARE(mp.Mode(), TMediaPlayer::mpNotReady);
     QVERIFY(!mp.HasFile());
     QCOMPARE(mp.Length(), 0);
-}
-
-void tst_GstMediaPlayer::playAskedWhileLoadingStartsOnceLoaded()
-{
-    TGstMediaPlayer mp;
-    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
-    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
-    mp.SetFileName(FOneSecond);
-    mp.Open();
-    mp.Play();
-    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
-    QVERIFY(started.wait(10000));
-    QCOMPARE(loaded.count(), 1);
-    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
-}
-
-void tst_GstMediaPlayer::pauseWhileLoadingHoldsTheSound()
-{
-    TGstMediaPlayer mp;
-    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
-    QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
-    mp.SetFileName(FOneSecond);
-    mp.Open();
-    mp.Play();
-    mp.Pause();
-    QCOMPARE(mp.Mode(), TMediaPlayer::mpPaused);
-    QVERIFY(loaded.wait(10000));
-    QCOMPARE(mp.Mode(), TMediaPlayer::mpPaused);
-    QVERIFY(!started.wait(700));
-
-    mp.Resume();
-    QVERIFY(started.wait(5000));
-    QCOMPARE(mp.Mode(), TMediaPlayer::mpPlaying);
 }
 
 void tst_GstMediaPlayer::playAfterTheEndStartsAgain()
@@ -303,25 +277,6 @@ void tst_GstMediaPlayer::wavContentUnderMp3NamePlays()
     QCOMPARE(failed.count(), 0);
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(FormatMilliseconds(mp.Length()), QStringLiteral("00:00:01"));
-}
-
-// The queue check closes and reopens the player: a report about the file opened before
-// must not end the item that follows it.
-void tst_GstMediaPlayer::closedFileReportsNothing()
-{
-    TGstMediaPlayer mp;
-    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
-    QSignalSpy failed(&mp, &TMediaPlayer::Failed);
-    mp.SetFileName(Path(QStringLiteral("not there.mp3")));
-    mp.Open();
-    mp.Close();
-    mp.SetFileName(FOneSecond);
-    mp.Open();
-    QVERIFY(loaded.wait(10000));
-    QTest::qWait(200);
-    QCOMPARE(failed.count(), 0);
-    QCOMPARE(loaded.count(), 1);
-    QCOMPARE(mp.FileName(), FOneSecond);
 }
 
 // A fresh pipeline per file: over months of bells the old ones must really go.

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -14,7 +15,9 @@
 //
 // By default Open() sends Loaded(NextLength) before it returns and Play() sends
 // PlayingStarted(); clear AutoLoad / AutoStart to send them yourself with CompleteLoading()
-// and SendPlayingStarted(). FailNext() makes the next load fail instead.
+// and SendPlayingStarted(). FailNext() makes the next load fail instead. With LoadOnEventLoop
+// the load ends from the event loop, as the real player's does, and Close() before then
+// cancels it.
 class FakeMediaPlayer final : public TMediaPlayer
 {
     Q_OBJECT
@@ -27,6 +30,7 @@ public:
     bool AutoStart = true;
     // When set, Open() of a name with no file behind it fails like the real player.
     bool FailMissingFiles = false;
+    bool LoadOnEventLoop = false;
     qint64 NextLength = 60000;
 
     void SetNextLength(qint64 ms) { NextLength = ms; }
@@ -46,10 +50,15 @@ public:
         Calls << QStringLiteral("Open");
         Reset();
         FState = TState::Loading;
-        if (FailMissingFiles && !QFileInfo(FFileName).isFile() && !FNextFailure)
-            FNextFailure = QStringLiteral("找不到音乐文件：%1").arg(FFileName);
-        if (AutoLoad)
+        FOpenFileName = FFileName;
+        if (AutoLoad && LoadOnEventLoop) {
+            QTimer::singleShot(0, this, [this, serial = FSerial] {
+                if (serial == FSerial)
+                    CompleteLoading();
+            });
+        } else if (AutoLoad) {
             CompleteLoading();
+        }
     }
     void Play() override
     {
@@ -105,7 +114,8 @@ public:
     qint64 Length() const override { return FLength; }
     bool HasFile() const override { return FState != TState::Closed; }
 
-    // Ends the pending load: Failed() when FailNext() was called, else Loaded(NextLength).
+    // Ends the pending load: Failed() when FailNext() was called or (with FailMissingFiles)
+    // the file opened is not there, else Loaded(NextLength).
     void CompleteLoading()
     {
         if (FState != TState::Loading)
@@ -114,6 +124,10 @@ public:
             const QString reason = *FNextFailure;
             FNextFailure.reset();
             SendFailed(reason);
+            return;
+        }
+        if (FailMissingFiles && !QFileInfo(FOpenFileName).isFile()) {
+            SendFailed(MediaFailureText(TMediaFailure::Missing, FOpenFileName));
             return;
         }
         FLength = NextLength;
@@ -147,6 +161,7 @@ private:
 
     void Reset()
     {
+        ++FSerial;
         FState = TState::Closed;
         FAfterLoad = TState::Ready;
         FLength = 0;
@@ -159,9 +174,12 @@ private:
     }
 
     QString FFileName;
+    QString FOpenFileName;
     TState FState = TState::Closed;
     TState FAfterLoad = TState::Ready;
     qint64 FLength = 0;
     bool FStartPending = false;
     std::optional<QString> FNextFailure;
+    // Bumped by every Open() and Close(): a load still queued for an older file is dropped.
+    quint64 FSerial = 0;
 };

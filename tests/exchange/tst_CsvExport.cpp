@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,7 +49,7 @@ QList<QStringList> shownCells(const TVirtualTreeAdapter &list)
     for (int col = 0; col < list.Columns().size(); ++col) {
         if (list.Columns()[col].Visible) {
             shown << col;
-            line << list.Columns()[col].Caption;
+            line << list.Columns()[col].Caption.trimmed(); // a file's header has no trailing blank
         }
     }
     rows << line;
@@ -71,6 +72,8 @@ private slots:
     void fieldQuoting();
     void hostileNamesReadBackCellForCell_data();
     void hostileNamesReadBackCellForCell();
+    void runLogNamesEachRowsKind_data();
+    void runLogNamesEachRowsKind();
     void cancelWritesNothing();
     void unwritableFileIsAnErrorAndKeepsOldFile();
 };
@@ -224,6 +227,50 @@ void tst_CsvExport::unwritableFileIsAnErrorAndKeepsOldFile()
     ExportListCsv(list, QStringLiteral("节假日.csv"));
     QCOMPARE(dialogs.Errors.size(), 1);
     QVERIFY(QFileInfo(folder).isDir());
+}
+
+void tst_CsvExport::runLogNamesEachRowsKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char *kind : {"一次性定时播放", "每天定时播放", "每周定时播放", "每月定时播放"})
+        QTest::addRow("%s", kind) << QString::fromUtf8(kind);
+}
+
+// Two log rows of one name and different kinds are told apart in the file; the header is the
+// shown captions with the kind after the time stamp, none ending in a blank.
+void tst_CsvExport::runLogNamesEachRowsKind()
+{
+    QFETCH(QString, kind);
+    FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(8, 0)));
+    TestDatabase db;
+    for (const QString &k : {kind, kDaily == kind ? QStringLiteral("每周定时播放") : kDaily})
+        db.Exec(QStringLiteral("insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,"
+                               "BeginTime,EndTime,MusicUrl,LimitBeginDate,LimitEndDate) values("
+                               "'2027-03-01 07:00:00','%1','成功完成','上课铃','每天','07:00:00',"
+                               "'07:01:00','/a.mp3','不限制','不限制')")
+                    .arg(k));
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupLogColumns(list);
+    LoadLogList(list, true);
+    QCOMPARE(list.GetRowCount(), 2);
+
+    const QStringList lines =
+        QString::fromUtf8(CsvExport::ListCsv(list, CsvExport::Columns::RunLog).mid(3))
+            .split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.constFirst(), QStringLiteral("序号,消息生成时间,计划类型,计划状态,计划名称,"
+                                                "播放日期,开始时间,结束时间,播放内容,"
+                                                "开始限制日期,结束限制日期"));
+    QStringList kinds;
+    for (int row = 1; row <= 2; ++row) {
+        const QStringList cells = lines[row].split(QLatin1Char(','));
+        QCOMPARE(cells.size(), 11);
+        QCOMPARE(cells[4], QStringLiteral("上课铃"));
+        kinds << cells[2];
+    }
+    QVERIFY2(kinds.contains(kind), qPrintable(kinds.join(u' ')));
+    QCOMPARE(QSet<QString>(kinds.cbegin(), kinds.cend()).size(), 2);
+    // The other lists keep their shown columns.
+    QVERIFY(!CsvExport::ListCsv(list).contains("计划类型"));
 }
 
 QTEST_GUILESS_MAIN(tst_CsvExport)

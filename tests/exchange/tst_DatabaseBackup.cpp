@@ -1,19 +1,24 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "PlanSchema.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
 #include "exchange/DatabaseBackup.h"
+#include "exchange/DatabaseJob.h"
 #include "exchange/ExchangeCommands.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -27,7 +32,9 @@ QStringList rows(const QString &path, const QString &sql, QString *error = nullp
     QStringList out;
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+    // Read-write (never created): a reader of a WAL database that can write removes the -wal
+    // and -shm it made when it closes; a read-only one leaves them.
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(sqlite3_errmsg(db));
@@ -46,11 +53,52 @@ QStringList rows(const QString &path, const QString &sql, QString *error = nullp
     return out;
 }
 
-QStringList allRows(const QString &path)
+const QStringList kPlanColumns{"PlanType", "Status",   "PlanName",       "PlayDate",    "BeginTime",
+                               "EndTime",  "MusicUrl", "LimitBeginDate", "LimitEndDate"};
+const QStringList kHolidayColumns{"HolidayName", "Status", "BeginDate", "EndDate"};
+const QStringList kLogColumns{"CreateTime",     "PlanType",    "Status",  "PlanName",
+                              "PlayDate",       "BeginTime",   "EndTime", "MusicUrl",
+                              "LimitBeginDate", "LimitEndDate"};
+
+// The rows of the three tables in the columns of the program's schema, by name (a restore keeps
+// these and no others); `cast` reads each value as CAST(value AS TEXT).
+QStringList allRows(const QString &path, bool cast = false)
 {
-    return rows(path, QStringLiteral("select 'P',* from tb_Plan order by ID"))
-           + rows(path, QStringLiteral("select 'H',* from tb_Holiday order by ID"))
-           + rows(path, QStringLiteral("select 'L',* from tb_Log order by ID"));
+    QStringList out;
+    const auto table = [&](const char *tag, const char *name, const QStringList &columns) {
+        QStringList cells;
+        for (const QString &c : columns)
+            cells << (cast ? QStringLiteral("CAST(%1 AS TEXT)").arg(c) : c);
+        out << rows(path, QStringLiteral("select '%1', ID, %2 from %3 order by ID")
+                              .arg(QLatin1String(tag), cells.join(QStringLiteral(", ")),
+                                   QLatin1String(name)));
+    };
+    table("P", "tb_Plan", kPlanColumns);
+    table("H", "tb_Holiday", kHolidayColumns);
+    table("L", "tb_Log", kLogColumns);
+    return out;
+}
+
+// The commands finish on the event loop; these wait for them as the window's thread would.
+bool waitFor(const std::optional<bool> &done)
+{
+    if (!QTest::qWaitFor([&] { return done.has_value(); }, 120000))
+        qFatal("the command did not finish");
+    return *done;
+}
+
+bool restoreAndWait(const std::function<QString()> &blocker, const std::function<void()> &reload)
+{
+    std::optional<bool> done;
+    RestoreDatabaseCommand(blocker, reload, [&](bool replaced) { done = replaced; });
+    return waitFor(done);
+}
+
+bool backupAndWait()
+{
+    std::optional<bool> done;
+    BackupDatabaseCommand([&](bool copied) { done = copied; });
+    return waitFor(done);
 }
 
 QByteArray fileHash(const QString &path)
@@ -77,6 +125,100 @@ const char *kTables =
     "create table tb_Log(ID integer primary key autoincrement, CreateTime, PlanType, Status, "
     "PlanName, PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate);";
 
+// The rows every restore source below starts from; IDs are not row numbers.
+const char *kRows =
+    "insert into tb_Plan(ID,PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,MusicUrl,"
+    "LimitBeginDate,LimitEndDate) values"
+    "(7,'每天定时播放','已启用','上课铃','每天','08:00:00','08:01:00','/音乐/上课.mp3','不限制',"
+    "'不限制'),"
+    "(12,'一次性定时播放','已启用','考试','2026-10-10','09:30:00','09:31:00','/音乐/考试.mp3',"
+    "'2026-10-01','2026-10-31'),"
+    "(40,'每周定时播放','已禁用','周会 \"全体\"','周一','07:50:00','07:55:00','/音乐/周会.mp3',"
+    "'不限制','不限制');"
+    "insert into tb_Holiday(ID,HolidayName,Status,BeginDate,EndDate) values"
+    "(3,'国庆节','已启用','2026-10-01','2026-10-07'),(9,'元旦','已启用','2027-01-01','2027-01-01');"
+    "insert into tb_Log(ID,CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,"
+    "MusicUrl,LimitBeginDate,LimitEndDate) values(5,'2026-09-30 08:01:00','每天定时播放',"
+    "'成功完成','上课铃','每天','08:00:00','08:01:00','/音乐/上课.mp3','不限制','不限制');";
+
+const char *kLogColumnList = "ID, CreateTime, PlanType, Status, PlanName, PlayDate, BeginTime, "
+                             "EndTime, MusicUrl, LimitBeginDate, LimitEndDate";
+
+// A connection kept open by "another program" for as long as the test needs it.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &FDb) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+    }
+    ~OtherProgram() { Close(); }
+    void Exec(const char *sql)
+    {
+        char *message = nullptr;
+        if (sqlite3_exec(FDb, sql, nullptr, nullptr, &message) != SQLITE_OK)
+            qFatal("%s: %s", sql, message);
+    }
+    void Close()
+    {
+        sqlite3_close(FDb);
+        FDb = nullptr;
+    }
+
+private:
+    sqlite3 *FDb = nullptr;
+};
+
+// Each table's columns with their declared types and keys.
+QStringList schemaOf(const QString &path)
+{
+    return rows(path, QStringLiteral("select m.name, p.cid, p.name, p.type, p.pk from "
+                                     "sqlite_master m, pragma_table_info(m.name) p where "
+                                     "m.type = 'table' and m.name not like 'sqlite%' "
+                                     "order by m.name, p.cid"));
+}
+
+// Cells of the three tables that are neither text nor NULL (IDs aside).
+QString nonTextCells(const QString &path)
+{
+    QStringList terms;
+    const auto table = [&](const char *name, const QStringList &columns) {
+        for (const QString &c : columns)
+            terms << QStringLiteral("(select count(*) from %1 where typeof(%2) not in "
+                                    "('text', 'null'))")
+                         .arg(QLatin1String(name), c);
+    };
+    table("tb_Plan", kPlanColumns);
+    table("tb_Holiday", kHolidayColumns);
+    table("tb_Log", kLogColumns);
+    return rows(path, QStringLiteral("select ") + terms.join(QStringLiteral(" + "))).value(0);
+}
+
+// Changes `from` to `to` (same length) inside one page of the file: the page of an index, so
+// that the table still reads and only an integrity check finds the fault.
+void corruptIndexPage(const QString &path, const QString &index, const QByteArray &from,
+                      const QByteArray &to)
+{
+    const int pageSize = SqlColumn(path, QStringLiteral("pragma page_size")).value(0).toInt();
+    const int root = SqlColumn(path, QStringLiteral("select rootpage from sqlite_master where "
+                                                    "name = '%1'")
+                                         .arg(index))
+                         .value(0)
+                         .toInt();
+    QFile file(path);
+    if (root < 2 || !file.open(QIODevice::ReadWrite))
+        qFatal("no index page");
+    QByteArray bytes = file.readAll();
+    const qsizetype start = qsizetype(root - 1) * pageSize;
+    const qsizetype at = bytes.indexOf(from, start);
+    if (at < 0 || at + from.size() > start + pageSize)
+        qFatal("the key is not in the index page");
+    bytes.replace(at, to.size(), to);
+    file.seek(0);
+    file.write(bytes);
+}
+
 } // namespace
 
 class tst_DatabaseBackup : public QObject
@@ -91,6 +233,13 @@ private slots:
     void restoreReplacesKeepsBakAndReloads();
     void restoreFromBakSwapsBack();
     void restoreNotConfirmedOrBlockedChangesNothing();
+    void restoreSources_data();
+    void restoreSources();
+    void windowThreadTurnsWhileCopying_data();
+    void windowThreadTurnsWhileCopying();
+    void secondCommandWhileOneRunsIsRefused();
+    void programEndingDuringRestoreLeavesNothing_data();
+    void programEndingDuringRestoreLeavesNothing();
 };
 
 // A writer queues once-only plans and logs items, as the scan and the player do, while
@@ -209,7 +358,7 @@ void tst_DatabaseBackup::backupCommandErrors()
     // Into a folder that does not exist: told, nothing left behind.
     const QString missing = QDir(db.Folder()).filePath(QStringLiteral("无此文件夹/备份.dll"));
     dialogs.Files.push_back(missing);
-    BackupDatabaseCommand();
+    backupAndWait();
     QCOMPARE(dialogs.FileRequests.size(), 1);
     QVERIFY(dialogs.FileRequests.constFirst().endsWith(QStringLiteral("plan-2027-03-01.dll")));
     QCOMPARE(dialogs.Errors.size(), 1);
@@ -221,7 +370,7 @@ void tst_DatabaseBackup::backupCommandErrors()
     const QByteArray before = fileHash(db.DbPath());
     dialogs.Clear();
     dialogs.Files.push_back(db.DbPath());
-    BackupDatabaseCommand();
+    backupAndWait();
     QCOMPARE(
         dialogs.Errors,
         QStringList{
@@ -233,7 +382,7 @@ void tst_DatabaseBackup::backupCommandErrors()
                                    QByteArray(100000, 'x'));
     dialogs.Clear();
     dialogs.Files.push_back(old);
-    BackupDatabaseCommand();
+    backupAndWait();
     QCOMPARE(dialogs.Infos, QStringList{QStringLiteral("数据库已备份到“%1”。").arg(old)});
     QCOMPARE(allRows(old), allRows(db.DbPath()));
     QVERIFY(DatabaseBackup::CheckPlanDatabase(old).isEmpty());
@@ -242,7 +391,7 @@ void tst_DatabaseBackup::backupCommandErrors()
     QFile::remove(db.DbPath());
     dialogs.Clear();
     dialogs.Files.push_back(QDir(db.Folder()).filePath(QStringLiteral("新备份.dll")));
-    BackupDatabaseCommand();
+    backupAndWait();
     QCOMPARE(
         dialogs.Errors,
         QStringList{QStringLiteral("备份数据库失败：数据库文件“%1”不存在。").arg(db.DbPath())});
@@ -275,7 +424,7 @@ void tst_DatabaseBackup::restoreRefusesFileThatIsNoPlanDatabase_data()
                           "LimitBeginDate、LimitEndDate。");
     QTest::addRow("empty file") << QString() << QByteArray() << QStringLiteral("缺少表 tb_Plan。");
     QTest::addRow("text file") << QString() << QByteArray("ID,PlanName\r\n1,早操\r\n")
-                               << QStringLiteral("不是 SQLite 数据库（file is not a database）。");
+                               << QStringLiteral("不是 SQLite 数据库。");
 }
 
 // Nothing changes: plan.dll keeps its bytes, no plan.dll.bak appears, nothing is reloaded.
@@ -299,7 +448,7 @@ void tst_DatabaseBackup::restoreRefusesFileThatIsNoPlanDatabase()
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(true);
     int reloads = 0;
-    QVERIFY(!RestoreDatabaseCommand({}, [&] { ++reloads; }));
+    QVERIFY(!restoreAndWait({}, [&] { ++reloads; }));
     QCOMPARE(
         dialogs.Errors,
         QStringList{QStringLiteral("“%1”不是本程序的数据库，不能用来恢复：%2\r当前数据库没有改变。")
@@ -343,7 +492,7 @@ void tst_DatabaseBackup::restoreReplacesKeepsBakAndReloads()
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(true);
     QStringList seenAtReload;
-    QVERIFY(RestoreDatabaseCommand({}, [&] { seenAtReload = allRows(db.DbPath()); }));
+    QVERIFY(restoreAndWait({}, [&] { seenAtReload = allRows(db.DbPath()); }));
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join(u'\n')));
     QCOMPARE(dialogs.Questions.size(), 1);
     QVERIFY(dialogs.Questions.constFirst().contains(chosen));
@@ -378,7 +527,7 @@ void tst_DatabaseBackup::restoreFromBakSwapsBack()
 
     dialogs.Files.push_back(bak);
     dialogs.Answers.push_back(true);
-    QVERIFY(RestoreDatabaseCommand({}, {}));
+    QVERIFY(restoreAndWait({}, {}));
     QVERIFY2(dialogs.Errors.isEmpty(), qPrintable(dialogs.Errors.join(u'\n')));
     QCOMPARE(allRows(db.DbPath()), earlier);
     QCOMPARE(allRows(bak), now);
@@ -397,20 +546,424 @@ void tst_DatabaseBackup::restoreNotConfirmedOrBlockedChangesNothing()
 
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(false);
-    QVERIFY(!RestoreDatabaseCommand({}, [&] { ++reloads; }));
+    QVERIFY(!restoreAndWait({}, [&] { ++reloads; }));
     QCOMPARE(dialogs.Questions.size(), 1);
     QVERIFY(dialogs.Errors.isEmpty() && dialogs.Infos.isEmpty());
 
     dialogs.Clear();
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(true);
-    QVERIFY(!RestoreDatabaseCommand([] { return QStringLiteral("正在播放计划。"); },
-                                    [&] { ++reloads; }));
+    QVERIFY(!restoreAndWait([] { return QStringLiteral("正在播放计划。"); }, [&] { ++reloads; }));
     QCOMPARE(dialogs.Errors, QStringList{QStringLiteral("正在播放计划。\r当前数据库没有改变。")});
 
     QCOMPARE(reloads, 0);
     QCOMPARE(fileHash(db.DbPath()), before);
     QVERIFY(!QFileInfo::exists(DatabaseBackup::BakPath(db.DbPath())));
+}
+
+namespace {
+enum Source {
+    TriggerViewIndex,
+    LogIsView,
+    NumericColumns,
+    WalFile,
+    WalFileOpenElsewhere,
+    MissingColumn,
+    NotADatabase,
+    LockedSource,
+    CorruptIndex,
+    BinaryValue,
+    DuplicateIds,
+    Good,
+};
+} // namespace
+
+void tst_DatabaseBackup::restoreSources_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("box"); // the start of the error box; empty: accepted
+
+    const QString unfit = QStringLiteral("不是本程序的数据库，不能用来恢复：");
+    QTest::addRow("trigger that empties both lists, a view and an index")
+        << int(TriggerViewIndex) << "触发器.dll" << QString();
+    QTest::addRow("tb_Log is a view with every column")
+        << int(LogIsView) << "视图.dll" << unfit + QStringLiteral("tb_Log 是视图，不是表。");
+    QTest::addRow("INTEGER, REAL and NUMERIC columns")
+        << int(NumericColumns) << "数字列.dll" << QString();
+    QTest::addRow("WAL mode, and plan.dll too") << int(WalFile) << "wal.db" << QString();
+    QTest::addRow("WAL mode, open in its program with rows only in its log")
+        << int(WalFileOpenElsewhere) << "wal-open.db" << QString();
+    QTest::addRow("missing column") << int(MissingColumn) << "缺列.dll"
+                                    << unfit + QStringLiteral("表 tb_Holiday 缺少列 EndDate。");
+    QTest::addRow("not a database")
+        << int(NotADatabase) << "压缩包.dll" << unfit + QStringLiteral("不是 SQLite 数据库。");
+    QTest::addRow("locked by another program")
+        << int(LockedSource) << "锁住.dll"
+        << QStringLiteral("无法读取“%1”：数据库文件正被其他程序使用，请稍后再试。");
+    QTest::addRow("integrity check reports a corrupt index")
+        << int(CorruptIndex) << "坏索引.dll"
+        << unfit + QStringLiteral("数据库已损坏：完整性检查报告了 ");
+    QTest::addRow("binary value that is no UTF-8 text")
+        << int(BinaryValue) << "二进制.dll"
+        << unfit
+               + QStringLiteral("表 tb_Plan 中序号为 12 的行的 PlanName 不是文本（二进制数据）。");
+    QTest::addRow("duplicate IDs") << int(DuplicateIds) << "重复.dll"
+                                   << unfit + QStringLiteral("表 tb_Log 有重复的序号（ID）。");
+    QTest::addRow("good file with an awkward name")
+        << int(Good) << "好的 #1?%&mode=rw.dll" << QString();
+}
+
+// What a restore takes from a source and what it leaves: accepted files become a plan.dll of
+// the program's own schema with their rows as text and nothing else; refused ones change
+// nothing. No -wal, -shm or half-built file is left beside plan.dll or the source.
+void tst_DatabaseBackup::restoreSources()
+{
+    QFETCH(int, source);
+    QFETCH(QString, fileName);
+    QFETCH(QString, box);
+    FakeDialogs dialogs;
+    TestDatabase db;
+    db.AddPlan(kDaily, QStringLiteral("已启用"), QStringLiteral("现在的计划"),
+               QStringLiteral("每天"), QStringLiteral("10:00:00"), QStringLiteral("10:01:00"));
+    const QString chosen = QDir(db.Folder()).filePath(fileName);
+    const QString tables = QString::fromLatin1(kTables);
+    std::unique_ptr<OtherProgram> other;
+    QStringList expected; // the source's rows, each value CAST AS TEXT
+
+    switch (Source(source)) {
+    case TriggerViewIndex:
+        ExecSql(chosen, tables + QString::fromUtf8(kRows)
+                            + QStringLiteral("create trigger wipe after insert on tb_Log begin "
+                                             "delete from tb_Plan; delete from tb_Holiday; end;"
+                                             "create view everything as select * from tb_Plan;"
+                                             "create index byName on tb_Plan(PlanName);"));
+        break;
+    case LogIsView:
+        ExecSql(chosen, tables.section(QLatin1Char(';'), 0, 1) + QStringLiteral(";")
+                            + QString(tables.section(QLatin1Char(';'), 2, 2))
+                                  .replace(QStringLiteral("tb_Log"), QStringLiteral("LogRows"))
+                            + QStringLiteral(";create view tb_Log as select * from LogRows;"));
+        break;
+    case NumericColumns:
+        ExecSql(chosen,
+                QStringLiteral(
+                    "create table tb_Plan(ID integer primary key autoincrement, PlanType TEXT, "
+                    "Status TEXT, PlanName REAL, PlayDate NUMERIC, BeginTime INTEGER, EndTime "
+                    "INTEGER, MusicUrl TEXT, LimitBeginDate INTEGER, LimitEndDate NUMERIC);"
+                    "create table tb_Holiday(ID integer primary key autoincrement, HolidayName "
+                    "TEXT, Status TEXT, BeginDate NUMERIC, EndDate INTEGER);"
+                    "create table tb_Log(ID integer primary key autoincrement, CreateTime REAL, "
+                    "PlanType TEXT, Status TEXT, PlanName TEXT, PlayDate NUMERIC, BeginTime "
+                    "INTEGER, EndTime INTEGER, MusicUrl TEXT, LimitBeginDate INTEGER, "
+                    "LimitEndDate NUMERIC);")
+                    + QString::fromUtf8(kRows)
+                    + QStringLiteral("insert into tb_Plan(ID,PlanType,Status,PlanName,PlayDate,"
+                                     "BeginTime,EndTime,MusicUrl,LimitBeginDate,LimitEndDate) "
+                                     "values(21,'每月定时播放','已启用','2026','10','08:00:00',"
+                                     "'08:01:00','/a.mp3','2026.5','2026')"));
+        break;
+    case WalFile:
+        ExecSql(chosen, tables + QString::fromUtf8(kRows));
+        expected = allRows(chosen, true);
+        ExecSql(chosen, QStringLiteral("pragma journal_mode = wal"));
+        ExecSql(db.DbPath(), QStringLiteral("pragma journal_mode = wal"));
+        QCOMPARE(SqlColumn(chosen, QStringLiteral("pragma journal_mode")),
+                 QStringList{QStringLiteral("wal")});
+        break;
+    case WalFileOpenElsewhere:
+        ExecSql(chosen,
+                tables + QString::fromUtf8(kRows) + QStringLiteral("pragma journal_mode = wal"));
+        other = std::make_unique<OtherProgram>(chosen);
+        other->Exec("pragma wal_autocheckpoint = 0; insert into tb_Holiday(ID,HolidayName,"
+                    "Status,BeginDate,EndDate) values(31,'只在日志里','已启用','2027-05-01',"
+                    "'2027-05-03')");
+        QVERIFY(QFileInfo::exists(chosen + QStringLiteral("-wal")));
+        break;
+    case MissingColumn:
+        ExecSql(chosen, QString(tables).replace(QStringLiteral("BeginDate, EndDate"),
+                                                QStringLiteral("BeginDate")));
+        break;
+    case NotADatabase: {
+        QByteArray bytes("PK\x03\x04");
+        for (int i = 0; i < 4096; ++i)
+            bytes += char((i * 37) ^ (i >> 3));
+        writeBytes(chosen, bytes);
+        break;
+    }
+    case LockedSource:
+        ExecSql(chosen, tables + QString::fromUtf8(kRows));
+        other = std::make_unique<OtherProgram>(chosen);
+        other->Exec("begin exclusive; delete from tb_Log");
+        break;
+    case CorruptIndex:
+        ExecSql(chosen, tables + QString::fromUtf8(kRows)
+                            + QStringLiteral("create index byName on tb_Plan(PlanName);"));
+        corruptIndexPage(chosen, QStringLiteral("byName"), QStringLiteral("考试").toUtf8(),
+                         QStringLiteral("考式").toUtf8());
+        QVERIFY(SqlColumn(chosen, QStringLiteral("pragma integrity_check"))
+                != QStringList{QStringLiteral("ok")});
+        break;
+    case BinaryValue:
+        ExecSql(chosen, tables + QString::fromUtf8(kRows)
+                            + QStringLiteral("update tb_Plan set PlanName = x'C3A9FF' "
+                                             "where ID = 12"));
+        break;
+    case DuplicateIds:
+        ExecSql(chosen,
+                tables.section(QLatin1Char(';'), 0, 1)
+                    + QStringLiteral(";create table tb_Log(%1);").arg(QLatin1String(kLogColumnList))
+                    + QString::fromUtf8(kRows)
+                    + QString::fromUtf8(kRows).section(QLatin1Char(';'), 2, 2));
+        break;
+    case Good:
+        // Text stored as a BLOB by some tool, a deleted plan's ID that is not to be handed out
+        // again, an extra column of another version.
+        ExecSql(chosen,
+                tables + QString::fromUtf8(kRows)
+                    + QStringLiteral("update tb_Holiday set HolidayName = CAST('春节' AS BLOB) "
+                                     "where ID = 9;"
+                                     "insert into tb_Plan(ID, PlanName) values(50, '删掉的');"
+                                     "delete from tb_Plan where ID = 50;"
+                                     "alter table tb_Log add column Note;"
+                                     "update tb_Log set Note = x'00FF';"));
+        break;
+    }
+    if (box.isEmpty() && expected.isEmpty())
+        expected = allRows(chosen, true);
+    const QByteArray before = fileHash(db.DbPath());
+    const QStringList oldRows = allRows(db.DbPath());
+    const QByteArray chosenBefore = fileHash(chosen);
+    // An unusual mode the operator gave plan.dll; the restored file keeps it.
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                    | QFile::WriteGroup | QFile::ReadUser | QFile::WriteUser;
+    QVERIFY(QFile::setPermissions(db.DbPath(), mode));
+
+    dialogs.Files.push_back(chosen);
+    dialogs.Answers.push_back(true);
+    int reloads = 0;
+    const bool replaced = restoreAndWait({}, [&] { ++reloads; });
+    // The source is only read (checked before its other program lets go of it).
+    QCOMPARE(fileHash(chosen), chosenBefore);
+    other.reset();
+
+    if (!box.isEmpty()) {
+        QVERIFY(!replaced);
+        QCOMPARE(dialogs.Errors.size(), 1);
+        const QString shown = dialogs.Errors.constFirst();
+        const QString head = box.startsWith(QStringLiteral("无法读取"))
+                                 ? box.arg(chosen)
+                                 : QStringLiteral("“%1”").arg(chosen) + box;
+        QVERIFY2(shown.startsWith(head) && shown.endsWith(QStringLiteral("\r当前数据库没有改变。")),
+                 qPrintable(shown));
+        QVERIFY(dialogs.Questions.isEmpty());
+        QCOMPARE(reloads, 0);
+        QCOMPARE(fileHash(db.DbPath()), before);
+        QVERIFY(!QFileInfo::exists(DatabaseBackup::BakPath(db.DbPath())));
+    } else {
+        QVERIFY2(replaced, qPrintable(dialogs.Errors.join(u'\n')));
+        QCOMPARE(reloads, 1);
+        const QString plan = db.DbPath();
+        // Only the program's three tables: no trigger, view or index came along.
+        QCOMPARE(SqlColumn(plan, QStringLiteral("select type || ' ' || name from sqlite_master "
+                                                "where name not like 'sqlite%' order by name")),
+                 (QStringList{"table tb_Holiday", "table tb_Log", "table tb_Plan"}));
+        const QString fresh = QDir(db.Folder()).filePath(QStringLiteral("fresh.db"));
+        ExecSql(fresh, QString::fromUtf8(kPlanSchemaSql));
+        QCOMPARE(schemaOf(plan), schemaOf(fresh));
+        QFile::remove(fresh);
+        QCOMPARE(allRows(plan), expected);
+        QCOMPARE(nonTextCells(plan), QStringLiteral("0"));
+        QCOMPARE(rows(plan, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+        // The header is a plain rollback-journal database's.
+        QCOMPARE(SqlColumn(plan, QStringLiteral("pragma journal_mode")),
+                 QStringList{QStringLiteral("delete")});
+        if (Source(source) == Good)
+            QCOMPARE(SqlColumn(plan, QStringLiteral("select seq from sqlite_sequence where "
+                                                    "name = 'tb_Plan'")),
+                     QStringList{QStringLiteral("50")});
+        QCOMPARE(allRows(DatabaseBackup::BakPath(plan)), oldRows);
+        QCOMPARE(QFile::permissions(plan), mode);
+
+        // The program's own log write leaves every plan and holiday in place.
+        const int plans =
+            SqlColumn(plan, QStringLiteral("select count(*) from tb_Plan")).value(0).toInt();
+        const int holidays =
+            SqlColumn(plan, QStringLiteral("select count(*) from tb_Holiday")).value(0).toInt();
+        PlanFields logged;
+        logged.PlanType = kDaily;
+        logged.PlanName = QStringLiteral("上课铃");
+        QVERIFY(PlanStore::AppendLog(QStringLiteral("2026-10-09 08:01:00"), logged,
+                                     QStringLiteral("成功完成")));
+        QCOMPARE(SqlColumn(plan, QStringLiteral("select count(*) from tb_Plan")),
+                 QStringList{QString::number(plans)});
+        QCOMPARE(SqlColumn(plan, QStringLiteral("select count(*) from tb_Holiday")),
+                 QStringList{QString::number(holidays)});
+        // The program reads the values as the text they are.
+        if (Source(source) == NumericColumns) {
+            ResultTable monthly = PlanStore::SelectPlansOfKind(QStringLiteral("每月定时播放"));
+            QCOMPARE(monthly.RowCount(), 1);
+            QCOMPARE(monthly.FieldAsText(QStringLiteral("PlayDate")), QStringLiteral("10"));
+            QCOMPARE(monthly.FieldAsText(QStringLiteral("BeginTime")), QStringLiteral("08:00:00"));
+            QCOMPARE(monthly.FieldAsText(QStringLiteral("PlanName")), QStringLiteral("2026.0"));
+        }
+    }
+    // Nothing stray beside plan.dll or the source.
+    for (const QString &path : {db.DbPath(), chosen})
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            QVERIFY2(!QFileInfo::exists(path + QLatin1String(suffix)),
+                     qPrintable(path + QLatin1String(suffix)));
+    QCOMPARE(QDir(db.Folder()).entryList({QStringLiteral("plan.dll.*-*")}, QDir::Files),
+             QStringList());
+}
+
+void tst_DatabaseBackup::windowThreadTurnsWhileCopying_data()
+{
+    QTest::addColumn<int>("job");
+    QTest::addRow("restore of a large file") << 0;
+    QTest::addRow("restore of a file another program locks for a second") << 1;
+    QTest::addRow("backup of a large plan.dll") << 2;
+}
+
+// The check and the copy run beside the window's thread: a timer of that thread keeps
+// ticking. A lock the window's thread lets go of during the check is waited out: with the
+// check on that thread the lock could not end before the check gave up.
+void tst_DatabaseBackup::windowThreadTurnsWhileCopying()
+{
+    QFETCH(int, job);
+    const bool locked = job == 1, backup = job == 2;
+    FakeDialogs dialogs;
+    TestDatabase db;
+    const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("大.dll"));
+    ExecSql(chosen, QString::fromLatin1(kTables) + QString::fromUtf8(kRows));
+    constexpr int kLogRows = 1200000;
+    std::unique_ptr<OtherProgram> other;
+    if (locked) {
+        other = std::make_unique<OtherProgram>(chosen);
+        other->Exec("begin exclusive; insert into tb_Holiday(HolidayName) values('锁住时写的')");
+        QTimer::singleShot(1000, [&] { other->Exec("commit"); });
+    } else {
+        const QString large = backup ? db.DbPath() : chosen;
+        ExecSql(large,
+                QStringLiteral(
+                    "insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,"
+                    "EndTime,MusicUrl,LimitBeginDate,LimitEndDate) with recursive n(i) as "
+                    "(select 1 union all select i + 1 from n where i < %1) select "
+                    "'2026-01-01 08:00:00','每天定时播放','成功完成','上课铃 ' || i,'每天',"
+                    "'08:00:00','08:01:00','/home/user/音乐/铃声/上课铃-' || i || '.mp3',"
+                    "'不限制','不限制' from n")
+                    .arg(kLogRows));
+        qInfo("source: %lld MB", QFileInfo(large).size() >> 20);
+    }
+
+    QElapsedTimer clock;
+    qint64 last = 0, largestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        largestGap = std::max(largestGap, now - last);
+        last = now;
+        ++ticks;
+    });
+    const QString target = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
+    dialogs.Files.push_back(backup ? target : chosen);
+    dialogs.Answers.push_back(true);
+    clock.start();
+    ticker.start(20);
+    const bool done = backup ? backupAndWait() : restoreAndWait({}, {});
+    const qint64 took = clock.elapsed();
+    ticker.stop();
+    other.reset();
+    qInfo("%s took %lld ms; 20 ms timer ticked %d times, largest gap %lld ms",
+          backup ? "backup" : "restore", took, ticks, largestGap);
+    QVERIFY2(done, qPrintable(dialogs.Errors.join(u'\n')));
+    if (locked)
+        QCOMPARE(SqlColumn(db.DbPath(), QStringLiteral("select count(*) from tb_Holiday")),
+                 QStringList{QStringLiteral("3")});
+    else
+        QCOMPARE(
+            SqlColumn(backup ? target : db.DbPath(), QStringLiteral("select count(*) from tb_Log")),
+            QStringList{QString::number(kLogRows + (backup ? 0 : 1))});
+    // A frozen thread would show the whole check as one gap (seconds); the bound leaves room
+    // for a loaded machine.
+    QVERIFY2(largestGap < 1500, qPrintable(QString::number(largestGap)));
+}
+
+// One backup or restore at a time: a second command while one runs says so and asks nothing.
+void tst_DatabaseBackup::secondCommandWhileOneRunsIsRefused()
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
+    ExecSql(chosen, QString::fromLatin1(kTables) + QString::fromUtf8(kRows));
+    dialogs.Files.push_back(chosen);
+    dialogs.Answers.push_back(true);
+    std::optional<bool> first;
+    RestoreDatabaseCommand({}, {}, [&](bool replaced) { first = replaced; });
+    QVERIFY(TDatabaseJob::Instance().Busy());
+
+    const QString busy = QStringLiteral("正在备份或恢复数据库，请等它完成后再试。");
+    dialogs.Files.push_back(QDir(db.Folder()).filePath(QStringLiteral("另一个.dll")));
+    std::optional<bool> second, third;
+    BackupDatabaseCommand([&](bool copied) { second = copied; });
+    RestoreDatabaseCommand({}, {}, [&](bool replaced) { third = replaced; });
+    QCOMPARE(second, std::optional<bool>(false));
+    QCOMPARE(third, std::optional<bool>(false));
+    QCOMPARE(dialogs.Errors, (QStringList{busy, busy}));
+    QCOMPARE(dialogs.FileRequests.size(), 1);
+
+    QVERIFY(waitFor(first));
+    QVERIFY(!TDatabaseJob::Instance().Busy());
+    QCOMPARE(dialogs.Infos.size(), 1);
+}
+
+void tst_DatabaseBackup::programEndingDuringRestoreLeavesNothing_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addRow("while copying") << false;
+    QTest::addRow("while waiting for another program's lock") << true;
+}
+
+// The program ends while a restore checks and copies: the work gives up, the half-built file
+// goes, no box opens and plan.dll stays as it was.
+void tst_DatabaseBackup::programEndingDuringRestoreLeavesNothing()
+{
+    QFETCH(bool, locked);
+    FakeDialogs dialogs;
+    TestDatabase db;
+    const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("中途.dll"));
+    ExecSql(chosen, QString::fromLatin1(kTables) + QString::fromUtf8(kRows));
+    std::unique_ptr<OtherProgram> other;
+    if (locked) {
+        other = std::make_unique<OtherProgram>(chosen);
+        other->Exec("begin exclusive; delete from tb_Log");
+    } else {
+        ExecSql(chosen, QStringLiteral("insert into tb_Log(CreateTime, PlanName) with recursive "
+                                       "n(i) as (select 1 union all select i + 1 from n where "
+                                       "i < 600000) select '2026-01-01 08:00:00', 'x' || i "
+                                       "from n"));
+    }
+    const QByteArray before = fileHash(db.DbPath());
+    dialogs.Files.push_back(chosen);
+    dialogs.Answers.push_back(true);
+    std::optional<bool> finished;
+    RestoreDatabaseCommand({}, {}, [&](bool replaced) { finished = replaced; });
+    // Well inside the work (the copy, or the lock's wait of several seconds).
+    QThread::msleep(locked ? 300 : 150);
+    TDatabaseJob::Instance().StopAndWait();
+    QCOMPARE(finished, std::optional<bool>(false));
+    QVERIFY(!TDatabaseJob::Instance().Busy());
+    QVERIFY(dialogs.Errors.isEmpty() && dialogs.Infos.isEmpty() && dialogs.Questions.isEmpty());
+    QCOMPARE(fileHash(db.DbPath()), before);
+    QCOMPARE(QDir(db.Folder()).entryList({QStringLiteral("plan.dll*")}, QDir::Files),
+             QStringList{QStringLiteral("plan.dll")});
+    // The next command runs as usual.
+    other.reset();
+    dialogs.Files.push_back(chosen);
+    dialogs.Answers.push_back(true);
+    QVERIFY(restoreAndWait({}, {}));
 }
 
 QTEST_GUILESS_MAIN(tst_DatabaseBackup)

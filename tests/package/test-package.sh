@@ -47,9 +47,14 @@ dpkg-deb -f "$deb" Package Version Depends Recommends | tee "$scratch/control"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Found by the packaging tools (libraries) and named by us (plugins, fonts, translations).
 for dep in libc6 libqt6widgets6 libqt6core6 libsqlite3-0 libpulse0 gstreamer1.0-plugins-good \
-  gstreamer1.0-plugins-base fonts-noto-cjk qt6-translations-l10n; do
+  gstreamer1.0-plugins-base gstreamer1.0-pulseaudio fonts-noto-cjk qt6-translations-l10n; do
   grep -E -q "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
+# The one MP3 decoder the program plays through (mpg123audiodec) comes from a package it
+# depends on, not from one that happens to be installed here.
+decoder_pkg=$(dpkg -S '*/gstreamer-1.0/libgstmpg123.so' | head -1 | cut -d: -f1)
+[ -n "$decoder_pkg" ] || fail "no installed package holds mpg123audiodec"
+grep -E -q "(^|, )$decoder_pkg( |,|$)" <<<"$depends" || fail "Depends lacks $decoder_pkg (mpg123audiodec)"
 # Every dependency is a real package: one of each group of alternatives is installed here.
 IFS=',' read -ra groups <<<"$depends"
 for group in "${groups[@]}"; do

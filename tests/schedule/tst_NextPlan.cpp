@@ -26,6 +26,7 @@ private slots:
     void text();
     void gathersOnlyWhenListsChangeOrDayTurns();
     void agreesWithTheScan();
+    void tomorrowsFirstIsWhatTheScanQueuesFirst();
 };
 
 void tst_NextPlan::text_data()
@@ -72,27 +73,68 @@ void tst_NextPlan::text_data()
         << morning
         << QStringList{u"D|坏|每天|08:00:00|2015-02-30|2015-03-31"_s, u"D|日|每天|10:00:00"_s}
         << QStringList{} << u"下一个计划：10:00:00 日（还有 02:12:34）"_s;
-    QTest::addRow("weekday not today")
-        << morning << QStringList{u"W|周|一二四五六日|08:00:00"_s} << QStringList{} << none;
+    // Nothing left today: tomorrow's first plan, by the same rules.
+    QTest::addRow("weekday not today, tomorrow")
+        << morning << QStringList{u"W|周|一二四五六日|08:00:00"_s} << QStringList{}
+        << u"下一个计划：明天 08:00:00 周（还有 24:12:34）"_s;
+    QTest::addRow("weekday neither today nor tomorrow")
+        << morning << QStringList{u"W|周|一二五六日|08:00:00"_s} << QStringList{} << none;
     QTest::addRow("month day today")
         << morning << QStringList{u"M|月|每月18号|20:00:00"_s} << QStringList{}
         << u"下一个计划：20:00:00 月（还有 12:12:34）"_s;
-    QTest::addRow("month day not today")
+    QTest::addRow("month day not today, tomorrow")
         << morning << QStringList{u"M|月|每月19号|08:00:00"_s, u"M|零|每月08号|08:00:00"_s}
-        << QStringList{} << none;
+        << QStringList{} << u"下一个计划：明天 08:00:00 月（还有 24:12:34）"_s;
+    QTest::addRow("month day neither today nor tomorrow")
+        << morning << QStringList{u"M|零|每月08号|08:00:00"_s} << QStringList{} << none;
     QTest::addRow("once-only plan tomorrow")
-        << morning << QStringList{u"O|单|2015-03-19|08:00:00"_s} << QStringList{} << none;
+        << morning << QStringList{u"O|单|2015-03-19|08:00:00"_s} << QStringList{}
+        << u"下一个计划：明天 08:00:00 单（还有 24:12:34）"_s;
+    QTest::addRow("once-only plan the day after tomorrow")
+        << morning << QStringList{u"O|单|2015-03-20|08:00:00"_s} << QStringList{} << none;
     QTest::addRow("nothing left today")
         << morning << QStringList{u"D|早|每天|07:00:00"_s, u"O|单|2015-03-18|07:47:25"_s}
-        << QStringList{} << none;
+        << QStringList{} << u"下一个计划：明天 07:00:00 早（还有 23:12:34）"_s;
     QTest::addRow("the current second is no longer ahead")
-        << morning << QStringList{u"D|日|每天|07:47:26"_s} << QStringList{} << none;
+        << morning << QStringList{u"D|日|每天|07:47:26"_s} << QStringList{}
+        << u"下一个计划：明天 07:47:26 日（还有 24:00:00）"_s;
+    QTest::addRow("a plan left today comes before tomorrow's earlier one")
+        << morning << QStringList{u"D|早|每天|07:00:00"_s, u"O|晚|2015-03-18|23:00:00"_s}
+        << QStringList{} << u"下一个计划：23:00:00 晚（还有 15:12:34）"_s;
+    QTest::addRow("at 23:59:50, a plan at 00:00:00")
+        << u"2015-03-18 23:59:50"_s << QStringList{u"D|零点|每天|00:00:00"_s} << QStringList{}
+        << u"下一个计划：明天 00:00:00 零点（还有 00:00:10）"_s;
+    QTest::addRow("tomorrow's holiday holds back its repeating kinds only")
+        << u"2015-03-18 23:00:00"_s
+        << QStringList{u"D|日|每天|07:00:00"_s, u"W|周|四|07:30:00"_s, u"M|月|每月19号|08:00:00"_s,
+                       u"O|单|2015-03-19|09:00:00"_s}
+        << QStringList{u"on|2015-03-19|2015-03-20"_s}
+        << u"下一个计划：明天 09:00:00 单（还有 10:00:00）"_s;
+    QTest::addRow("holiday ending today")
+        << u"2015-03-18 23:00:00"_s << QStringList{u"D|日|每天|07:00:00"_s}
+        << QStringList{u"on|2015-03-10|2015-03-18"_s}
+        << u"下一个计划：明天 07:00:00 日（还有 08:00:00）"_s;
+    QTest::addRow("limit range holds it back from tomorrow")
+        << u"2015-03-18 23:00:00"_s
+        << QStringList{u"D|限|每天|06:00:00|2015-03-19|2015-03-19"_s, u"D|日|每天|07:00:00"_s}
+        << QStringList{} << u"下一个计划：明天 07:00:00 日（还有 08:00:00）"_s;
+    QTest::addRow("limit range ending today")
+        << u"2015-03-18 23:00:00"_s
+        << QStringList{u"D|限|每天|06:00:00|2015-03-01|2015-03-18"_s, u"D|日|每天|07:00:00"_s}
+        << QStringList{} << u"下一个计划：明天 06:00:00 限（还有 07:00:00）"_s;
+    QTest::addRow("month's end to the first")
+        << u"2015-03-31 23:59:59"_s
+        << QStringList{u"M|首|每月1号|00:00:00"_s, u"M|末|每月31号|06:00:00"_s} << QStringList{}
+        << u"下一个计划：明天 00:00:00 首（还有 00:00:01）"_s;
+    QTest::addRow("disabled plan tomorrow")
+        << u"2015-03-18 23:00:00"_s << QStringList{u"O|关|2015-03-19|08:00:00|off"_s}
+        << QStringList{} << none;
     QTest::addRow("a plan at 23:59:59")
         << u"2015-03-18 23:59:58"_s << QStringList{u"D|晚|每天|23:59:59"_s} << QStringList{}
         << u"下一个计划：23:59:59 晚（还有 00:00:01）"_s;
     QTest::addRow("at 23:59:59 itself")
         << u"2015-03-18 23:59:59"_s << QStringList{u"D|晚|每天|23:59:59"_s} << QStringList{}
-        << none;
+        << u"下一个计划：明天 23:59:59 晚（还有 24:00:00）"_s;
     QTest::addRow("disabled plan")
         << morning << QStringList{u"D|关|每天|08:00:00|off"_s, u"O|关单|2015-03-18|08:00:00|off"_s}
         << QStringList{} << none;
@@ -134,12 +176,13 @@ void tst_NextPlan::gathersOnlyWhenListsChangeOrDayTurns()
         f.clock.AdvanceSeconds(1);
         f.next.Text();
     }
-    QCOMPARE(f.next.Text(), u"今天没有待播放的计划"_s);
+    const QString tomorrow = u"下一个计划：明天 00:00:05 早（还有 11:59:55）"_s;
+    QCOMPARE(f.next.Text(), tomorrow);
     QCOMPARE(f.next.Gathered(), 1);
 
     // A plan stored but not yet loaded is not seen; the reload shows it.
     f.AddPlan(u"W|周|三|13:00:00"_s);
-    QCOMPARE(f.next.Text(), u"今天没有待播放的计划"_s);
+    QCOMPARE(f.next.Text(), tomorrow);
     LoadPlanList(f.lists.vstWeek, kWeekly);
     QCOMPARE(f.next.Text(), u"下一个计划：13:00:00 周（还有 00:59:50）"_s);
     QCOMPARE(f.next.Gathered(), 2);
@@ -147,7 +190,7 @@ void tst_NextPlan::gathersOnlyWhenListsChangeOrDayTurns()
     // A holiday loaded for today holds it back.
     f.AddHoliday(u"on|2015-03-18|2015-03-18"_s);
     LoadHolidayList(f.lists.vstHoliday);
-    QCOMPARE(f.next.Text(), u"今天没有待播放的计划"_s);
+    QCOMPARE(f.next.Text(), tomorrow);
 
     // The day turns: the holiday is over and the early plan is ahead again.
     f.clock.Set(At(u"2015-03-19 00:00:00"_s));
@@ -194,6 +237,52 @@ void tst_NextPlan::agreesWithTheScan()
         // The line looks ahead from each second, so a plan at 00:00:00 is never announced.
         QVERIFY2(!queued.isEmpty(), qPrintable(day.toString()));
         QCOMPARE(announced, queued);
+    }
+}
+
+// Announced the evening before, tomorrow's first plan is the first the scan queues after
+// midnight, at the second announced: across a holiday's start, the days a limit range holds a
+// plan back and a month's end.
+void tst_NextPlan::tomorrowsFirstIsWhatTheScanQueuesFirst()
+{
+    Fixture f;
+    TDuePlanScan scan(f.lists);
+    for (const QString &p : {
+             u"O|单|2015-10-01|06:00:00"_s,
+             u"D|日|每天|07:00:00"_s,
+             u"D|零|每天|00:00:00|2015-10-09|2015-11-01"_s,
+             u"W|周|四五|08:00:00"_s,
+             u"M|首|每月1号|00:00:01"_s,
+         })
+        f.AddPlan(p);
+    f.AddHoliday(u"on|2015-10-01|2015-10-07"_s);
+    f.Load();
+
+    const std::pair<QDate, QString> evenings[] = {
+        {QDate(2015, 9, 30), u"06:00:00 单"_s},
+        {QDate(2015, 10, 7), u"00:00:00 零"_s},
+        {QDate(2015, 10, 8), u"07:00:00 日"_s},
+        {QDate(2015, 10, 31), u"00:00:01 首"_s},
+    };
+    for (const auto &[evening, expected] : evenings) {
+        f.clock.Set(evening, QTime(23, 59, 59));
+        scan.tmrCheckPlanTimer();
+        f.lists.vstPlaying.Clear();
+        const TNextPlan::Entry e = f.next.Upcoming();
+        QVERIFY2(e.Tomorrow, qPrintable(evening.toString()));
+        QCOMPARE(e.Begin.toString(u"HH:mm:ss"_s) + u' ' + e.Name, expected);
+
+        QString first;
+        const QDate day = evening.addDays(1);
+        for (int s = 0; s < 86400 && first.isEmpty(); ++s) {
+            f.clock.Set(day, QTime(0, 0, 0).addSecs(s));
+            scan.tmrCheckPlanTimer();
+            if (f.lists.vstPlaying.GetRowCount() > 0)
+                first = f.lists.vstPlaying.GetCell(PlanCol::BeginTime, 0) + u' '
+                        + f.lists.vstPlaying.GetCell(PlanCol::PlanName, 0);
+        }
+        f.lists.vstPlaying.Clear();
+        QCOMPARE(first, expected);
     }
 }
 

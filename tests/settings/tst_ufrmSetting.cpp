@@ -7,11 +7,13 @@
 #include "common/ScopedEnv.h"
 #include "common/TestDatabase.h"
 #include "settings/IniHelper.h"
+#include "settings/SettingsSchema.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -101,7 +103,9 @@ private slots:
 
     void controlsAndTexts();
     void withoutConfigEverythingIsOff();
-    void saveWritesThirteenKeysAndReadsBack();
+    void saveWritesFourteenKeysAndReadsBack();
+    void sleepHoldIsOnUnlessSwitchedOff_data();
+    void sleepHoldIsOnUnlessSwitchedOff();
     void autorunComesBeforeTheKeys();
     void saveAfterFailedAutorunStoresItOff();
     void autorunEntryThroughXdgFolder();
@@ -153,7 +157,7 @@ void tst_ufrmSetting::withoutConfigEverythingIsOff()
     VerifyFieldsFollowBoxes(form);
 }
 
-void tst_ufrmSetting::saveWritesThirteenKeysAndReadsBack()
+void tst_ufrmSetting::saveWritesFourteenKeysAndReadsBack()
 {
     TfrmSetting form(FAutorun);
     Show(form);
@@ -171,6 +175,8 @@ void tst_ufrmSetting::saveWritesThirteenKeysAndReadsBack()
     form.tpShutdown[2]->setTime(QTime(5, 6, 7)); // box off: written all the same
     form.chkRestart[1]->setChecked(true);
     form.tpRestart[1]->setTime(QTime(6, 5, 4));
+    QVERIFY(form.chkInhibitSleep->isChecked()); // on unless switched off
+    form.chkInhibitSleep->setChecked(false);
     QTest::mouseClick(form.btnSave, Qt::LeftButton);
 
     QCOMPARE(FAutorun.Calls,
@@ -188,7 +194,8 @@ void tst_ufrmSetting::saveWritesThirteenKeysAndReadsBack()
                                       "Restart3=0\n"
                                       "RestTime1=00:00:00\n"
                                       "RestTime2=06:05:04\n"
-                                      "RestTime3=00:00:00\n"));
+                                      "RestTime3=00:00:00\n"
+                                      "InhibitSleep=0\n"));
     QCOMPARE(form.lblMsg->text(), u"提示: 08:30:15 设置保存成功！"_s);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(restTime3AtSignal, u"00:00:00"_s);
@@ -203,6 +210,7 @@ void tst_ufrmSetting::saveWritesThirteenKeysAndReadsBack()
     Show(other);
     QCOMPARE(Boxes(other), boxes);
     QCOMPARE(Times(other), times);
+    QVERIFY(!other.chkInhibitSleep->isChecked());
     VerifyFieldsFollowBoxes(other);
     QCOMPARE(other.lblMsg->text(), u"提示: -"_s);
 
@@ -213,6 +221,36 @@ void tst_ufrmSetting::saveWritesThirteenKeysAndReadsBack()
     QCOMPARE(scheduler.ShutTime(0), u"22:30:00"_s);
     QVERIFY(!scheduler.Shutdown(2));
     QCOMPARE(scheduler.RestTime(1), u"06:05:04"_s);
+}
+
+void tst_ufrmSetting::sleepHoldIsOnUnlessSwitchedOff_data()
+{
+    QTest::addColumn<QByteArray>("config"); // "dir": Config.ini is a folder, it cannot be read
+    QTest::addColumn<bool>("on");
+
+    QTest::addRow("no file") << QByteArray() << true;
+    QTest::addRow("no key") << QByteArray("[Main]\nAutorun=-1\n") << true;
+    QTest::addRow("switched off") << QByteArray("[Main]\nInhibitSleep=0\n") << false;
+    QTest::addRow("switched on, hexadecimal") << QByteArray("[main]\ninhibitsleep=$1\n") << true;
+    QTest::addRow("not a number") << QByteArray("[Main]\nInhibitSleep=否\n") << true;
+    QTest::addRow("empty") << QByteArray("[Main]\nInhibitSleep=\n") << true;
+    QTest::addRow("file that cannot be read") << QByteArray("dir") << true;
+}
+
+void tst_ufrmSetting::sleepHoldIsOnUnlessSwitchedOff()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, on);
+    if (config == "dir")
+        QVERIFY(QDir(FDb->Folder()).mkdir(u"Config.ini"_s));
+    else if (!config.isEmpty())
+        WriteConfig(config);
+
+    QCOMPARE(SettingsSchema::ReadInhibitSleep(IniHelper::ConfigFile), on);
+    TfrmSetting form(FAutorun);
+    Show(form);
+    QCOMPARE(form.chkInhibitSleep->text(), u"有待播放的计划时阻止电脑休眠"_s);
+    QCOMPARE(form.chkInhibitSleep->isChecked(), on);
 }
 
 void tst_ufrmSetting::autorunComesBeforeTheKeys()
@@ -331,6 +369,7 @@ void tst_ufrmSetting::resetUnticksAllAndSavesNothing()
     QTest::mouseClick(form.btnReset, Qt::LeftButton);
     QCOMPARE(Boxes(form), QList<bool>(7, false));
     VerifyFieldsFollowBoxes(form);
+    QVERIFY(form.chkInhibitSleep->isChecked());         // not a timed action: left as it is
     QCOMPARE(form.tpShutdown[1]->time(), QTime(10, 0)); // times are kept
     QCOMPARE(ReadConfig(), before);
     QCOMPARE(saved.count(), 0);

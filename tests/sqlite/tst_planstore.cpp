@@ -52,6 +52,8 @@ private slots:
     void appendLogStampsTheClock();
     void selectLogTodayOnly();
     void emptyTables();
+    void changesCountTheRowsTouched_data();
+    void changesCountTheRowsTouched();
 
 private:
     TestDatabase *FDb = nullptr;
@@ -298,6 +300,56 @@ void tst_PlanStore::emptyTables()
     QVERIFY(PlanStore::SelectOnceQueue().Eof());
     QVERIFY(!PlanStore::PlanNameExists(kOnce, "x"));
     QVERIFY(PlanStore::DeleteAllHolidays());
+}
+
+void tst_PlanStore::changesCountTheRowsTouched_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("deletedFirst");
+    QTest::addColumn<int>("changes");
+    for (const char *statement : {"UpdatePlan", "UpdateHoliday", "SetPlanStatus"}) {
+        QTest::addRow("%s", statement) << statement << false << 1;
+        QTest::addRow("%s, row deleted", statement) << statement << true << 0;
+    }
+    QTest::addRow("SetAllPlansStatusOfKind") << "SetAllPlansStatusOfKind" << false << 2;
+    QTest::addRow("DeleteAllPlansOfKind") << "DeleteAllPlansOfKind" << false << 3;
+}
+
+// An editor tells a change that found its row from one whose row was deleted meanwhile.
+void tst_PlanStore::changesCountTheRowsTouched()
+{
+    QFETCH(QString, statement);
+    QFETCH(bool, deletedFirst);
+    QFETCH(int, changes);
+    // IDs that are not row numbers: a few rows come and go first.
+    for (int i = 0; i < 3; ++i)
+        FDb->AddPlan(kWeekly, kEnabled, "gone", "每周一", "08:00:00", "08:01:00");
+    FDb->Exec("delete from tb_Plan");
+    FDb->AddHoliday("gone", kEnabled, "2015-01-01", "2015-01-01");
+    FDb->Exec("delete from tb_Holiday");
+    const qint64 plan = FDb->AddPlan(kDaily, kEnabled, "a", "每天", "08:00:00", "08:01:00");
+    FDb->AddPlan(kDaily, kDisabled, "b", "每天", "09:00:00", "09:01:00");
+    FDb->AddPlan(kDaily, kWaiting, "c", "每天", "10:00:00", "10:01:00");
+    const qint64 holiday = FDb->AddHoliday("国庆", kEnabled, "2015-10-01", "2015-10-07");
+    if (deletedFirst) {
+        QVERIFY(PlanStore::DeletePlan(kDaily, QString::number(plan)));
+        QVERIFY(PlanStore::DeleteHoliday(QString::number(holiday)));
+    }
+
+    DbResult r;
+    if (statement == "UpdatePlan")
+        r = PlanStore::UpdatePlan(QString::number(plan), "a2", "每天", "08:00:00", "08:02:00",
+                                  "/m.mp3", "不限制", "不限制");
+    else if (statement == "UpdateHoliday")
+        r = PlanStore::UpdateHoliday(QString::number(holiday), "国庆2", "2015-10-01", "2015-10-08");
+    else if (statement == "SetPlanStatus")
+        r = PlanStore::SetPlanStatus(QString::number(plan), kDisabled);
+    else if (statement == "SetAllPlansStatusOfKind")
+        r = PlanStore::SetAllPlansStatusOfKind(kDaily, kDisabled);
+    else
+        r = PlanStore::DeleteAllPlansOfKind(kDaily);
+    QVERIFY(r.Ok);
+    QCOMPARE(r.Changes, changes);
 }
 
 QTEST_GUILESS_MAIN(tst_PlanStore)

@@ -1,0 +1,188 @@
+#include "schedule/MissedBells.h"
+
+#include "GHelper/Sqlite/DatabaseError.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/WriteJournal.h"
+#include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
+#include "schedule/DueRules.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+using MissedBellStore::TMissedBell;
+
+namespace MissedBells {
+namespace {
+
+constexpr int kSecondsPerDay = 24 * 60 * 60;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MissedBells", text);
+}
+
+struct Candidate
+{
+    TMissedBell Bell;
+    int KindOrder = 0;
+    int Row = 0;
+};
+
+// The bells of one day with their begin second in [fromSecond, toSecond) (seconds of the day).
+void FindOnDay(const TMainLists &lists, const QDate &day, int fromSecond, int toSecond,
+               const AlreadyLogged &logged, QList<Candidate> &found)
+{
+    if (fromSecond >= toSecond)
+        return;
+    const bool holiday = DueRules::IsHoliday(lists.vstHoliday, day);
+    const std::pair<PlanKind, const TVirtualTreeAdapter *> steps[] = {
+        {PlanKind::Once, &lists.vstOnce},
+        {PlanKind::Daily, &lists.vstDay},
+        {PlanKind::Weekly, &lists.vstWeek},
+        {PlanKind::Monthly, &lists.vstMonth},
+    };
+    for (int k = 0; k < 4; ++k) {
+        const auto [kind, list] = steps[k];
+        for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
+            const TGridData *row = list->GetRow(i);
+            if (!row)
+                continue;
+            // The begin time first, as the scan does: it rules out nearly every row.
+            const QTime begin = DueRules::ReadBeginTime(row->Cells[PlanCol::BeginTime]);
+            if (!begin.isValid())
+                continue;
+            const int second = begin.msecsSinceStartOfDay() / 1000;
+            if (second < fromSecond || second >= toSecond)
+                continue;
+            // Plans whose dates do not read are skipped, as by the scan (which reports them).
+            if (DueRules::PlaysOn(kind, *row, day, holiday) != DueRules::Verdict::Plays)
+                continue;
+            const PlanFields plan = ReadPlanRow(*row);
+            if (logged && logged(plan, day))
+                continue;
+            found << Candidate{{plan, QDateTime(day, QTime(0, 0).addSecs(second))}, k, i};
+        }
+    }
+}
+
+} // namespace
+
+QList<TMissedBell> Find(const TMainLists &lists, const QDateTime &from, const QDateTime &to,
+                        const AlreadyLogged &logged, int catchUpSeconds)
+{
+    if (!from.isValid() || !to.isValid())
+        return {};
+    // Whole seconds: a bell belongs to the second it begins in.
+    const auto second = [](const QDateTime &t) {
+        const QTime time = t.time();
+        return QDateTime(t.date(), QTime(time.hour(), time.minute(), time.second()));
+    };
+    const QDateTime end = second(to);
+    QDateTime start = second(from);
+    // The scan still plays the last seconds before `to`, on the same day only.
+    QDateTime until = end.addSecs(-qMax(0, catchUpSeconds));
+    const QDateTime midnight(end.date(), QTime(0, 0));
+    if (until < midnight)
+        until = midnight;
+    const QDateTime earliest(end.date().addDays(-MaxDaysBack), QTime(0, 0));
+    if (start < earliest)
+        start = earliest;
+
+    QList<Candidate> found;
+    for (QDate day = start.date(); start < until && day <= until.date(); day = day.addDays(1)) {
+        const int fromSecond = day == start.date() ? start.time().msecsSinceStartOfDay() / 1000 : 0;
+        const int toSecond =
+            day == until.date() ? until.time().msecsSinceStartOfDay() / 1000 : kSecondsPerDay;
+        FindOnDay(lists, day, fromSecond, toSecond, logged, found);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.Bell.Begin != b.Bell.Begin)
+            return a.Bell.Begin < b.Bell.Begin;
+        if (a.KindOrder != b.KindOrder)
+            return a.KindOrder < b.KindOrder;
+        return a.Row < b.Row;
+    });
+    QList<TMissedBell> bells;
+    bells.reserve(found.size());
+    for (const Candidate &c : found)
+        bells << c.Bell;
+    return bells;
+}
+
+TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, int catchUpSeconds)
+{
+    TOutcome outcome;
+    if (!from.isValid() || !to.isValid() || from >= to) {
+        outcome.Checked = true;
+        return outcome;
+    }
+    const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
+    // A row kept for later is a bell that sounded: it must be in the log before the log is read.
+    TWriteJournal &journal = TWriteJournal::Instance();
+    if (journal.Pending() > 0) {
+        const DbResult flushed = journal.Flush();
+        if (!flushed) {
+            outcome.Error = flushed.Error;
+            return outcome;
+        }
+    }
+    try {
+        const MissedBellStore::TLoggedBells logged = MissedBellStore::TLoggedBells::Read(
+            qMax(from.date(), to.date().addDays(-MaxDaysBack)), to.date());
+        outcome.Missed = Find(
+            lists, from, to,
+            [&logged](const PlanFields &plan, const QDate &day) { return logged.Has(plan, day); },
+            catchUpSeconds);
+    } catch (const DatabaseError &e) {
+        outcome.Error = e.Message();
+        return outcome;
+    }
+    outcome.Checked = true;
+    if (outcome.Missed.isEmpty())
+        return outcome;
+
+    const DbResult written = MissedBellStore::Record(outcome.Missed);
+    if (!written) {
+        // The rows and statuses stay in the journal and go in with its next flush.
+        outcome.Error = written.Error;
+        return outcome;
+    }
+    const bool once =
+        std::any_of(outcome.Missed.cbegin(), outcome.Missed.cend(), [](const TMissedBell &b) {
+            return b.Plan.PlanType == PlanKindText(PlanKind::Once);
+        });
+    try {
+        LoadLogList(lists.vstLog, true);
+        if (once)
+            LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once));
+    } catch (const DatabaseError &e) {
+        outcome.Error = e.Message();
+    }
+    return outcome;
+}
+
+QString ReportText(const TOutcome &outcome)
+{
+    if (!outcome.Checked)
+        return tr("暂时无法检查错过的计划，稍后重试：%1").arg(outcome.Error);
+    if (outcome.Missed.isEmpty())
+        return {};
+    QStringList names;
+    for (const TMissedBell &bell : outcome.Missed.mid(0, 3))
+        names
+            << tr("“%1”（%2）").arg(bell.Plan.PlanName, bell.Begin.toString(PlanText::StampFormat));
+    if (outcome.Missed.size() > 3)
+        names << tr("等");
+    QString text = tr("有 %1 个计划因程序未运行、电脑休眠或时钟调整未能播放，已在运行日志中记为"
+                      "“未播放”：%2")
+                       .arg(outcome.Missed.size())
+                       .arg(names.join(tr("、")));
+    if (!outcome.Error.isEmpty())
+        text += tr("（暂时无法写入数据库，已保留，稍后自动写入：%1）").arg(outcome.Error);
+    return text;
+}
+
+} // namespace MissedBells
