@@ -14,4 +14,3 @@ inline const QString kPlaying = PlanStatusText(PlanStatus::Playing);
 inline const QString kCompleted = PlanStatusText(PlanStatus::Completed);
 inline const QString kStopped = PlanStatusText(PlanStatus::StoppedByUser);
 inline const QString kFailed = PlanStatusText(PlanStatus::PlayFailed);
-inline const QString kNotPlayed = PlanStatusText(PlanStatus::NotPlayed);

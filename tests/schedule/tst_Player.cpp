@@ -18,6 +18,7 @@
 namespace {
 
 const QString kZero = QStringLiteral("00:00:00");
+const QString kNotPlayed = PlanStatusText(PlanStatus::NotPlayed);
 
 class FakeVolume final : public TSoundVolume
 {
