@@ -31,7 +31,7 @@ void TNextPlan::Gather(const QDate &day)
     FStale = false;
     FDay = day;
     FToday.clear();
-    const bool holiday = DueRules::IsHoliday(FLists.vstHoliday, day);
+    const bool holiday = DueRules::IsHoliday(FLists, day);
     const std::pair<PlanKind, const TVirtualTreeAdapter *> lists[] = {
         {PlanKind::Once, &FLists.vstOnce},
         {PlanKind::Daily, &FLists.vstDay},
