@@ -1,10 +1,10 @@
-#include "exchange/CsvReader.h"
+#include "exchange/CsvRead.h"
 
 #include "exchange/CsvExport.h"
 
 #include <QStringDecoder>
 
-namespace CsvReader {
+namespace CsvRead {
 
 std::optional<QList<QStringList>> ReadCsv(const QByteArray &bytes, QString *error)
 {
@@ -83,4 +83,4 @@ std::optional<QList<QStringList>> ReadCsv(const QByteArray &bytes, QString *erro
     return rows;
 }
 
-} // namespace CsvReader
+} // namespace CsvRead
