@@ -35,8 +35,8 @@ public:
     {
         if (!QFile::copy(QStringLiteral(QUELM_EXE), Exe()))
             qFatal("cannot copy %s", QUELM_EXE);
-        WritePlanDatabase(QDir(FDir.path()).filePath(QStringLiteral("plan.dll")), plans,
-                          QString(), holidays);
+        WritePlanDatabase(QDir(FDir.path()).filePath(QStringLiteral("plan.dll")), plans, QString(),
+                          holidays);
     }
     QString Exe() const { return QDir(FDir.path()).filePath(QStringLiteral("quelmChimedeck")); }
 

@@ -104,10 +104,13 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
     }
     if (read.Holidays.isEmpty() && read.RulesCut > 0)
         return fail(QStringLiteral("日历文件“%1”中的 %2 条重复规则无法展开（规则无法识别，"
-                                   "或重复过密，超出每条规则 %3 次的上限）。\r%4")
+                                   "或重复过密，超出每条规则 %3 次、每个文件 %4 次或 %5 秒的"
+                                   "上限）。\r%6")
                         .arg(path)
                         .arg(read.RulesCut)
                         .arg(IcsImport::MaxStepsPerRule)
+                        .arg(IcsImport::MaxStepsPerFile)
+                        .arg(IcsImport::MaxExpandSeconds)
                         .arg(kNothingImported));
     if (read.Holidays.isEmpty())
         return fail(
@@ -164,10 +167,11 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
         summary << QStringLiteral("文件不是 UTF-8 编码，已按 GB18030（GBK）编码读取。");
     if (read.RulesCut > 0)
         summary << QStringLiteral("%1 条重复规则无法完整展开（规则无法识别，或重复过密，超出每条"
-                                  "规则 %2 次、每个文件 %3 次的上限），其日期可能不全。")
+                                  "规则 %2 次、每个文件 %3 次或 %4 秒的上限），其日期可能不全。")
                        .arg(read.RulesCut)
                        .arg(IcsImport::MaxStepsPerRule)
-                       .arg(IcsImport::MaxStepsPerFile);
+                       .arg(IcsImport::MaxStepsPerFile)
+                       .arg(IcsImport::MaxExpandSeconds);
     if (read.HolidaysCut)
         summary << QStringLiteral("日历中的节假日超过每个文件 %1 个的上限，其余的没有导入。")
                        .arg(IcsImport::MaxHolidaysPerFile);

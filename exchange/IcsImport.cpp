@@ -5,6 +5,7 @@
 #include "GHelper/StoredValues.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -176,8 +177,9 @@ qint64 subDailyStep(const icalrecurrencetype &r)
 class RuleExpander
 {
 public:
-    RuleExpander(int *fileSteps, const std::atomic_bool *stop)
+    RuleExpander(int *fileSteps, const QElapsedTimer &fileTime, const std::atomic_bool *stop)
         : FFileSteps(fileSteps)
+        , FFileTime(fileTime)
         , FStop(stop)
     {}
 
@@ -252,7 +254,8 @@ private:
         QDate lastDay;
         int steps = 0;
         for (;;) {
-            if (++steps > MaxStepsPerRule || ++*FFileSteps > MaxStepsPerFile || Stopped())
+            if (++steps > MaxStepsPerRule || ++*FFileSteps > MaxStepsPerFile || Stopped()
+                || (steps % 256 == 0 && FFileTime.hasExpired(MaxExpandSeconds * 1000)))
                 return false;
             const icaltimetype next = icalrecur_iterator_next(it.get());
             if (icaltime_is_null_time(next))
@@ -270,6 +273,7 @@ private:
     }
 
     int *FFileSteps;
+    const QElapsedTimer &FFileTime;
     const std::atomic_bool *FStop;
 };
 
@@ -284,15 +288,15 @@ int marginDays(const Event &e)
 // Appends the occurrences of a recurring event inside the two years from today. False when
 // one of its rules could not be expanded in full (what it gave is kept).
 bool addOccurrences(const Event &e, const QList<Excluded> &excluded, const QDate &today,
-                    const QTimeZone &local, int *fileSteps, const std::atomic_bool *stop,
-                    QList<Holiday> *out)
+                    const QTimeZone &local, int *fileSteps, const QElapsedTimer &fileTime,
+                    const std::atomic_bool *stop, QList<Holiday> *out)
 {
     const QDate limit = today.addYears(2);
     const QDate from = today.addDays(-marginDays(e));
     const QDate to = limit.addDays(2);
     bool whole = true;
     QList<icaltimetype> starts{e.Start};
-    RuleExpander expander(fileSteps, stop);
+    RuleExpander expander(fileSteps, fileTime, stop);
     for (icalproperty *p = icalcomponent_get_first_property(e.Component, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.Component, ICAL_RRULE_PROPERTY))
         whole = expander.Expand(icalproperty_get_rrule(p), e.Start, from, to, &starts) && whole;
@@ -456,6 +460,8 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
     }
 
     int fileSteps = 0;
+    QElapsedTimer fileTime;
+    fileTime.start();
     for (const Event &e : std::as_const(events)) {
         if (result.Holidays.size() >= MaxHolidaysPerFile) {
             result.HolidaysCut = true;
@@ -471,7 +477,8 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
              p; p = icalcomponent_get_next_property(e.Component, ICAL_EXDATE_PROPERTY))
             excluded << Excluded{icalproperty_get_datetime_with_component(p, e.Component),
                                  tzidOf(p)};
-        if (!addOccurrences(e, excluded, today, local, &fileSteps, stop, &result.Holidays))
+        if (!addOccurrences(e, excluded, today, local, &fileSteps, fileTime, stop,
+                            &result.Holidays))
             ++result.RulesCut;
     }
     if (result.Holidays.size() > MaxHolidaysPerFile) {

@@ -23,9 +23,11 @@ struct Holiday
 
 // How far a calendar is expanded. A rule gives at most one holiday a day; stepping through a
 // rule one occurrence at a time (a rule with COUNT and BY parts) stops after MaxStepsPerRule
-// steps, a file after MaxStepsPerFile; a file gives at most MaxHolidaysPerFile holidays.
+// steps, a file after MaxStepsPerFile steps or MaxExpandSeconds of stepping; a file gives at
+// most MaxHolidaysPerFile holidays.
 constexpr int MaxStepsPerRule = 100000;
 constexpr int MaxStepsPerFile = 1000000;
+constexpr int MaxExpandSeconds = 10;
 constexpr int MaxHolidaysPerFile = 10000;
 
 enum class ReadStatus {

@@ -116,9 +116,9 @@ void tst_CsvExport::readCsv_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<QStringList>>("rows");
     using Rows = QList<QStringList>;
-    QTest::addRow("CR LF with byte-order mark")
-        << QByteArray("\xEF\xBB\xBF"
-                      "a,b\r\nc,d\r\n") << Rows{{"a", "b"}, {"c", "d"}};
+    QTest::addRow("CR LF with byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                              "a,b\r\nc,d\r\n")
+                                                << Rows{{"a", "b"}, {"c", "d"}};
     QTest::addRow("LF without mark, no break at the end")
         << QByteArray("a,b\nc,d") << Rows{{"a", "b"}, {"c", "d"}};
     QTest::addRow("quoted comma, quote, CR LF and LF")
@@ -170,9 +170,10 @@ void tst_CsvExport::namesRoundTripExactly_data()
           QStringLiteral("=\"引号\"\r\n第二行"), QStringLiteral("'=已有撇号"),
           QStringLiteral("''@两个撇号"), QStringLiteral("'"), QStringLiteral("\t制表符"),
           QStringLiteral("\r回车"), QStringLiteral("=HYPERLINK(\"http://a.example\",\"点我\")")})
-        QTest::addRow("%s", qPrintable(QString(name).replace(QLatin1Char('\r'), QStringLiteral("\\r"))
-                                            .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
-                                            .replace(QLatin1Char('\t'), QStringLiteral("\\t"))))
+        QTest::addRow("%s", qPrintable(QString(name)
+                                           .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                                           .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                           .replace(QLatin1Char('\t'), QStringLiteral("\\t"))))
             << name;
 }
 

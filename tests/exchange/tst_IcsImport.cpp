@@ -281,8 +281,8 @@ void tst_IcsImport::denseRulesGiveEachDayOnce_data()
                "SUMMARY:三天|DTSTART:20000101T080000|RRULE:FREQ=DAILY;INTERVAL=3;BYHOUR=8,20")
         << 244 << kToday << QDate(2029, 2, 27) << 0;
     // COUNT with BY parts can only be stepped from DTSTART: a bound, told, not a freeze.
-    QTest::addRow("every minute of nine o'clock, counted, since 2000")
-        << QByteArray("SUMMARY:九点|DTSTART:20000101T090000|RRULE:FREQ=MINUTELY;BYHOUR=9;"
+    QTest::addRow("every half minute, counted, since 2000")
+        << QByteArray("SUMMARY:半分|DTSTART:20000101T090000|RRULE:FREQ=MINUTELY;BYSECOND=0,30;"
                       "COUNT=2000000000")
         << 0 << QDate() << QDate() << 1;
 }
@@ -372,8 +372,8 @@ void tst_IcsImport::commandTellsBoundsAndLongHolidays_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<int>("stored");
 
-    const QByteArray dense = "SUMMARY:九点|DTSTART:20000101T090000"
-                             "|RRULE:FREQ=MINUTELY;BYHOUR=9;COUNT=2000000000";
+    const QByteArray dense = "SUMMARY:半分|DTSTART:20000101T090000"
+                             "|RRULE:FREQ=MINUTELY;BYSECOND=0,30;COUNT=2000000000";
     const QByteArray endless = "SUMMARY:全部|DTSTART;VALUE=DATE:00010101|DTEND;VALUE=DATE:99991231";
     const QByteArray year = "SUMMARY:整年|DTSTART;VALUE=DATE:20270101|DTEND;VALUE=DATE:20280101";
     const QByteArray yearAndDay =
@@ -384,13 +384,14 @@ void tst_IcsImport::commandTellsBoundsAndLongHolidays_data()
     QTest::addRow("only a rule too dense to expand: its own message")
         << QList<QByteArray>{dense} << QList<bool>{} << QStringList{}
         << QStringLiteral("日历文件“%1”中的 1 条重复规则无法展开（规则无法识别，或重复过密，"
-                          "超出每条规则 100000 次的上限）。\r未导入任何节假日。")
+                          "超出每条规则 100000 次、每个文件 1000000 次或 10 秒的上限）。\r"
+                          "未导入任何节假日。")
         << QString() << 0;
     QTest::addRow("a dense rule beside a holiday: imported, and told")
         << QList<QByteArray>{dense, plain} << QList<bool>{} << QStringList{} << QString()
         << QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。\r1 条重复规则无法完整展开"
                           "（规则无法识别，或重复过密，超出每条规则 100000 次、每个文件 1000000 "
-                          "次的上限），其日期可能不全。")
+                          "次或 10 秒的上限），其日期可能不全。")
         << 1;
     QTest::addRow("0001 to 9999 left out on No")
         << QList<QByteArray>{endless, plain} << QList<bool>{false}

@@ -81,7 +81,9 @@ void tst_TargetFile::onlyRegularFilesAreWritten()
     } else if (target == QLatin1String("file")) {
         QVERIFY(makeFile(path));
     }
-    struct stat before {};
+    struct stat before
+    {
+    };
     ::lstat(QFile::encodeName(path).constData(), &before);
 
     dialogs.Files.push_back(path);
@@ -101,7 +103,9 @@ void tst_TargetFile::onlyRegularFilesAreWritten()
         QVERIFY2(dialogs.Errors.constFirst().contains(QStringLiteral("不是普通文件")),
                  qPrintable(dialogs.Errors.constFirst()));
         // Still the very same thing at the path.
-        struct stat after {};
+        struct stat after
+        {
+        };
         QCOMPARE(::lstat(QFile::encodeName(path).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
