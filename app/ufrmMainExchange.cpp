@@ -36,13 +36,14 @@ void TfrmMain::ConnectExchangeCommands()
         {pmHoliday, &Lists.vstHoliday, QStringLiteral("Holiday"), QStringLiteral("节假日")},
         {pmLog, &Lists.vstLog, QStringLiteral("Log"), QStringLiteral("运行日志")},
     };
+    auto *icsImport = new TIcsImportCommand(Lists.vstHoliday, this);
+    icsImport->setObjectName(QStringLiteral("icsImport"));
     for (const auto &l : lists) {
         if (l.Menu == pmHoliday) {
             QAction *import =
                 add(pmHoliday, QStringLiteral("导入节假日 (.ics)"),
                     QStringLiteral("mniImportIcsHoliday"), QStyle::SP_DialogOpenButton);
-            connect(import, &QAction::triggered, this,
-                    [this] { ImportHolidaysIcs(Lists.vstHoliday); });
+            connect(import, &QAction::triggered, icsImport, &TIcsImportCommand::Start);
         }
         QAction *exportCsv =
             add(l.Menu, QStringLiteral("导出 CSV"), QStringLiteral("mniExportCsv") + l.Suffix,

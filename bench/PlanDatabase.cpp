@@ -24,7 +24,7 @@ void bindText(sqlite3 *db, sqlite3_stmt *stmt, int index, const QString &text)
 
 } // namespace
 
-void WritePlanDatabase(const QString &path, int plans, const QString &oneKind)
+void WritePlanDatabase(const QString &path, int plans, const QString &oneKind, int holidays)
 {
     QFile::remove(path);
     sqlite3 *db = nullptr;
@@ -66,14 +66,26 @@ void WritePlanDatabase(const QString &path, int plans, const QString &oneKind)
     }
     sqlite3_finalize(stmt);
 
-    for (int h = 0; h < 5; ++h) {
-        const QString sql =
-            QStringLiteral("INSERT INTO tb_Holiday (HolidayName, Status, BeginDate, EndDate) "
-                           "VALUES ('假期%1', '%2', '2031-0%1-01', '2031-0%1-07')")
-                .arg(h + 1)
-                .arg(PlanStatusText(h % 2 ? PlanStatus::Disabled : PlanStatus::Enabled));
-        check(db, sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr));
+    check(db, sqlite3_prepare_v2(db,
+                                 "INSERT INTO tb_Holiday (HolidayName, Status, BeginDate, EndDate) "
+                                 "VALUES (?, ?, ?, ?)",
+                                 -1, &stmt, nullptr));
+    // From 2031 on: none covers the day a benchmark runs, so a walk looks at every one.
+    const QDate firstHoliday(2031, 1, 1);
+    for (int h = 0; h < holidays; ++h) {
+        const QDate begin = firstHoliday.addDays(h % 3000);
+        const QString fields[] = {
+            QStringLiteral("假期%1").arg(h + 1),
+            PlanStatusText(h % 2 ? PlanStatus::Disabled : PlanStatus::Enabled),
+            begin.toString(QStringLiteral("yyyy-MM-dd")),
+            begin.addDays(6).toString(QStringLiteral("yyyy-MM-dd")),
+        };
+        for (int f = 0; f < 4; ++f)
+            bindText(db, stmt, f + 1, fields[f]);
+        check(db, sqlite3_step(stmt));
+        check(db, sqlite3_reset(stmt));
     }
+    sqlite3_finalize(stmt);
     check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
 }

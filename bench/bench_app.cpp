@@ -5,7 +5,7 @@
 //    the program reports for itself at that moment.
 //  - BM_IdleCpu: CPU used by the idle program over QUELM_IDLE_SECONDS (default 60) after a
 //    settling pause (goal: under 0.5 % of one core with 1,000 plans), and its resident memory
-//    after start and at the end.
+//    after start and at the end; IdleCpu/1000/100000 with 100,000 holidays, none of them today.
 // Linux only: it reads /proc. Start the test sound server first (scripts/sound-server), as the
 // program connects to it.
 #include "BenchMain.h"
@@ -31,11 +31,12 @@ namespace {
 class ProgramCopy
 {
 public:
-    explicit ProgramCopy(int plans)
+    explicit ProgramCopy(int plans, int holidays = 5)
     {
         if (!QFile::copy(QStringLiteral(QUELM_EXE), Exe()))
             qFatal("cannot copy %s", QUELM_EXE);
-        WritePlanDatabase(QDir(FDir.path()).filePath(QStringLiteral("plan.dll")), plans);
+        WritePlanDatabase(QDir(FDir.path()).filePath(QStringLiteral("plan.dll")), plans, QString(),
+                          holidays);
     }
     QString Exe() const { return QDir(FDir.path()).filePath(QStringLiteral("quelmChimedeck")); }
 
@@ -157,12 +158,12 @@ double StatusMiB(qint64 pid, const QByteArray &field)
     return -1;
 }
 
-void BM_IdleCpu(benchmark::State &state)
+void IdleCpu(benchmark::State &state, int plans, int holidays)
 {
     const int seconds = qEnvironmentVariableIsSet("QUELM_IDLE_SECONDS")
                             ? qEnvironmentVariableIntValue("QUELM_IDLE_SECONDS")
                             : 60;
-    ProgramCopy copy(int(state.range(0)));
+    ProgramCopy copy(plans, holidays);
     for (auto _ : state) {
         QProcess p;
         copy.Start(p, QStringLiteral("1"));
@@ -187,7 +188,18 @@ void BM_IdleCpu(benchmark::State &state)
         p.waitForFinished();
     }
 }
+void BM_IdleCpu(benchmark::State &state)
+{
+    IdleCpu(state, int(state.range(0)), 5);
+}
 BENCHMARK(BM_IdleCpu)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// IdleCpuHolidays/<plans>/<holidays>.
+void BM_IdleCpuHolidays(benchmark::State &state)
+{
+    IdleCpu(state, int(state.range(0)), int(state.range(1)));
+}
+BENCHMARK(BM_IdleCpuHolidays)->Args({1000, 100000})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

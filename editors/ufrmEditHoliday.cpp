@@ -1,6 +1,7 @@
 #include "editors/ufrmEditHoliday.h"
 
 #include "GHelper/Dialogs.h"
+#include "GHelper/HolidaySpan.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
@@ -116,6 +117,13 @@ bool TfrmEditHoliday::CheckFields()
     }
     if (deEndDate->date() < deBeginDate->date()) {
         lblMsg->setText(QStringLiteral("提示: 【结束日期】不能小于【开始日期】！"));
+        return false;
+    }
+    // 0001-01-01 to 9999-12-31 would silence every repeating bell: asked, not taken silently.
+    if (HolidaySpan::LongerThanAYear(deBeginDate->date(), deEndDate->date())
+        && !AskYesNo(HolidaySpan::LongHolidayQuestion(FHolidayName, deBeginDate->date(),
+                                                      deEndDate->date()))) {
+        lblMsg->setText(QStringLiteral("提示: 节假日长于一年，未保存。"));
         return false;
     }
     FBeginDate = EditorWidgets::DateText(deBeginDate);

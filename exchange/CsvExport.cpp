@@ -1,6 +1,7 @@
 #include "exchange/CsvExport.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/TargetFile.h"
 #include "grid/TVirtualTreeAdapter.h"
 
 #include <QSaveFile>
@@ -10,14 +11,39 @@
 
 namespace CsvExport {
 
+namespace {
+
+// Whether the text is apostrophes (none or more) and then a character that starts a formula.
+bool looksLikeFormula(const QString &text)
+{
+    static const QString starters = QStringLiteral("=+-@\t\r");
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == QLatin1Char('\''))
+        ++i;
+    return i < text.size() && starters.contains(text[i]);
+}
+
+} // namespace
+
+QString GuardFormula(const QString &cell)
+{
+    return looksLikeFormula(cell) ? QLatin1Char('\'') + cell : cell;
+}
+
+QString UnguardFormula(const QString &field)
+{
+    return field.startsWith(QLatin1Char('\'')) && looksLikeFormula(field) ? field.mid(1) : field;
+}
+
 QString Field(const QString &cell)
 {
     static const QString needsQuotes = QStringLiteral(",\"\r\n");
-    const bool quote =
-        std::any_of(cell.cbegin(), cell.cend(), [](QChar c) { return needsQuotes.contains(c); });
+    const QString guarded = GuardFormula(cell);
+    const bool quote = std::any_of(guarded.cbegin(), guarded.cend(),
+                                   [](QChar c) { return needsQuotes.contains(c); });
     if (!quote)
-        return cell;
-    QString doubled = cell;
+        return guarded;
+    QString doubled = guarded;
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
@@ -50,6 +76,11 @@ QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns which)
 bool WriteListCsv(const TVirtualTreeAdapter &list, const QString &path, QString *error,
                   Columns columns)
 {
+    if (const QString why = TargetFile::WhyNotWritable(path); !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
     QSaveFile file(path);
     const QByteArray bytes = ListCsv(list, columns);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())

@@ -10,8 +10,17 @@ class TVirtualTreeAdapter;
 // Chinese texts as such), RFC 4180 quoting, CR LF after every line.
 namespace CsvExport {
 
-// One cell as a CSV field: quoted (inner quotes doubled) when it holds a comma, a quote or a
-// line break, else as it is.
+// A spreadsheet runs a cell that begins with =, +, - or @ (or a tab or CR) as a formula:
+// a name like =HYPERLINK(...) would become a live link. Such a cell goes out behind an
+// apostrophe, which spreadsheets take as "text follows". So that the file reads back exactly,
+// a cell that already begins with apostrophes before one of those characters gets one more,
+// and a reader takes off one apostrophe only from a field of that form ('*[=+-@\t\r]...).
+// Any other apostrophe at the start ('quoted) is left alone both ways.
+QString GuardFormula(const QString &cell);
+QString UnguardFormula(const QString &field);
+
+// One cell as a CSV field: guarded (GuardFormula), then quoted (inner quotes doubled) when it
+// holds a comma, a quote or a line break.
 QString Field(const QString &cell);
 
 // Which columns a file takes: the list's shown ones, or for the run log also its plan kind

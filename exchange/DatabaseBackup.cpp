@@ -1,6 +1,7 @@
 #include "exchange/DatabaseBackup.h"
 
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/TargetFile.h"
 #include "PlanSchema.h"
 #include "exchange/SqliteReason.h"
 #include "platform/FileSwap.h"
@@ -475,6 +476,8 @@ bool Backup(const QString &source, const QString &target, QString *error)
         why = QStringLiteral("数据库文件“%1”不存在。").arg(source);
     } else if (samePath(source, target)) {
         why = QStringLiteral("不能把数据库备份到它自己“%1”。").arg(target);
+    } else if (const QString notFile = TargetFile::WhyNotWritable(target); !notFile.isEmpty()) {
+        why = notFile;
     } else if (copyClean(source, target, &why)) {
         return true;
     }

@@ -2,8 +2,11 @@
 
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
+#include "GHelper/HolidaySpan.h"
 #include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/StoredValues.h"
+#include "GHelper/TargetFile.h"
 #include "exchange/CsvExport.h"
 #include "exchange/DatabaseBackup.h"
 #include "exchange/DatabaseJob.h"
@@ -12,9 +15,10 @@
 #include "lists/ListLoaders.h"
 #include "platform/Clock.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QScopeGuard>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -40,64 +44,144 @@ void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName
     ShowInfo(QStringLiteral("已导出 %1 行到“%2”。").arg(list.GetRowCount()).arg(path));
 }
 
-bool ImportHolidaysIcs(TVirtualTreeAdapter &holidayList)
+TIcsImportCommand::TIcsImportCommand(TVirtualTreeAdapter &holidayList, QObject *parent)
+    : QObject(parent)
+    , FHolidayList(holidayList)
+{}
+
+TIcsImportCommand::~TIcsImportCommand()
 {
+    FStop = true;
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+bool TIcsImportCommand::Start()
+{
+    if (FReading) {
+        ShowError(QStringLiteral("正在读取另一个日历文件，请等它导入完成后再试。"));
+        return false;
+    }
     const QString path = Dialogs().ChooseOpenFile(QStringLiteral("导入节假日"), kIcsFilter);
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("无法读取文件“%1”：%2\r%3")
-                      .arg(path, file.errorString(), kNothingImported));
-        return false;
-    }
-    const IcsImport::ReadResult read =
-        IcsImport::ReadHolidays(file.readAll(), QFileInfo(path).completeBaseName(), Clock::Today(),
-                                QTimeZone::systemTimeZone());
+    if (FWorker.joinable())
+        FWorker.join(); // the last read, finished already
+    FReading = true;
+    FStop = false;
+    const QDate today = Clock::Today();
+    FWorker = std::thread([this, path, today] {
+        const IcsImport::ReadResult read =
+            IcsImport::ReadHolidaysFile(path, today, QTimeZone::systemTimeZone(), &FStop);
+        // Back on the owner's thread; dropped with the command if it is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, read] {
+                FReading = false;
+                Store(path, read);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &read)
+{
+    const auto fail = [this](const QString &message) {
+        ShowError(message);
+        emit Finished(false);
+    };
     switch (read.Status) {
     case IcsImport::ReadStatus::Ok:
         break;
+    case IcsImport::ReadStatus::CannotOpen:
+        return fail(
+            QStringLiteral("无法读取文件“%1”：%2\r%3").arg(path, read.Error, kNothingImported));
     case IcsImport::ReadStatus::NotICalendar:
-        ShowError(QStringLiteral("“%1”不是 iCalendar 日历文件（.ics）。\r%2")
-                      .arg(path, kNothingImported));
-        return false;
+        return fail(QStringLiteral("“%1”不是 iCalendar 日历文件（.ics）。\r%2")
+                        .arg(path, kNothingImported));
     case IcsImport::ReadStatus::Truncated:
-        ShowError(QStringLiteral("日历文件“%1”不完整（文件在中途截断）。\r%2")
-                      .arg(path, kNothingImported));
-        return false;
+        return fail(QStringLiteral("日历文件“%1”不完整（文件在中途截断）。\r%2")
+                        .arg(path, kNothingImported));
     case IcsImport::ReadStatus::NoUsableEvent:
-        ShowError(
+        return fail(
             QStringLiteral("日历文件“%1”中没有可导入的事件。\r%2").arg(path, kNothingImported));
-        return false;
     }
-    if (read.Holidays.isEmpty()) {
-        // Only recurring events, none of them in the coming two years.
-        ShowError(
+    if (read.Holidays.isEmpty() && read.RulesCut > 0)
+        return fail(QStringLiteral("日历文件“%1”中的 %2 条重复规则无法展开（规则无法识别，"
+                                   "或重复过密，超出每条规则 %3 次、每个文件 %4 次或 %5 秒的"
+                                   "上限）。\r%6")
+                        .arg(path)
+                        .arg(read.RulesCut)
+                        .arg(IcsImport::MaxStepsPerRule)
+                        .arg(IcsImport::MaxStepsPerFile)
+                        .arg(IcsImport::MaxExpandSeconds)
+                        .arg(kNothingImported));
+    if (read.Holidays.isEmpty())
+        return fail(
             QStringLiteral("日历文件“%1”中没有今后两年内的事件。\r%2").arg(path, kNothingImported));
-        return false;
+
+    // A holiday of more than a year holds back every repeating bell: asked, not taken silently.
+    QList<IcsImport::Holiday> holidays;
+    QList<IcsImport::Holiday> longOnes;
+    for (const IcsImport::Holiday &h : read.Holidays)
+        (HolidaySpan::LongerThanAYear(h.Begin, h.End) ? longOnes : holidays) << h;
+    int longLeftOut = 0;
+    if (!longOnes.isEmpty()) {
+        const IcsImport::Holiday &first = longOnes.constFirst();
+        const QString which = QStringLiteral("“%1”（%2 至 %3）")
+                                  .arg(first.Name, StoredValues::DateText(first.Begin),
+                                       StoredValues::DateText(first.End));
+        const QString question =
+            (longOnes.size() == 1
+                 ? QStringLiteral("日历文件中的节假日%1长于一年，期间所有每天、每周、每月计划都"
+                                  "不会播放。")
+                       .arg(which)
+                 : QStringLiteral("日历文件中有 %1 个节假日长于一年（如%2），期间所有每天、"
+                                  "每周、每月计划都不会播放。")
+                       .arg(longOnes.size())
+                       .arg(which))
+            + QStringLiteral("\r是否也导入这些节假日？选“否”只导入其余的节假日。");
+        if (AskYesNo(question))
+            holidays = read.Holidays;
+        else
+            longLeftOut = int(longOnes.size());
     }
 
     IcsImport::StoreResult stored;
     try {
-        stored = IcsImport::StoreHolidays(read.Holidays);
+        stored = IcsImport::StoreHolidays(holidays);
     } catch (const DatabaseError &e) {
-        ShowError(
+        return fail(
             QStringLiteral("无法读取已有的节假日：%1\r%2").arg(e.Message(), kNothingImported));
-        return false;
     }
-    if (!stored.Db) {
-        ShowError(QStringLiteral("导入节假日失败：%1\r%2").arg(stored.Db.Error, kNothingImported));
-        return false;
-    }
+    if (!stored.Db)
+        return fail(
+            QStringLiteral("导入节假日失败：%1\r%2").arg(stored.Db.Error, kNothingImported));
     try {
-        LoadHolidayList(holidayList);
+        LoadHolidayList(FHolidayList);
     } catch (const DatabaseError &e) {
         ShowError(e.Message());
     }
-    ShowInfo(QStringLiteral("已导入 %1 个节假日，跳过 %2 个重复的节假日。")
-                 .arg(stored.Imported)
-                 .arg(stored.Skipped));
-    return stored.Imported > 0;
+    QStringList summary{QStringLiteral("已导入 %1 个节假日，跳过 %2 个重复的节假日。")
+                            .arg(stored.Imported)
+                            .arg(stored.Skipped)};
+    if (longLeftOut > 0)
+        summary << QStringLiteral("%1 个长于一年的节假日没有导入。").arg(longLeftOut);
+    if (read.ReadAsGb18030)
+        summary << QStringLiteral("文件不是 UTF-8 编码，已按 GB18030（GBK）编码读取。");
+    if (read.RulesCut > 0)
+        summary << QStringLiteral("%1 条重复规则无法完整展开（规则无法识别，或重复过密，超出每条"
+                                  "规则 %2 次、每个文件 %3 次或 %4 秒的上限），其日期可能不全。")
+                       .arg(read.RulesCut)
+                       .arg(IcsImport::MaxStepsPerRule)
+                       .arg(IcsImport::MaxStepsPerFile)
+                       .arg(IcsImport::MaxExpandSeconds);
+    if (read.HolidaysCut)
+        summary << QStringLiteral("日历中的节假日超过每个文件 %1 个的上限，其余的没有导入。")
+                       .arg(IcsImport::MaxHolidaysPerFile);
+    ShowInfo(summary.join(QLatin1Char('\r')));
+    emit Finished(stored.Imported > 0);
 }
 
 namespace {
@@ -169,6 +253,12 @@ void BackupDatabaseCommand(const std::function<void(bool)> &finished)
     const QString path =
         Dialogs().ChooseSaveFile(QStringLiteral("备份数据库"), kDbFilter, suggested);
     if (path.isEmpty()) {
+        if (finished)
+            finished(false);
+        return;
+    }
+    if (const QString why = TargetFile::WhyNotWritable(path); !why.isEmpty()) {
+        ShowError(QStringLiteral("备份数据库失败：%1").arg(why));
         if (finished)
             finished(false);
         return;

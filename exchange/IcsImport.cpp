@@ -5,20 +5,21 @@
 #include "GHelper/StoredValues.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
 #include <libical/ical.h>
+#include <limits>
 #include <memory>
 
 namespace IcsImport {
 namespace {
-
-// A recurrence rule that never reaches the window (a rule every second since long ago) stops
-// here instead of running for ever.
-constexpr int kMaxOccurrencesLooked = 200000;
 
 struct ComponentFree
 {
@@ -101,24 +102,204 @@ struct Excluded
     QByteArray Tzid;
 };
 
-void addOccurrences(const Event &e, const QList<Excluded> &excluded, const QDate &today,
-                    const QTimeZone &local, QList<Holiday> *out)
+// Seconds of a wall-clock time, as if every day had 86,400 of them: the arithmetic of rules
+// that repeat within a day, which step the clock's fields.
+qint64 wallSecs(const icaltimetype &t)
 {
-    const QDate limit = today.addYears(2);
-    QList<icaltimetype> starts{e.Start};
-    for (icalproperty *p = icalcomponent_get_first_property(e.Component, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(e.Component, ICAL_RRULE_PROPERTY)) {
-        std::unique_ptr<icalrecur_iterator, IteratorFree> it(
-            icalrecur_iterator_new(icalproperty_get_rrule(p), e.Start));
-        if (!it)
-            continue;
-        for (int n = 0; n < kMaxOccurrencesLooked; ++n) {
-            const icaltimetype next = icalrecur_iterator_next(it.get());
-            if (icaltime_is_null_time(next) || dateOf(next) >= limit)
+    return dateOf(t).toJulianDay() * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+icaltimetype fromWallSecs(qint64 secs, icaltimetype like)
+{
+    const qint64 day = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+    const qint64 rest = secs - day * 86400;
+    const QDate d = QDate::fromJulianDay(day);
+    like.year = d.year();
+    like.month = d.month();
+    like.day = d.day();
+    like.hour = int(rest / 3600);
+    like.minute = int(rest / 60 % 60);
+    like.second = int(rest % 60);
+    return like;
+}
+
+// The start of a day in the rule's own terms: a date for a whole-day start, else its midnight
+// in the start's zone.
+icaltimetype dayStart(const QDate &day, icaltimetype like)
+{
+    like.year = day.year();
+    like.month = day.month();
+    like.day = day.day();
+    like.hour = like.minute = like.second = 0;
+    return like;
+}
+
+bool hasAnyBy(const short *parts, int size)
+{
+    return size > 0 && parts[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+bool hasByParts(const icalrecurrencetype &r)
+{
+    return hasAnyBy(r.by_second, ICAL_BY_SECOND_SIZE) || hasAnyBy(r.by_minute, ICAL_BY_MINUTE_SIZE)
+           || hasAnyBy(r.by_hour, ICAL_BY_HOUR_SIZE) || hasAnyBy(r.by_day, ICAL_BY_DAY_SIZE)
+           || hasAnyBy(r.by_month_day, ICAL_BY_MONTHDAY_SIZE)
+           || hasAnyBy(r.by_year_day, ICAL_BY_YEARDAY_SIZE)
+           || hasAnyBy(r.by_week_no, ICAL_BY_WEEKNO_SIZE)
+           || hasAnyBy(r.by_month, ICAL_BY_MONTH_SIZE)
+           || hasAnyBy(r.by_set_pos, ICAL_BY_SETPOS_SIZE);
+}
+
+// Whether a rule of a day or longer can give two times on one day.
+bool repeatsWithinADay(const icalrecurrencetype &r)
+{
+    return hasAnyBy(r.by_second, ICAL_BY_SECOND_SIZE) || hasAnyBy(r.by_minute, ICAL_BY_MINUTE_SIZE)
+           || hasAnyBy(r.by_hour, ICAL_BY_HOUR_SIZE);
+}
+
+qint64 subDailyStep(const icalrecurrencetype &r)
+{
+    const qint64 interval = std::max<qint64>(1, r.interval);
+    switch (r.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return interval;
+    case ICAL_MINUTELY_RECURRENCE:
+        return interval * 60;
+    case ICAL_HOURLY_RECURRENCE:
+        return interval * 3600;
+    default:
+        return 0;
+    }
+}
+
+// The occurrences of one rule whose day (in the rule's own time) lies in [from, to), the first
+// of each day only. Returns false when the rule could not be expanded in full.
+class RuleExpander
+{
+public:
+    RuleExpander(int *fileSteps, const QElapsedTimer &fileTime, const std::atomic_bool *stop)
+        : FFileSteps(fileSteps)
+        , FFileTime(fileTime)
+        , FStop(stop)
+    {}
+
+    bool Expand(icalrecurrencetype rule, const icaltimetype &dtstart, const QDate &from,
+                const QDate &to, QList<icaltimetype> *out)
+    {
+        if (rule.freq == ICAL_NO_RECURRENCE)
+            return false;
+        if (const qint64 step = subDailyStep(rule); step > 0 && !hasByParts(rule))
+            return Arithmetic(rule, step, dtstart, from, to, out);
+        return Iterate(rule, dtstart, from, to, out);
+    }
+
+private:
+    bool Stopped() const { return FStop && FStop->load(std::memory_order_relaxed); }
+
+    // Every SECONDLY, MINUTELY or HOURLY rule without BY parts is DTSTART plus a whole number
+    // of steps: the first of each day is computed, not stepped to. (libical's iterator, moved
+    // on with icalrecur_iterator_set_start, loses the step's phase for these.)
+    bool Arithmetic(const icalrecurrencetype &rule, qint64 step, const icaltimetype &dtstart,
+                    const QDate &from, const QDate &to, QList<icaltimetype> *out)
+    {
+        const qint64 first = wallSecs(dtstart);
+        qint64 lastStep = std::numeric_limits<qint64>::max();
+        if (rule.count > 0)
+            lastStep = rule.count - 1;
+        qint64 until = std::numeric_limits<qint64>::max();
+        if (!icaltime_is_null_time(rule.until)) {
+            icaltimetype u = rule.until;
+            if (u.zone && dtstart.zone && u.zone != dtstart.zone)
+                u = icaltime_convert_to_zone(u, const_cast<icaltimezone *>(dtstart.zone));
+            until = wallSecs(u) + (u.is_date ? 86399 : 0);
+        }
+        QDate day = std::max(from, dateOf(dtstart));
+        while (day < to && !Stopped()) {
+            const qint64 target = std::max(first, day.toJulianDay() * 86400);
+            const qint64 k = (target - first + step - 1) / step;
+            if (k > lastStep)
                 break;
-            starts << next;
+            const qint64 at = first + k * step;
+            if (at > until)
+                break;
+            const icaltimetype t = fromWallSecs(at, dtstart);
+            if (dateOf(t) >= to)
+                break;
+            *out << t;
+            day = dateOf(t).addDays(1);
+        }
+        return true;
+    }
+
+    // Other rules through libical's iterator, moved to the window's first day and, for rules
+    // that can give several times a day, on to the next day after each one. A rule with COUNT
+    // cannot be moved: it is stepped from DTSTART, within the step bounds.
+    bool Iterate(const icalrecurrencetype &rule, const icaltimetype &dtstart, const QDate &from,
+                 const QDate &to, QList<icaltimetype> *out)
+    {
+        std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(rule, dtstart));
+        if (!it)
+            return false;
+        const bool movable = rule.count == 0;
+        const bool skipDays = movable && repeatsWithinADay(rule);
+        if (movable && dateOf(dtstart) < from
+            && !icalrecur_iterator_set_start(it.get(), dayStart(from, dtstart))) {
+            // Refused: the window lies past UNTIL (nothing to take), or the rule is odd.
+            if (!icaltime_is_null_time(rule.until) && dateOf(rule.until) < from)
+                return true;
+            it.reset(icalrecur_iterator_new(rule, dtstart));
+            if (!it)
+                return false;
+        }
+        QDate lastDay;
+        int steps = 0;
+        for (;;) {
+            if (++steps > MaxStepsPerRule || ++*FFileSteps > MaxStepsPerFile || Stopped()
+                || (steps % 256 == 0 && FFileTime.hasExpired(MaxExpandSeconds * 1000)))
+                return false;
+            const icaltimetype next = icalrecur_iterator_next(it.get());
+            if (icaltime_is_null_time(next))
+                return true;
+            const QDate day = dateOf(next);
+            if (!day.isValid() || day >= to)
+                return true;
+            if (day < from || day == lastDay)
+                continue;
+            lastDay = day;
+            *out << next;
+            if (skipDays)
+                icalrecur_iterator_set_start(it.get(), dayStart(day.addDays(1), dtstart));
         }
     }
+
+    int *FFileSteps;
+    const QElapsedTimer &FFileTime;
+    const std::atomic_bool *FStop;
+};
+
+// Whole days an occurrence reaches before its start's day in local time, and after: the rule
+// is expanded that much wider than the window.
+int marginDays(const Event &e)
+{
+    const qint64 length = e.AllDay ? e.Days : (e.Secs + 86399) / 86400;
+    return int(std::min<qint64>(length, 400)) + 1;
+}
+
+// Appends the occurrences of a recurring event inside the two years from today. False when
+// one of its rules could not be expanded in full (what it gave is kept).
+bool addOccurrences(const Event &e, const QList<Excluded> &excluded, const QDate &today,
+                    const QTimeZone &local, int *fileSteps, const QElapsedTimer &fileTime,
+                    const std::atomic_bool *stop, QList<Holiday> *out)
+{
+    const QDate limit = today.addYears(2);
+    const QDate from = today.addDays(-marginDays(e));
+    const QDate to = limit.addDays(2);
+    bool whole = true;
+    QList<icaltimetype> starts{e.Start};
+    RuleExpander expander(fileSteps, fileTime, stop);
+    for (icalproperty *p = icalcomponent_get_first_property(e.Component, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(e.Component, ICAL_RRULE_PROPERTY))
+        whole = expander.Expand(icalproperty_get_rrule(p), e.Start, from, to, &starts) && whole;
     for (icalproperty *p = icalcomponent_get_first_property(e.Component, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.Component, ICAL_RDATE_PROPERTY)) {
         const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
@@ -127,7 +308,12 @@ void addOccurrences(const Event &e, const QList<Excluded> &excluded, const QDate
             starts << t;
     }
 
-    QSet<QDateTime> seen;
+    // One holiday a day: rules that repeat within a day, DTSTART given again by its rule,
+    // several rules naming one day.
+    QSet<QDate> seen;
+    std::sort(starts.begin(), starts.end(), [](const icaltimetype &a, const icaltimetype &b) {
+        return wallSecs(a) < wallSecs(b);
+    });
     for (const icaltimetype &start : std::as_const(starts)) {
         const bool taken = std::any_of(excluded.cbegin(), excluded.cend(), [&](const Excluded &x) {
             return excludes(x.Time, x.Tzid, e, start, local);
@@ -135,15 +321,12 @@ void addOccurrences(const Event &e, const QList<Excluded> &excluded, const QDate
         if (taken)
             continue;
         const Holiday h = daysOf(e, start, local);
-        if (h.End < today || h.Begin >= limit)
+        if (h.End < today || h.Begin >= limit || seen.contains(h.Begin))
             continue;
-        // The rule gives DTSTART again when it matches; one occurrence stays one holiday.
-        const QDateTime key(h.Begin, QTime(start.hour, start.minute, start.second));
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
+        seen.insert(h.Begin);
         *out << h;
     }
+    return whole;
 }
 
 bool isRecurring(icalcomponent *c)
@@ -208,13 +391,33 @@ QByteArray withoutBom(const QByteArray &bytes)
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
 }
 
+// Calendars are UTF-8; Chinese calendar programs of old wrote GBK, which GB18030 contains.
+// libical reads the text as UTF-8 again.
+QByteArray asUtf8(const QByteArray &bytes, bool *wasGb18030)
+{
+    *wasGb18030 = false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return bytes;
+    // Not one of Qt's own encodings: the name goes to ICU.
+    QStringDecoder gb("GB18030");
+    if (!gb.isValid())
+        return bytes; // no converter for it here: read as UTF-8, with replacement characters
+    const QString decoded = gb(bytes);
+    if (gb.hasError())
+        return bytes;
+    *wasGb18030 = true;
+    return decoded.toUtf8();
+}
+
 } // namespace
 
 ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, const QDate &today,
-                        const QTimeZone &local)
+                        const QTimeZone &local, const std::atomic_bool *stop)
 {
     ReadResult result;
-    const QByteArray text = withoutBom(ics).trimmed();
+    const QByteArray text = asUtf8(withoutBom(ics), &result.ReadAsGb18030).trimmed();
     if (!text.toUpper().startsWith("BEGIN:VCALENDAR")) {
         result.Status = ReadStatus::NotICalendar;
         return result;
@@ -256,7 +459,14 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
         return result;
     }
 
+    int fileSteps = 0;
+    QElapsedTimer fileTime;
+    fileTime.start();
     for (const Event &e : std::as_const(events)) {
+        if (result.Holidays.size() >= MaxHolidaysPerFile) {
+            result.HolidaysCut = true;
+            break;
+        }
         if (!isRecurring(e.Component)) {
             result.Holidays << daysOf(e, e.Start, local);
             continue;
@@ -267,10 +477,29 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
              p; p = icalcomponent_get_next_property(e.Component, ICAL_EXDATE_PROPERTY))
             excluded << Excluded{icalproperty_get_datetime_with_component(p, e.Component),
                                  tzidOf(p)};
-        addOccurrences(e, excluded, today, local, &result.Holidays);
+        if (!addOccurrences(e, excluded, today, local, &fileSteps, fileTime, stop,
+                            &result.Holidays))
+            ++result.RulesCut;
+    }
+    if (result.Holidays.size() > MaxHolidaysPerFile) {
+        result.Holidays.resize(MaxHolidaysPerFile);
+        result.HolidaysCut = true;
     }
     result.Status = ReadStatus::Ok;
     return result;
+}
+
+ReadResult ReadHolidaysFile(const QString &path, const QDate &today, const QTimeZone &local,
+                            const std::atomic_bool *stop)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ReadResult result;
+        result.Status = ReadStatus::CannotOpen;
+        result.Error = file.errorString();
+        return result;
+    }
+    return ReadHolidays(file.readAll(), QFileInfo(path).completeBaseName(), today, local, stop);
 }
 
 StoreResult StoreHolidays(const QList<Holiday> &holidays)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <atomic>
+
 // Holidays from an iCalendar file (.ics), read with libical.
 namespace IcsImport {
 
@@ -19,8 +21,18 @@ struct Holiday
     bool operator==(const Holiday &) const = default;
 };
 
+// How far a calendar is expanded. A rule gives at most one holiday a day; stepping through a
+// rule one occurrence at a time (a rule with COUNT and BY parts) stops after MaxStepsPerRule
+// steps, a file after MaxStepsPerFile steps or MaxExpandSeconds of stepping; a file gives at
+// most MaxHolidaysPerFile holidays.
+constexpr int MaxStepsPerRule = 100000;
+constexpr int MaxStepsPerFile = 1000000;
+constexpr int MaxExpandSeconds = 10;
+constexpr int MaxHolidaysPerFile = 10000;
+
 enum class ReadStatus {
     Ok,
+    CannotOpen,    // the file does not read; Error says why
     NotICalendar,  // no calendar at all
     Truncated,     // the calendar stops before its end
     NoUsableEvent, // a calendar without an event that has a start
@@ -30,14 +42,24 @@ struct ReadResult
 {
     ReadStatus Status = ReadStatus::NotICalendar;
     QList<Holiday> Holidays;
+    QString Error;              // CannotOpen: the reason
+    bool ReadAsGb18030 = false; // not valid UTF-8: read as GB18030
+    int RulesCut = 0;           // rules not expanded in full: unreadable, or past the step bounds
+    bool HolidaysCut = false;   // more than MaxHolidaysPerFile holidays: the rest left out
 };
 
 // Every event becomes the days it covers: whole-day events as they are (their end is
 // exclusive), events with a time of day as the days they touch in `local`. Recurring events
-// give their occurrences from `today` for two years; other events are taken whatever their
-// date. A blank summary is named fallbackName.
+// give their occurrences from `today` for two years, one a day, without the times their
+// EXDATEs and changed instances take out; other events are taken whatever their date. A blank
+// summary is named fallbackName. A file that is not valid UTF-8 is read as GB18030.
+// Pure and thread-safe: the import runs it off the window's thread. A set `stop` ends it early.
 ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, const QDate &today,
-                        const QTimeZone &local);
+                        const QTimeZone &local, const std::atomic_bool *stop = nullptr);
+
+// ReadHolidays on the file at path, named after the file.
+ReadResult ReadHolidaysFile(const QString &path, const QDate &today, const QTimeZone &local,
+                            const std::atomic_bool *stop = nullptr);
 
 struct StoreResult
 {

@@ -1,5 +1,7 @@
 #include "lists/MainLists.h"
 
+#include <QAbstractItemModel>
+
 TMainLists::TMainLists(QObject *parent)
     : QObject(parent)
 {
@@ -7,6 +9,14 @@ TMainLists::TMainLists(QObject *parent)
         plans->SetStatusColours(TStatusColours::PlanStatus);
     vstPlaying.SetStatusColours(TStatusColours::QueueStatus);
     vstLog.SetStatusColours(TStatusColours::QueueStatus);
+
+    const QAbstractItemModel *holidays = vstHoliday.Model();
+    const auto changed = [this] { ++FHolidayRevision; };
+    connect(holidays, &QAbstractItemModel::modelReset, this, changed);
+    connect(holidays, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(holidays, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(holidays, &QAbstractItemModel::dataChanged, this, changed);
+    connect(holidays, &QAbstractItemModel::layoutChanged, this, changed);
 }
 
 TVirtualTreeAdapter *TMainLists::PlanList(const QString &kind)

@@ -3,9 +3,13 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "grid/TVirtualTreeAdapter.h"
 
+#include <QDate>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QStringList>
+
+#include <utility>
 
 // The seven lists of the main window: the program's only in-memory copy of plans, holidays,
 // queue and log. The window owns one; the scheduling and list logic work on it without a window.
@@ -24,6 +28,23 @@ public:
     TVirtualTreeAdapter vstPlaying{true};
     TVirtualTreeAdapter vstLog{true};
 
+    // Bumped whenever the holiday list changes in any way (loaded, edited, deleted, imported,
+    // restored, cleared, sorted): what was worked out from the holidays holds until then.
+    quint64 HolidayRevision() const { return FHolidayRevision; }
+
+    // Whether a day is a holiday, as DueRules last worked it out from the holiday list: kept
+    // for that day and revision, so a large list is not walked on every pass of the scan.
+    struct HolidayAnswer
+    {
+        QDate Day;
+        quint64 Revision = 0; // 0: nothing worked out yet
+        bool Holiday = false;
+        // Rows looked at whose dates do not read, and the text that does not.
+        QList<std::pair<TGridData, QString>> BadDates;
+        int Walks = 0; // how many times the list was walked
+    };
+    HolidayAnswer &HolidayMemo() const { return FHolidayMemo; }
+
     // The plan list of a kind text; nullptr for any other text.
     TVirtualTreeAdapter *PlanList(const QString &kind);
 
@@ -38,4 +59,8 @@ public:
     static QHash<int, QStringList> PlanFixedTexts();
     static QHash<int, QStringList> HolidayFixedTexts();
     static QHash<int, QStringList> LogFixedTexts();
+
+private:
+    quint64 FHolidayRevision = 1;
+    mutable HolidayAnswer FHolidayMemo;
 };

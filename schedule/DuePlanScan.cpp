@@ -225,12 +225,11 @@ void TDuePlanScan::MarkOnceWaiting(const QList<PlanFields> &plans)
 
 bool TDuePlanScan::IsHolidayToday(const Window &w)
 {
-    return DueRules::IsHoliday(
-        FLists.vstHoliday, w.Today, [this](const TGridData &row, const QString &bad) {
-            ReportOnce(QStringLiteral("H|%1|%2").arg(row.Cells[HolidayCol::ID], bad),
-                       tr("节假日“%1”的日期“%2”无法识别，已忽略该节假日")
-                           .arg(row.Cells[HolidayCol::HolidayName], bad));
-        });
+    return DueRules::IsHoliday(FLists, w.Today, [this](const TGridData &row, const QString &bad) {
+        ReportOnce(QStringLiteral("H|%1|%2").arg(row.Cells[HolidayCol::ID], bad),
+                   tr("节假日“%1”的日期“%2”无法识别，已忽略该节假日")
+                       .arg(row.Cells[HolidayCol::HolidayName], bad));
+    });
 }
 
 void TDuePlanScan::CheckDailyPlans(const Window &w, QList<PlanFields> &due)

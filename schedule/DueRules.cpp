@@ -2,6 +2,7 @@
 
 #include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "lists/MainLists.h"
 
 namespace {
 
@@ -118,6 +119,25 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
             onBadDate(*row, bad);
     }
     return false;
+}
+
+bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
+{
+    TMainLists::HolidayAnswer &memo = lists.HolidayMemo();
+    if (memo.Revision != lists.HolidayRevision() || memo.Day != day) {
+        memo.Revision = lists.HolidayRevision();
+        memo.Day = day;
+        memo.BadDates.clear();
+        memo.Holiday =
+            IsHoliday(lists.vstHoliday, day, [&memo](const TGridData &row, const QString &bad) {
+                memo.BadDates.append({row, bad});
+            });
+        ++memo.Walks;
+    }
+    if (onBadDate)
+        for (const auto &[row, bad] : std::as_const(memo.BadDates))
+            onBadDate(row, bad);
+    return memo.Holiday;
 }
 
 Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool holiday,

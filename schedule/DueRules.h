@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class TMainLists;
 class TVirtualTreeAdapter;
 struct TGridData;
 
@@ -68,6 +69,11 @@ bool HolidayCovers(const TGridData &holiday, const QDate &day, QString *badText 
 using BadHolidayDate = std::function<void(const TGridData &holiday, const QString &badText)>;
 bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
                const BadHolidayDate &onBadDate = {});
+
+// IsHoliday over the lists' holiday list, walked once per day and per change of the list
+// (TMainLists::HolidayRevision): with 100,000 holidays a walk on every pass of the scan costs a
+// tenth of a core. onBadDate hears of the rows with unreadable dates on every call.
+bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate = {});
 
 // Whether a plan of the kind plays on the day, begin time aside: enabled, its date rule, and
 // for the repeating kinds no holiday and the limit rule. Once-only plans ignore holidays and

@@ -33,7 +33,9 @@ void TNextPlan::Gather(const QDate &day)
     FToday.clear();
     FTomorrow.clear();
     const QDate tomorrow = day.addDays(1);
-    const bool holiday[] = {DueRules::IsHoliday(FLists.vstHoliday, day),
+    // Today's answer is the one the scan keeps; tomorrow is asked only when the plans are
+    // gathered again, so the list's own walk will do.
+    const bool holiday[] = {DueRules::IsHoliday(FLists, day),
                             DueRules::IsHoliday(FLists.vstHoliday, tomorrow)};
     const std::pair<PlanKind, const TVirtualTreeAdapter *> lists[] = {
         {PlanKind::Once, &FLists.vstOnce},

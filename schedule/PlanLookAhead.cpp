@@ -21,7 +21,7 @@ std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int s
     if (window.isEmpty())
         return std::nullopt;
 
-    const bool holiday = DueRules::IsHoliday(lists.vstHoliday, day);
+    const bool holiday = DueRules::IsHoliday(lists, day);
     const std::pair<PlanKind, const TVirtualTreeAdapter *> steps[] = {
         {PlanKind::Once, &lists.vstOnce},
         {PlanKind::Daily, &lists.vstDay},

@@ -164,8 +164,9 @@ private slots:
         file.close();
         boxes.Files.push_back(ics);
         w.findChild<QAction *>(QStringLiteral("mniImportIcsHoliday"))->trigger();
-        QCOMPARE(boxes.Infos,
-                 QStringList{QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。")});
+        // The file is read off the window's thread; the box comes when it is done.
+        QTRY_COMPARE(boxes.Infos,
+                     QStringList{QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。")});
         QCOMPARE(w.Lists.vstHoliday.GetRowCount(), 1);
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::HolidayName, 0), QStringLiteral("劳动节"));
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::BeginDate, 0),

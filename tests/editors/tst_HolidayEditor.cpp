@@ -121,6 +121,49 @@ private slots:
         QVERIFY(editor->isVisible());
     }
 
+    void longHolidayIsAskedAbout_data()
+    {
+        QTest::addColumn<QDate>("begin");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("saved");
+        // The widest range the date fields take (0001-01-01 to 9999-12-31 where they allow it).
+        QTest::addRow("whole range, No") << QDate() << QDate() << false << true << false;
+        QTest::addRow("whole range, Yes") << QDate() << QDate() << true << true << true;
+        QTest::addRow("a year and a day, No")
+            << QDate(2016, 1, 1) << QDate(2017, 1, 1) << false << true << false;
+        QTest::addRow("a year exactly")
+            << QDate(2016, 1, 1) << QDate(2016, 12, 31) << false << false << true;
+    }
+
+    // A holiday that long silences every repeating bell: saved only when the operator says so.
+    void longHolidayIsAskedAbout()
+    {
+        QFETCH(QDate, begin);
+        QFETCH(QDate, end);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, saved);
+        ShowEditorForAdd(*editor);
+        TypeText(editor->edtHolidayName, QStringLiteral("全部"));
+        editor->deBeginDate->setDate(begin.isValid() ? begin : editor->deBeginDate->minimumDate());
+        editor->deEndDate->setDate(end.isValid() ? end : editor->deEndDate->maximumDate());
+        dialogs->Answers.push_back(answer);
+        ClickOK(editor->btnOk);
+        QCOMPARE(dialogs->Questions.size(), asked ? 1 : 0);
+        if (asked) {
+            QVERIFY2(dialogs->Questions.constFirst().contains(QStringLiteral("长于一年")),
+                     qPrintable(dialogs->Questions.constFirst()));
+            QVERIFY(dialogs->Questions.constFirst().contains(
+                editor->deEndDate->date().toString(QStringLiteral("yyyy-MM-dd"))));
+        }
+        QCOMPARE(stored(QStringLiteral("HolidayName")),
+                 saved ? QStringList{QStringLiteral("全部")} : QStringList());
+        QCOMPARE(editor->lblMsg->text(), saved ? QStringLiteral("添加成功！")
+                                               : QStringLiteral("提示: 节假日长于一年，未保存。"));
+    }
+
     void duplicateName_data()
     {
         QTest::addColumn<QString>("status");

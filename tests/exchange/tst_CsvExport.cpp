@@ -4,6 +4,7 @@
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
 #include "exchange/CsvExport.h"
+#include "exchange/CsvRead.h"
 #include "exchange/ExchangeCommands.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
@@ -70,6 +71,12 @@ class tst_CsvExport : public QObject
 private slots:
     void fieldQuoting_data();
     void fieldQuoting();
+    void readCsv_data();
+    void readCsv();
+    void readCsvRefusesBrokenFiles_data();
+    void readCsvRefusesBrokenFiles();
+    void namesRoundTripExactly_data();
+    void namesRoundTripExactly();
     void hostileNamesReadBackCellForCell_data();
     void hostileNamesReadBackCellForCell();
     void runLogNamesEachRowsKind_data();
@@ -89,6 +96,124 @@ void tst_CsvExport::fieldQuoting_data()
     QTest::addRow("lf") << QStringLiteral("a\nb") << QStringLiteral("\"a\nb\"");
     QTest::addRow("cr") << QStringLiteral("a\rb") << QStringLiteral("\"a\rb\"");
     QTest::addRow("blanks kept") << QStringLiteral(" a ") << QStringLiteral(" a ");
+    // A spreadsheet would run these as formulas; behind an apostrophe they stay text.
+    QTest::addRow("equals") << QStringLiteral("=1+1") << QStringLiteral("'=1+1");
+    QTest::addRow("plus") << QStringLiteral("+86 电话") << QStringLiteral("'+86 电话");
+    QTest::addRow("minus") << QStringLiteral("-5") << QStringLiteral("'-5");
+    QTest::addRow("at") << QStringLiteral("@x") << QStringLiteral("'@x");
+    QTest::addRow("tab first") << QStringLiteral("\tx") << QStringLiteral("'\tx");
+    QTest::addRow("cr first") << QStringLiteral("\rx") << QStringLiteral("\"'\rx\"");
+    QTest::addRow("link, quoted too")
+        << QStringLiteral("=HYPERLINK(\"http://a.example\",\"点我\")")
+        << QStringLiteral("\"'=HYPERLINK(\"\"http://a.example\"\",\"\"点我\"\")\"");
+    QTest::addRow("minus inside is plain") << QStringLiteral("a-5=b") << QStringLiteral("a-5=b");
+    // An apostrophe of the name's own stays as it is, unless a formula character follows it:
+    // then one more goes in front, so that reading takes off exactly one.
+    QTest::addRow("own apostrophe") << QStringLiteral("'quoted") << QStringLiteral("'quoted");
+    QTest::addRow("own apostrophe before equals")
+        << QStringLiteral("'=x") << QStringLiteral("''=x");
+}
+
+void tst_CsvExport::readCsv_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QStringList>>("rows");
+    using Rows = QList<QStringList>;
+    QTest::addRow("CR LF with byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                              "a,b\r\nc,d\r\n")
+                                                << Rows{{"a", "b"}, {"c", "d"}};
+    QTest::addRow("LF without mark, no break at the end")
+        << QByteArray("a,b\nc,d") << Rows{{"a", "b"}, {"c", "d"}};
+    QTest::addRow("quoted comma, quote, CR LF and LF")
+        << QByteArray("\"x,y\",\"say \"\"hi\"\"\",\"1\r\n2\n3\"\r\n")
+        << Rows{{"x,y", "say \"hi\"", "1\r\n2\n3"}};
+    QTest::addRow("empty cells and an empty line")
+        << QByteArray(",,\r\n\r\n\"\"\r\n") << Rows{{"", "", ""}, {""}, {""}};
+    QTest::addRow("Chinese") << QByteArray("名称,开始\r\n国庆节,2027-10-01\r\n")
+                             << Rows{{"名称", "开始"}, {"国庆节", "2027-10-01"}};
+    QTest::addRow("guard taken off, own apostrophes kept")
+        << QByteArray("'=1+1,'quoted,''=x,\"'-a,b\"\r\n")
+        << Rows{{"=1+1", "'quoted", "'=x", "-a,b"}};
+    QTest::addRow("empty file") << QByteArray() << Rows{};
+}
+
+void tst_CsvExport::readCsv()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QStringList>, rows);
+    QString error;
+    const auto read = CsvRead::ReadCsv(bytes, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(*read, rows);
+}
+
+void tst_CsvExport::readCsvRefusesBrokenFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addRow("quote never closed") << QByteArray("a,\"b\r\nc\r\n");
+    QTest::addRow("text after a closing quote") << QByteArray("\"a\"b,c\r\n");
+    QTest::addRow("quote inside a plain cell") << QByteArray("a\"b,c\r\n");
+    QTest::addRow("not UTF-8") << QByteArray("\xB9\xFA\xC7\xEC,a\r\n");
+}
+
+void tst_CsvExport::readCsvRefusesBrokenFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QString error;
+    QVERIFY(!CsvRead::ReadCsv(bytes, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_CsvExport::namesRoundTripExactly_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString &name :
+         {QStringLiteral("=1+1"), QStringLiteral("'quoted"), QStringLiteral("-5"),
+          QStringLiteral("@x"), QStringLiteral("plain"), QStringLiteral("+a,b"),
+          QStringLiteral("=\"引号\"\r\n第二行"), QStringLiteral("'=已有撇号"),
+          QStringLiteral("''@两个撇号"), QStringLiteral("'"), QStringLiteral("\t制表符"),
+          QStringLiteral("\r回车"), QStringLiteral("=HYPERLINK(\"http://a.example\",\"点我\")")})
+        QTest::addRow("%s", qPrintable(QString(name)
+                                           .replace(QLatin1Char('\r'), QStringLiteral("\\r"))
+                                           .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+                                           .replace(QLatin1Char('\t'), QStringLiteral("\\t"))))
+            << name;
+}
+
+// A name goes out through the list's CSV and comes back through ReadCsv as it was; other
+// readers see it behind the apostrophe when it would run as a formula.
+void tst_CsvExport::namesRoundTripExactly()
+{
+    QFETCH(QString, name);
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    list.AddRows(2);
+    for (int row = 0; row < 2; ++row) {
+        list.SetCell(HolidayCol::ID, row, QString::number(7 + row));
+        list.SetCell(HolidayCol::HolidayName, row, row == 0 ? name : QStringLiteral("普通"));
+        list.SetCell(HolidayCol::Status, row, kEnabled);
+        list.SetCell(HolidayCol::BeginDate, row, QStringLiteral("2027-05-01"));
+        list.SetCell(HolidayCol::EndDate, row, QStringLiteral("2027-05-0%1").arg(row + 3));
+    }
+    const QByteArray bytes = CsvExport::ListCsv(list);
+    QString error;
+    const auto read = CsvRead::ReadCsv(bytes, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(*read, shownCells(list));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("节假日.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QList<QStringList> python = ReadCsvWithPython(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const int at = python.constFirst().indexOf(QStringLiteral("节假日名称"));
+    QVERIFY(at >= 0);
+    const QString seen = python.at(1).at(at);
+    static const QString starters = QStringLiteral("=+-@\t\r");
+    QVERIFY2(seen.isEmpty() || !starters.contains(seen.front()), qPrintable(seen));
 }
 
 void tst_CsvExport::fieldQuoting()

@@ -10,7 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,6 +70,19 @@ QStringList texts(const QList<IcsImport::Holiday> &holidays)
     return out;
 }
 
+// The import command as the holiday menu runs it: it asks for the file, reads it on a thread
+// of its own and finishes on this one. False when nothing was added or the operator cancelled.
+bool ImportHolidaysIcs(TVirtualTreeAdapter &list)
+{
+    TIcsImportCommand command(list);
+    QSignalSpy finished(&command, &TIcsImportCommand::Finished);
+    if (!command.Start())
+        return false;
+    if (!finished.wait(120000))
+        qFatal("the import did not finish");
+    return finished.constFirst().constFirst().toBool();
+}
+
 const QDate kToday(2027, 3, 1);
 const QTimeZone kShanghai("Asia/Shanghai");
 
@@ -112,6 +130,12 @@ class tst_IcsImport : public QObject
 private slots:
     void eventsBecomeDays_data();
     void eventsBecomeDays();
+    void denseRulesGiveEachDayOnce_data();
+    void denseRulesGiveEachDayOnce();
+    void fileBoundLeavesTheRestOut();
+    void gbkCalendarReadsAsGb18030();
+    void commandTellsBoundsAndLongHolidays_data();
+    void commandTellsBoundsAndLongHolidays();
     void importStoresSkipsAndReloads();
     void unusableFileChangesNothing_data();
     void unusableFileChangesNothing();
@@ -185,6 +209,234 @@ void tst_IcsImport::eventsBecomeDays_data()
     QTest::addRow("event without a start is passed over")
         << QList<QByteArray>{"SUMMARY:没有日期", "SUMMARY:端午节|DTSTART;VALUE=DATE:20270609"}
         << QStringList{QStringLiteral("端午节|2027-06-09|2027-06-09")};
+    QTest::addRow("two EXDATE lines both taken out")
+        << QList<QByteArray>{"SUMMARY:月初|DTSTART;VALUE=DATE:20270101"
+                             "|RRULE:FREQ=MONTHLY;UNTIL=20270801"
+                             "|EXDATE;VALUE=DATE:20270401|EXDATE;VALUE=DATE:20270601"}
+        << QStringList{QStringLiteral("月初|2027-03-01|2027-03-01"),
+                       QStringLiteral("月初|2027-05-01|2027-05-01"),
+                       QStringLiteral("月初|2027-07-01|2027-07-01"),
+                       QStringLiteral("月初|2027-08-01|2027-08-01")};
+    QTest::addRow("three EXDATEs, two of them on one line")
+        << QList<QByteArray>{"SUMMARY:月初|DTSTART;VALUE=DATE:20270101"
+                             "|RRULE:FREQ=MONTHLY;UNTIL=20270801"
+                             "|EXDATE;VALUE=DATE:20270701|EXDATE;VALUE=DATE:20270401,20270501"}
+        << QStringList{QStringLiteral("月初|2027-03-01|2027-03-01"),
+                       QStringLiteral("月初|2027-06-01|2027-06-01"),
+                       QStringLiteral("月初|2027-08-01|2027-08-01")};
+    QTest::addRow("timed EXDATE list in another zone")
+        << QList<QByteArray>{"SUMMARY:周会|DTSTART;TZID=America/New_York:20290201T200000"
+                             "|DURATION:PT1H|RRULE:FREQ=WEEKLY;COUNT=4"
+                             "|EXDATE;TZID=America/New_York:20290208T200000,20290222T200000"}
+        << QStringList{QStringLiteral("周会|2029-02-02|2029-02-02"),
+                       QStringLiteral("周会|2029-02-16|2029-02-16")};
+    QTest::addRow("hourly rule gives each day once")
+        << QList<QByteArray>{"SUMMARY:值班|DTSTART:20270301T080000|DURATION:PT30M"
+                             "|RRULE:FREQ=HOURLY;COUNT=30"}
+        << QStringList{QStringLiteral("值班|2027-03-01|2027-03-01"),
+                       QStringLiteral("值班|2027-03-02|2027-03-02")};
+    QTest::addRow("daily rule with two hours gives each day once")
+        << QList<QByteArray>{"SUMMARY:广播|DTSTART:20270228T090000"
+                             "|RRULE:FREQ=DAILY;BYHOUR=9,15;UNTIL=20270302T235959"}
+        << QStringList{QStringLiteral("广播|2027-03-01|2027-03-01"),
+                       QStringLiteral("广播|2027-03-02|2027-03-02")};
+    QTest::addRow("every second since 2000, until a few days from now")
+        << QList<QByteArray>{"SUMMARY:秒|DTSTART:20000101T080000|DURATION:PT1H"
+                             "|RRULE:FREQ=SECONDLY;UNTIL=20270303T120000"}
+        << QStringList{QStringLiteral("秒|2027-03-01|2027-03-01"),
+                       QStringLiteral("秒|2027-03-02|2027-03-02"),
+                       QStringLiteral("秒|2027-03-03|2027-03-03")};
+    // 25 hours: one day in 25 has none; the steps keep their phase from DTSTART.
+    QTest::addRow("every 25 hours keeps its phase")
+        << QList<QByteArray>{"SUMMARY:轮班|DTSTART:20270227T230000"
+                             "|RRULE:FREQ=HOURLY;INTERVAL=25;COUNT=6"}
+        << QStringList{QStringLiteral("轮班|2027-03-01|2027-03-01"),
+                       QStringLiteral("轮班|2027-03-02|2027-03-02"),
+                       QStringLiteral("轮班|2027-03-03|2027-03-03"),
+                       QStringLiteral("轮班|2027-03-04|2027-03-04"),
+                       QStringLiteral("轮班|2027-03-05|2027-03-05")};
+}
+
+void tst_IcsImport::denseRulesGiveEachDayOnce_data()
+{
+    QTest::addColumn<QByteArray>("event");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("rulesCut");
+
+    const QDate last(2029, 2, 28); // the two years from 2027-03-01
+    QTest::addRow("every second since 2000")
+        << QByteArray("SUMMARY:秒|DTSTART:20000101T080000|DURATION:PT1H|RRULE:FREQ=SECONDLY") << 731
+        << kToday << last << 0;
+    QTest::addRow("every second since 2000, a billion times")
+        << QByteArray("SUMMARY:秒|DTSTART:20000101T080000|DURATION:PT1H"
+                      "|RRULE:FREQ=SECONDLY;COUNT=1000000000")
+        << 731 << kToday << last << 0;
+    QTest::addRow("every 7 minutes of a whole-day event since 1990")
+        << QByteArray("SUMMARY:分|DTSTART;VALUE=DATE:19900101|RRULE:FREQ=MINUTELY;INTERVAL=7")
+        << 731 << kToday << last << 0;
+    QTest::addRow("every third day at two hours since 2000")
+        << QByteArray(
+               "SUMMARY:三天|DTSTART:20000101T080000|RRULE:FREQ=DAILY;INTERVAL=3;BYHOUR=8,20")
+        << 244 << kToday << QDate(2029, 2, 27) << 0;
+    // COUNT with BY parts can only be stepped from DTSTART: a bound, told, not a freeze.
+    QTest::addRow("every half minute, counted, since 2000")
+        << QByteArray("SUMMARY:半分|DTSTART:20000101T090000|RRULE:FREQ=MINUTELY;BYSECOND=0,30;"
+                      "COUNT=2000000000")
+        << 0 << QDate() << QDate() << 1;
+}
+
+void tst_IcsImport::denseRulesGiveEachDayOnce()
+{
+    QFETCH(QByteArray, event);
+    QFETCH(int, count);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, rulesCut);
+    const IcsImport::ReadResult read =
+        IcsImport::ReadHolidays(calendar({event}), QStringLiteral("校历"), kToday, kShanghai);
+    QCOMPARE(read.Status, IcsImport::ReadStatus::Ok);
+    QCOMPARE(read.RulesCut, rulesCut);
+    QCOMPARE(read.Holidays.size(), count);
+    QSet<QDate> days;
+    for (const IcsImport::Holiday &h : read.Holidays) {
+        QCOMPARE(h.Begin, h.End);
+        days.insert(h.Begin);
+    }
+    QCOMPARE(days.size(), count);
+    if (count > 0) {
+        QCOMPARE(*std::min_element(days.cbegin(), days.cend()), first);
+        QCOMPARE(*std::max_element(days.cbegin(), days.cend()), last);
+    }
+}
+
+void tst_IcsImport::fileBoundLeavesTheRestOut()
+{
+    QList<QByteArray> events;
+    for (int i = 0; i < 15; ++i)
+        events << "SUMMARY:每天 " + QByteArray::number(i)
+                      + "|DTSTART;VALUE=DATE:20200101|RRULE:FREQ=DAILY";
+    const IcsImport::ReadResult read =
+        IcsImport::ReadHolidays(calendar(events), QStringLiteral("校历"), kToday, kShanghai);
+    QCOMPARE(read.Status, IcsImport::ReadStatus::Ok);
+    QVERIFY(read.HolidaysCut);
+    QCOMPARE(read.Holidays.size(), IcsImport::MaxHolidaysPerFile);
+    QCOMPARE(read.RulesCut, 0);
+}
+
+void tst_IcsImport::gbkCalendarReadsAsGb18030()
+{
+    const QByteArray utf8 = calendar({"SUMMARY:国庆节|DTSTART;VALUE=DATE:20271001"
+                                      "|DTEND;VALUE=DATE:20271008",
+                                      "SUMMARY:元旦（新年）|DTSTART;VALUE=DATE:20280101"});
+    QStringEncoder gb("GB18030");
+    QVERIFY(gb.isValid());
+    const QByteArray gbk = gb(QString::fromUtf8(utf8));
+    QVERIFY(gbk != utf8);
+    const QStringList expected{QStringLiteral("元旦（新年）|2028-01-01|2028-01-01"),
+                               QStringLiteral("国庆节|2027-10-01|2027-10-07")};
+
+    IcsImport::ReadResult read =
+        IcsImport::ReadHolidays(gbk, QStringLiteral("校历"), kToday, kShanghai);
+    QCOMPARE(read.Status, IcsImport::ReadStatus::Ok);
+    QVERIFY(read.ReadAsGb18030);
+    QCOMPARE(texts(read.Holidays), expected);
+
+    read = IcsImport::ReadHolidays(utf8, QStringLiteral("校历"), kToday, kShanghai);
+    QVERIFY(!read.ReadAsGb18030);
+    QCOMPARE(texts(read.Holidays), expected);
+
+    // Through the command: the summary says how the file was read.
+    FakeClock clock(QDateTime(kToday, QTime(9, 0)));
+    FakeDialogs dialogs;
+    TestDatabase db;
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    dialogs.Files.push_back(writeFile(db, QStringLiteral("校历.ics"), gbk));
+    QVERIFY(ImportHolidaysIcs(list));
+    QCOMPARE(dialogs.Infos,
+             QStringList{QStringLiteral("已导入 2 个节假日，跳过 0 个重复的节假日。\r"
+                                        "文件不是 UTF-8 编码，已按 GB18030（GBK）编码读取。")});
+    QCOMPARE(storedHolidays(db),
+             (QStringList{QStringLiteral("元旦（新年）|2028-01-01|2028-01-01|已启用"),
+                          QStringLiteral("国庆节|2027-10-01|2027-10-07|已启用")}));
+}
+
+void tst_IcsImport::commandTellsBoundsAndLongHolidays_data()
+{
+    QTest::addColumn<QList<QByteArray>>("events");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<int>("stored");
+
+    const QByteArray dense = "SUMMARY:半分|DTSTART:20000101T090000"
+                             "|RRULE:FREQ=MINUTELY;BYSECOND=0,30;COUNT=2000000000";
+    const QByteArray endless = "SUMMARY:全部|DTSTART;VALUE=DATE:00010101|DTEND;VALUE=DATE:99991231";
+    const QByteArray year = "SUMMARY:整年|DTSTART;VALUE=DATE:20270101|DTEND;VALUE=DATE:20280101";
+    const QByteArray yearAndDay =
+        "SUMMARY:一年多|DTSTART;VALUE=DATE:20270101|DTEND;VALUE=DATE:20280102";
+    const QByteArray plain = "SUMMARY:劳动节|DTSTART;VALUE=DATE:20270501";
+    const QString dropped = QStringLiteral("\r是否也导入这些节假日？选“否”只导入其余的节假日。");
+
+    QTest::addRow("only a rule too dense to expand: its own message")
+        << QList<QByteArray>{dense} << QList<bool>{} << QStringList{}
+        << QStringLiteral("日历文件“%1”中的 1 条重复规则无法展开（规则无法识别，或重复过密，"
+                          "超出每条规则 100000 次、每个文件 1000000 次或 10 秒的上限）。\r"
+                          "未导入任何节假日。")
+        << QString() << 0;
+    QTest::addRow("a dense rule beside a holiday: imported, and told")
+        << QList<QByteArray>{dense, plain} << QList<bool>{} << QStringList{} << QString()
+        << QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。\r1 条重复规则无法完整展开"
+                          "（规则无法识别，或重复过密，超出每条规则 100000 次、每个文件 1000000 "
+                          "次或 10 秒的上限），其日期可能不全。")
+        << 1;
+    QTest::addRow("0001 to 9999 left out on No")
+        << QList<QByteArray>{endless, plain} << QList<bool>{false}
+        << QStringList{QStringLiteral("日历文件中的节假日“全部”（0001-01-01 至 9999-12-30）长于"
+                                      "一年，期间所有每天、每周、每月计划都不会播放。")
+                       + dropped}
+        << QString()
+        << QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。\r1 个长于一年的节假日"
+                          "没有导入。")
+        << 1;
+    QTest::addRow("two long ones taken on Yes")
+        << QList<QByteArray>{yearAndDay, endless, plain} << QList<bool>{true}
+        << QStringList{QStringLiteral("日历文件中有 2 个节假日长于一年（如“一年多”（2027-01-01 "
+                                      "至 2028-01-01）），期间所有每天、每周、每月计划都不会"
+                                      "播放。")
+                       + dropped}
+        << QString() << QStringLiteral("已导入 3 个节假日，跳过 0 个重复的节假日。") << 3;
+    QTest::addRow("a year exactly is not asked about")
+        << QList<QByteArray>{year} << QList<bool>{} << QStringList{} << QString()
+        << QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。") << 1;
+}
+
+void tst_IcsImport::commandTellsBoundsAndLongHolidays()
+{
+    QFETCH(QList<QByteArray>, events);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(QString, error);
+    QFETCH(QString, info);
+    QFETCH(int, stored);
+    FakeClock clock(QDateTime(kToday, QTime(9, 0)));
+    FakeDialogs dialogs;
+    TestDatabase db;
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    const QString path = writeFile(db, QStringLiteral("校历.ics"), calendar(events));
+    dialogs.Files.push_back(path);
+    for (bool a : answers)
+        dialogs.Answers.push_back(a);
+    QCOMPARE(ImportHolidaysIcs(list), stored > 0);
+    QCOMPARE(dialogs.Questions, questions);
+    QCOMPARE(dialogs.Errors, error.isEmpty() ? QStringList() : QStringList{error.arg(path)});
+    QCOMPARE(dialogs.Infos, info.isEmpty() ? QStringList() : QStringList{info});
+    QCOMPARE(storedHolidays(db).size(), stored);
+    QCOMPARE(list.GetRowCount(), stored);
 }
 
 void tst_IcsImport::eventsBecomeDays()

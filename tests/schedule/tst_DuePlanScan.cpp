@@ -3,6 +3,7 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "common/ListsOnDatabase.h"
 #include "schedule/DuePlanScan.h"
+#include "schedule/PlanLookAhead.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,8 @@ private slots:
     void unopenableDatabaseSparesEveryBellOfTheSecond();
     void passesFallJustAfterTheSecondBegins_data();
     void passesFallJustAfterTheSecondBegins();
+    void holidayTodayIsWorkedOutOncePerDayAndChange_data();
+    void holidayTodayIsWorkedOutOncePerDayAndChange();
 };
 
 void tst_DuePlanScan::scan_data()
@@ -400,6 +403,72 @@ void tst_DuePlanScan::passesFallJustAfterTheSecondBegins()
     TMainLists lists;
     TDuePlanScan scan(lists);
     QCOMPARE(scan.MsUntilNextPass(), wait);
+}
+
+void tst_DuePlanScan::holidayTodayIsWorkedOutOncePerDayAndChange_data()
+{
+    QTest::addColumn<bool>("holidayToday");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("queued");
+    QTest::addColumn<int>("walks");
+    QTest::addRow("no change: one walk for all passes") << true << "none" << false << 1;
+    QTest::addRow("holiday added, list reloaded") << false << "add" << false << 2;
+    QTest::addRow("holiday ended by an edit") << true << "edit end" << true << 2;
+    QTest::addRow("holiday disabled") << true << "disable" << true << 2;
+    QTest::addRow("holiday deleted") << true << "delete" << true << 2;
+    QTest::addRow("list emptied, as by a restore") << true << "clear" << true << 2;
+    QTest::addRow("list sorted: same answer") << true << "sort" << false << 2;
+    QTest::addRow("day turns") << true << "next day" << true << 2;
+}
+
+// The scan and the look-ahead ask about today's holiday on every pass; a walk over 100,000
+// holidays each time cost a tenth of a core. They walk once per day and change of the list,
+// and every change of the list counts.
+void tst_DuePlanScan::holidayTodayIsWorkedOutOncePerDayAndChange()
+{
+    QFETCH(bool, holidayToday);
+    QFETCH(QString, change);
+    QFETCH(bool, queued);
+    QFETCH(int, walks);
+    Fixture f;
+    f.AddPlan(QStringLiteral("D|铃|每天|08:00:05"));
+    for (int i = 0; i < 40; ++i) // other holidays, none of them today
+        f.AddHoliday(QStringLiteral("on|2014-01-%1|2014-01-%1").arg(10 + i % 19));
+    if (holidayToday)
+        f.AddHoliday(QStringLiteral("on|2015-03-17|2015-03-18"));
+    f.Load();
+    const TMainLists::HolidayAnswer &memo = f.lists.HolidayMemo();
+    for (int i = 0; i < 12; ++i) {
+        f.PassAt(At(QStringLiteral("2015-03-18 08:00:00.017")).addMSecs(i * 333));
+        PlanLookAhead::FirstDue(f.lists, Clock::CurrentDateTime(), 3);
+    }
+    QCOMPARE(memo.Walks, 1);
+    QVERIFY(f.Queued().isEmpty());
+
+    TVirtualTreeAdapter &holidays = f.lists.vstHoliday;
+    const int last = holidays.GetRowCount() - 1;
+    QDateTime due = At(QStringLiteral("2015-03-18 08:00:05.004"));
+    if (change == QLatin1String("add")) {
+        f.AddHoliday(QStringLiteral("on|2015-03-18|2015-03-20"));
+        LoadHolidayList(holidays);
+    } else if (change == QLatin1String("edit end")) {
+        holidays.SetCell(HolidayCol::EndDate, last, QStringLiteral("2015-03-17"));
+    } else if (change == QLatin1String("disable")) {
+        holidays.SetCell(HolidayCol::Status, last, kDisabled);
+    } else if (change == QLatin1String("delete")) {
+        holidays.DeleteRow(last);
+    } else if (change == QLatin1String("clear")) {
+        holidays.Clear();
+    } else if (change == QLatin1String("sort")) {
+        holidays.HeaderClick(HolidayCol::BeginDate, Qt::LeftButton);
+    } else if (change == QLatin1String("next day")) {
+        due = due.addDays(1);
+    }
+    f.PassAt(due);
+    PlanLookAhead::FirstDue(f.lists, Clock::CurrentDateTime(), 3);
+    f.PassAt(due.addMSecs(333));
+    QCOMPARE(f.Queued(), queued ? QStringList{QStringLiteral("铃")} : QStringList());
+    QCOMPARE(memo.Walks, walks);
 }
 
 QTEST_GUILESS_MAIN(tst_DuePlanScan)
