@@ -226,6 +226,54 @@ private slots:
         QVERIFY(QFile::exists(db.DbPath() + QStringLiteral(".bak")));
     }
 
+    // A backup taken while a once-only plan waited or played holds it as queued; restored days
+    // later, it is not played then: it ends as 未播放, with one run-log row, as at start-up.
+    void restoredQueuedPlanOfAnotherDayIsNotPlayed_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("date");
+        QTest::addRow("waiting three days ago") << "等待播放"
+                                                << "2027-02-26";
+        QTest::addRow("playing yesterday") << "正在播放"
+                                           << "2027-02-28";
+        QTest::addRow("waiting today, 40 s ago") << "等待播放"
+                                                 << "2027-03-01";
+    }
+
+    void restoredQueuedPlanOfAnotherDayIsNotPlayed()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, date);
+        FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(9, 0, 17)));
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+
+        const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
+        QFile::copy(db.DbPath(), chosen);
+        ExecSql(chosen, QStringLiteral("insert into tb_Plan(ID,PlanType,Status,PlanName,PlayDate,"
+                                       "BeginTime,EndTime,MusicUrl,LimitBeginDate,LimitEndDate) "
+                                       "values(37,'一次性定时播放','%1','考试铃','%2','08:59:37',"
+                                       "'09:30:00','/a.mp3','不限制','不限制');")
+                            .arg(status, date));
+
+        Part<TfrmSetting>(w, "frmSetting")->show();
+        boxes.Files.push_back(chosen);
+        boxes.Answers.push_back(true);
+        clickAndWaitForTheJob(Part<TfrmSetting>(w, "frmSetting"),
+                              Part<TfrmSetting>(w, "frmSetting")->btnRestore);
+        QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
+        QCOMPARE(column(w.Lists.vstPlaying, PlanCol::PlanName), QStringList());
+        // Ended: the once-only list shows only plans still to play; the log names it.
+        QCOMPARE(column(w.Lists.vstOnce, PlanCol::PlanName), QStringList());
+        QCOMPARE(column(w.Lists.vstLog, LogCol::Status), QStringList{"未播放"});
+        QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan where ID=37")),
+                 QStringList{"未播放"});
+        QCOMPARE(db.Column(QStringLiteral("select Status from tb_Log where PlanName='考试铃'")),
+                 QStringList{"未播放"});
+    }
+
     void restoreIsRefusedWhileAnItemPlays()
     {
         TestDatabase db;
