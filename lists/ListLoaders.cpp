@@ -118,6 +118,8 @@ void applyPendingStatuses(TVirtualTreeAdapter &adapter, const QStringList &shown
 void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
     ResultTable result = PlanStore::SelectPlansOfKind(kind);
+    // Which database the lists come from: kept writes apply only to their own.
+    TWriteJournal::Instance().NoteDatabaseRead();
     fill(adapter, result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
     if (kind == PlanKindText(PlanKind::Once))
         applyPendingStatuses(
