@@ -486,11 +486,14 @@ bool TWriteJournal::Persist()
 
 QString TWriteJournal::KeptText(const QString &what, const DbResult &result) const
 {
-    if (FHeldInMemory)
+    if (FHeldInMemory) {
+        const auto inMemory = std::count_if(FEntries.cbegin(), FEntries.cend(),
+                                            [](const Entry &e) { return !e.Saved; });
         return tr("磁盘已满或不可写：%1 "
                   "条记录暂存在内存中，将继续重试（%2；%3暂时无法写入数据库：%4）")
-            .arg(Pending())
+            .arg(inMemory)
             .arg(FPersistError, what, result.Error);
+    }
     return tr("%1暂时无法写入数据库，已保留，稍后自动写入：%2").arg(what, result.Error);
 }
 
@@ -777,5 +780,6 @@ void TWriteJournal::Reload()
     FReadLater = false;
     FChanged = false;
     FAsideUnsaved.clear();
+    FNotices.clear();
     LoadNow();
 }
