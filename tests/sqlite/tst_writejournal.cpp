@@ -9,12 +9,12 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "PlanSchema.h"
 #include "common/FakeClock.h"
+#include "common/FillableDisk.h"
 #include "common/HeldLock.h"
 #include "common/RunAsUser.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
-#include "platform/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,30 +63,6 @@ QStringList setAside(const TestDatabase &db)
 {
     return QDir(db.Folder()).entryList({QStringLiteral("plan.dll.pending.*.other")}, QDir::Files);
 }
-
-// A disk that takes nothing while Full is set; otherwise the real file.
-class FillableDisk final : public DurableFile
-{
-public:
-    FillableDisk()
-        : FReal(DurableFile::Instance())
-    {
-        DurableFile::SetInstance(this);
-    }
-    ~FillableDisk() override { DurableFile::SetInstance(nullptr); }
-    bool Append(const QString &path, const QByteArray &bytes, QString *error) const override
-    {
-        if (!Full)
-            return FReal.Append(path, bytes, error);
-        if (error)
-            *error = QStringLiteral("No space left on device");
-        return false;
-    }
-    bool Full = false;
-
-private:
-    const DurableFile &FReal;
-};
 
 // A second plan.dll, made beside the first and moved over it as an operator would copy it in.
 void replaceDatabase(const TestDatabase &db, bool used, const QString &onceId)
