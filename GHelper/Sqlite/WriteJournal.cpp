@@ -723,15 +723,21 @@ void TWriteJournal::TakeOver(Loaded &&loaded)
     FLegacyMark = loaded.Mark;
     FHeaderSaved = true;
     FIdentitySaved = true;
-    // Writes kept while the file was read were appended to it and may have been read with it.
-    QSet<QString> read;
-    for (const Entry &e : std::as_const(loaded.Entries))
-        if (!e.Key.isEmpty())
-            read.insert(e.Key);
+    // Writes kept while the file was read were appended to its end and may have been read with
+    // it: only the last lines can be theirs.
     QList<Entry> entries = std::move(loaded.Entries);
-    for (Entry &e : FEntries)
-        if (!read.contains(e.Key))
-            entries << std::move(e);
+    if (!FEntries.isEmpty()) {
+        QSet<QString> late;
+        for (const Entry &e : std::as_const(FEntries))
+            late.insert(e.Key);
+        QSet<QString> read;
+        for (qsizetype i = entries.size() - 1; i >= 0 && i >= entries.size() - FEntries.size(); --i)
+            if (late.contains(entries[i].Key))
+                read.insert(entries[i].Key);
+        for (Entry &e : FEntries)
+            if (!read.contains(e.Key))
+                entries << std::move(e);
+    }
     FEntries = std::move(entries);
     FLatestDirty = true;
     if (loaded.Skipped > 0)

@@ -37,7 +37,7 @@ public:
     // The least time between two retries of kept writes.
     static constexpr int RetrySeconds = 2;
     // Writes that go in with one transaction: a long journal goes in over several queue checks.
-    static constexpr int WritesPerFlush = 2000;
+    static constexpr int WritesPerFlush = 250;
     // A file larger than this is read on a thread of its own after start-up.
     static constexpr qint64 ReadAtOnceBytes = 1 << 20;
 

@@ -425,7 +425,7 @@ void tst_WriteJournal::longJournalIsReadAfterStartInSteps()
     const QString id = QString::number(
         db.AddPlan(kOnce, kEnabled, QStringLiteral("早"), QStringLiteral("2026-12-14"),
                    QStringLiteral("08:00:00"), QStringLiteral("08:01:00")));
-    const int rows = 3 * TWriteJournal::WritesPerFlush + 123;
+    const int rows = 16 * TWriteJournal::WritesPerFlush + 123;
     {
         TWriteJournal &journal = TWriteJournal::Instance();
         QVERIFY(journal.Flush());
