@@ -2,6 +2,7 @@
 
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/DatabaseError.h"
+#include "GHelper/Sqlite/JournalFile.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "platform/Clock.h"
@@ -11,9 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -41,17 +39,6 @@ bool sameLogColumns(const PlanFields &a, const PlanFields &b)
     return true;
 }
 
-const QString kFormatKey = QStringLiteral("journal");
-const QString kDbKey = QStringLiteral("db");
-const QString kNewKey = QStringLiteral("new");
-const QString kMarkKey = QStringLiteral("batch"); // files of an earlier version
-const QString kKey = QStringLiteral("key");
-const QString kStatusKey = QStringLiteral("status");
-const QString kLogKey = QStringLiteral("log");
-const QString kPlanKey = QStringLiteral("plan");
-const QString kIdKey = QStringLiteral("id");
-constexpr int kPlanCells = PlanCol::LimitEndDate - PlanCol::ID + 1;
-
 const QString kIdentityTable = QStringLiteral("quelm_DbIdentity");
 const QString kDoneTable = QStringLiteral("quelm_JournalDone");
 
@@ -66,161 +53,13 @@ QString randomHex(int words)
 
 using Entry = TWriteJournal::Entry;
 using Identity = TWriteJournal::Identity;
-
-QByteArray line(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-}
-
-QJsonObject identityObject(const Identity &db)
-{
-    QJsonObject o;
-    if (db.St == Identity::State::Known) {
-        o[kDbKey] = db.Id;
-        if (db.New)
-            o[kNewKey] = true;
-    }
-    return o;
-}
-
-QByteArray headerLine(const Identity &db)
-{
-    QJsonObject o = identityObject(db);
-    o[kFormatKey] = 2;
-    return line(o);
-}
-
-QByteArray entryLine(const Entry &e)
-{
-    QJsonObject o;
-    if (!e.Key.isEmpty())
-        o[kKey] = e.Key;
-    o[kStatusKey] = e.Status;
-    if (e.IsLog) {
-        QJsonArray fields;
-        for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
-            fields << e.Plan.Cell(c);
-        o[kLogKey] = e.Stamp;
-        o[kPlanKey] = fields;
-    } else {
-        o[kIdKey] = e.Plan.ID;
-    }
-    return line(o);
-}
-
-// One written line as a write; false when a value is missing or of another type.
-bool parseEntry(const QJsonObject &o, qint32 mark, Entry *e)
-{
-    const QJsonValue status = o.value(kStatusKey);
-    const QJsonValue key = o.value(kKey);
-    if (!status.isString() || !(key.isUndefined() || key.isString()))
-        return false;
-    e->Key = key.toString();
-    e->Status = status.toString();
-    e->Saved = true;
-    e->Legacy = !e->Key.isEmpty() ? 0 : mark != 0 ? 1 : 2;
-    if (o.contains(kLogKey)) {
-        const QJsonValue stamp = o.value(kLogKey);
-        const QJsonValue plan = o.value(kPlanKey);
-        if (!stamp.isString() || !plan.isArray() || plan.toArray().size() != kPlanCells)
-            return false;
-        const QJsonArray fields = plan.toArray();
-        for (const QJsonValue &f : fields)
-            if (!f.isString())
-                return false;
-        e->IsLog = true;
-        e->Stamp = stamp.toString();
-        for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
-            e->Plan.SetCell(c, fields.at(c - PlanCol::ID).toString());
-        return true;
-    }
-    const QJsonValue id = o.value(kIdKey);
-    if (!id.isString())
-        return false;
-    e->Plan.ID = id.toString();
-    return true;
-}
-
-Identity parseIdentity(const QJsonObject &o)
-{
-    Identity db;
-    const QJsonValue id = o.value(kDbKey);
-    if (id.isString() && !id.toString().isEmpty()) {
-        db.St = Identity::State::Known;
-        db.Id = id.toString();
-        db.New = o.value(kNewKey).toBool();
-    }
-    return db;
-}
-
 } // namespace
-
-// What a file holds, read on any thread.
-struct TWriteJournal::Loaded
-{
-    bool Readable = true;
-    QString Error;
-    Identity Db;
-    qint32 Mark = 0;
-    QList<Entry> Entries;
-    int Skipped = 0;
-
-    static Loaded Read(const QString &path, bool headerOnly)
-    {
-        Loaded l;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            l.Readable = false;
-            l.Error = file.errorString();
-            return l;
-        }
-        QSet<QString> keys;
-        while (!file.atEnd()) {
-            const QByteArray text = file.readLine();
-            // A line cut off by a kill: whatever it held was never reported as kept.
-            if (!text.endsWith('\n'))
-                break;
-            if (text.trimmed().isEmpty())
-                continue;
-            const QJsonDocument doc = QJsonDocument::fromJson(text);
-            if (!doc.isObject()) {
-                ++l.Skipped;
-                continue;
-            }
-            const QJsonObject o = doc.object();
-            if (o.contains(kFormatKey) || (o.contains(kDbKey) && !o.contains(kStatusKey))) {
-                l.Db = parseIdentity(o);
-                if (headerOnly)
-                    return l;
-                continue;
-            }
-            if (headerOnly)
-                return l; // an earlier version's file: it names no database
-            if (o.contains(kMarkKey)) {
-                l.Mark = o.value(kMarkKey).toInt();
-                continue;
-            }
-            Entry e;
-            if (!parseEntry(o, l.Mark, &e)) {
-                ++l.Skipped;
-                continue;
-            }
-            if (!e.Key.isEmpty()) {
-                if (keys.contains(e.Key))
-                    continue;
-                keys.insert(e.Key);
-            }
-            l.Entries << e;
-        }
-        return l;
-    }
-};
 
 struct TWriteJournal::Background
 {
     std::thread Thread;
     std::atomic<bool> Done{false};
-    Loaded Result;
+    JournalFile::Contents Result;
 
     ~Background()
     {
@@ -419,9 +258,9 @@ void TWriteJournal::SetAside(const QString &dbId)
         if (!e.Saved || !onDisk)
             unsaved << e;
     if (!unsaved.isEmpty()) {
-        QByteArray bytes = onDisk ? QByteArray() : headerLine(FJournalDb);
+        QByteArray bytes = onDisk ? QByteArray() : JournalFile::HeaderLine(FJournalDb);
         for (const Entry &e : std::as_const(unsaved))
-            bytes += entryLine(e);
+            bytes += JournalFile::EntryLine(e);
         QString error;
         if (!DurableFile::Instance().Append(target, bytes, &error)) {
             FAsideUnsaved = unsaved;
@@ -462,12 +301,12 @@ bool TWriteJournal::Persist()
         FHeaderSaved = false;
     QByteArray bytes;
     if (!FHeaderSaved)
-        bytes += headerLine(FJournalDb);
+        bytes += JournalFile::HeaderLine(FJournalDb);
     else if (!FIdentitySaved && FJournalDb.St == Identity::State::Known)
-        bytes += line(identityObject(FJournalDb));
+        bytes += JournalFile::IdentityLine(FJournalDb);
     for (const Entry &e : std::as_const(FEntries))
         if (!e.Saved)
-            bytes += entryLine(e);
+            bytes += JournalFile::EntryLine(e);
     QString error;
     if (!DurableFile::Instance().Append(FilePath(), bytes, &error)) {
         FHeldInMemory = true;
@@ -580,7 +419,7 @@ DbResult TWriteJournal::Flush()
     if (!FAsideUnsaved.isEmpty()) {
         QByteArray bytes;
         for (const Entry &e : std::as_const(FAsideUnsaved))
-            bytes += entryLine(e);
+            bytes += JournalFile::EntryLine(e);
         QString error;
         if (DurableFile::Instance().Append(FAsidePath, bytes, &error))
             FAsideUnsaved.clear();
@@ -592,6 +431,12 @@ DbResult TWriteJournal::Flush()
     }
     const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(BusyTimeoutMs);
     if (FEntries.isEmpty()) {
+        // A file left with nothing to write (a kill cut off its only write, or its writes went
+        // in and its removal was lost) goes.
+        if (FFileOurs && QFileInfo::exists(FilePath()) && QFile::remove(FilePath())) {
+            FDoneForgettable = true;
+            ResetIdentity();
+        }
         EnsureIdentity();
         return DbResult::Success();
     }
@@ -650,7 +495,7 @@ DbResult TWriteJournal::WriteAllNow()
     PollBackgroundRead();
     if (FReadLater) {
         FReadLater = false;
-        TakeOver(Loaded::Read(FilePath(), false));
+        TakeOver(JournalFile::Read(FilePath(), false));
     }
     // As long as an operator command waits for a lock; each Flush() waits only a moment.
     QElapsedTimer waited;
@@ -690,7 +535,7 @@ void TWriteJournal::LoadNow()
     }
     FDoneForgettable = false;
     const bool later = info.size() > ReadAtOnceBytes;
-    Loaded loaded = Loaded::Read(FilePath(), later);
+    JournalFile::Contents loaded = JournalFile::Read(FilePath(), later);
     if (!loaded.Readable) {
         // Another user's file, or one this user may not read: it stays as it is.
         FFileOurs = false;
@@ -711,7 +556,7 @@ void TWriteJournal::LoadNow()
     LearnIdentity();
 }
 
-void TWriteJournal::TakeOver(Loaded &&loaded)
+void TWriteJournal::TakeOver(JournalFile::Contents &&loaded)
 {
     if (!loaded.Readable) {
         FFileOurs = false;
@@ -751,7 +596,7 @@ void TWriteJournal::StartBackgroundRead()
     Background *job = FReading.get();
     const QString path = FilePath();
     job->Thread = std::thread([job, path] {
-        job->Result = Loaded::Read(path, false);
+        job->Result = JournalFile::Read(path, false);
         job->Done = true;
     });
 }
@@ -762,7 +607,7 @@ bool TWriteJournal::PollBackgroundRead()
         return false;
     if (FReading->Thread.joinable())
         FReading->Thread.join();
-    Loaded loaded = std::move(FReading->Result);
+    JournalFile::Contents loaded = std::move(FReading->Result);
     FReading.reset();
     TakeOver(std::move(loaded));
     FVerified = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GHelper/Sqlite/DbResult.h"
+#include "GHelper/Sqlite/JournalFile.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 
 #include <QDateTime>
@@ -84,33 +85,14 @@ public:
     // Forgets the writes in memory and reads the file again (what a restart does).
     void Reload();
 
-    struct Entry
-    {
-        QString Key; // empty for writes read from a file of an earlier version
-        bool IsLog = false;
-        QString Stamp;
-        PlanFields Plan; // the log row's plan fields; for a status only its ID
-        QString Status;
-        bool Saved = false; // in the file
-        // From a file of an earlier version: 1 with its mark, 2 without one.
-        int Legacy = 0;
-    };
-    // Which database the writes are for.
-    struct Identity
-    {
-        enum class State { Unknown, Adopt, Known };
-        State St = State::Unknown; // Unknown: from a file that names none
-        QString Id;
-        bool New = false; // plan.dll had none yet: Id is given to it with the first write
-    };
+    using Entry = JournalEntry;
+    using Identity = JournalIdentity;
 
 private:
-    struct Loaded;
-
     explicit TWriteJournal(QString dbPath);
     void Add(Entry e);
     void LoadNow();
-    void TakeOver(Loaded &&loaded);
+    void TakeOver(JournalFile::Contents &&loaded);
     void StartBackgroundRead();
     bool PollBackgroundRead();
     // Appends the writes not yet in the file; false when they stay in memory only.
