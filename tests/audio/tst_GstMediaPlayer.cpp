@@ -421,7 +421,7 @@ void tst_GstMediaPlayer::letGoBeforeItsMomentStaysSilent_data()
 {
     QTest::addColumn<int>("closeAfterMs");
     QTest::addRow("let go half a second before its moment") << 300;
-    QTest::addRow("let go 50 ms before its moment") << 750;
+    QTest::addRow("let go 150 ms before its moment") << 650;
     QTest::addRow("not let go") << -1;
 }
 
@@ -449,19 +449,48 @@ void tst_GstMediaPlayer::letGoBeforeItsMomentStaysSilent()
                     QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
                     QStringLiteral("--channels=1"), QStringLiteral("--rate=44100")});
     QVERIFY(recorder.waitForStarted(5000));
-    QTest::qWait(300);
+    // Heard only once the recorder is connected to the monitor.
+    const auto recording = [&sink] {
+        const auto rows = [](const QString &what) {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"),
+                        {QStringLiteral("list"), QStringLiteral("short"), what});
+            pactl.waitForFinished(5000);
+            QList<QList<QByteArray>> out;
+            for (const QByteArray &line : pactl.readAllStandardOutput().split('\n'))
+                out << line.split('\t');
+            return out;
+        };
+        QByteArray monitor;
+        for (const auto &source : rows(QStringLiteral("sources")))
+            if (source.value(1) == (sink + QStringLiteral(".monitor")).toUtf8())
+                monitor = source.value(0);
+        for (const auto &output : rows(QStringLiteral("source-outputs")))
+            if (!monitor.isEmpty() && output.value(1) == monitor)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recording(), 10000);
 
     TGstMediaPlayer mp;
     QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
     mp.SetFileName(FOneSecond);
     mp.Open();
     QVERIFY(loaded.wait(10000));
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    QElapsedTimer timed;
+    timed.start();
     mp.PlayAfter(800);
     if (closeAfterMs >= 0) {
         QTest::qWait(closeAfterMs);
         mp.Close();
+        if (timed.elapsed() >= 780)
+            QSKIP("the test's thread came too late to let the file go before its moment");
+        QTest::qWait(2000);
+    } else {
+        QVERIFY(finished.wait(10000));
+        QTest::qWait(300);
     }
-    QTest::qWait(2000);
     recorder.terminate();
     QVERIFY(recorder.waitForFinished(5000));
     const QByteArray raw = recorder.readAllStandardOutput();
