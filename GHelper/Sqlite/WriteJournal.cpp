@@ -453,6 +453,13 @@ DbResult TWriteJournal::Flush()
         FJournalDb = dbId->isEmpty() ? Identity{Identity::State::Known, randomHex(2), true}
                                      : Identity{Identity::State::Known, *dbId, false};
         FIdentitySaved = false;
+        // The file names it before plan.dll takes it: after a kill between the two, the file
+        // still applies to plan.dll.
+        QString error;
+        if (FFileOurs && QFileInfo::exists(FilePath())
+            && DurableFile::Instance().Append(FilePath(), JournalFile::IdentityLine(FJournalDb),
+                                              &error))
+            FIdentitySaved = true;
     } else if (!Matches(*dbId)) {
         SetAside(*dbId);
         return DbResult::Success();

@@ -101,6 +101,8 @@ private slots:
     void linesOfWrongTypesAreSkipped_data();
     void linesOfWrongTypesAreSkipped();
     void longJournalIsReadAfterStartInSteps();
+    void earlierVersionsJournalGoesInOnce_data();
+    void earlierVersionsJournalGoesInOnce();
 };
 
 void tst_WriteJournal::initTestCase()
@@ -479,6 +481,67 @@ void tst_WriteJournal::longJournalIsReadAfterStartInSteps()
     QCOMPARE(names[rows - 1], QStringLiteral("旧%1").arg(rows));
     QCOMPARE(names.last(), QStringLiteral("新"));
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan")), QStringList{kDone});
+}
+
+void tst_WriteJournal::earlierVersionsJournalGoesInOnce_data()
+{
+    QTest::addColumn<bool>("wentIn");
+    QTest::addRow("its writes went in before the kill") << true;
+    QTest::addRow("its writes still kept") << false;
+}
+
+// A journal of the earlier version: a mark that plan.dll took with the writes (user_version),
+// then the writes, without keys. Written once, also when the program is killed again before
+// its file is removed.
+void tst_WriteJournal::earlierVersionsJournalGoesInOnce()
+{
+    QFETCH(bool, wentIn);
+    TestDatabase db;
+    const QString id = QString::number(
+        db.AddPlan(kOnce, kWaiting, QStringLiteral("早"), QStringLiteral("2026-12-14"),
+                   QStringLiteral("08:00:00"), QStringLiteral("08:01:00")));
+    const QByteArray file =
+        R"({"batch":4711})"
+        "\n"
+        R"({"status":"成功完成","log":"2026-12-14 08:00:00","plan":[")"
+        + id.toUtf8()
+        + R"(","一次性定时播放","等待播放","早","2026-12-14","08:00:00","08:01:00","/tmp/a.mp3","不限制","不限制"]})"
+          "\n"
+          R"({"status":"成功完成","id":")"
+        + id.toUtf8()
+        + R"("})"
+          "\n";
+    if (wentIn) {
+        db.Exec(QStringLiteral("pragma user_version = 4711"));
+        db.Exec(QStringLiteral("update tb_Plan set Status = '成功完成'"));
+        db.Exec(QStringLiteral("insert into tb_Log (CreateTime, PlanName) values "
+                               "('2026-12-14 08:00:00', '早')"));
+    }
+    const QString path = db.DbPath() + QStringLiteral(".pending");
+    QVERIFY(write(path, file));
+    TWriteJournal &journal = TWriteJournal::Instance();
+    journal.Reload();
+    QCOMPARE(journal.Pending(), 2);
+    QByteArray atTheKill;
+    {
+        // A first try under a lock: the file is what a kill after the commit leaves.
+        const SqliteHelper::ScopedBusyTimeout noWait(0);
+        HeldLock lock(db.DbPath());
+        QVERIFY(lock.Take(HeldLock::Write));
+        QVERIFY(!journal.Flush());
+        atTheKill = contents(path);
+    }
+    for (int start = 0; start < 2; ++start) {
+        QVERIFY(journal.Flush());
+        QCOMPARE(journal.Pending(), 0);
+        QCOMPARE(db.Column(QStringLiteral("select PlanName from tb_Log")), QStringList{"早"});
+        QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan")), QStringList{kDone});
+        QCOMPARE(setAside(db), QStringList());
+        // Killed before the file was removed; started again.
+        QVERIFY(write(path, atTheKill));
+        journal.Reload();
+        QCOMPARE(journal.Pending(), 2);
+    }
 }
 
 int main(int argc, char *argv[])
