@@ -668,6 +668,9 @@ void TfrmMain::tmrDateTimeTimer()
 {
     pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
     ShowNextPlan();
+    // What the write journal found (a file set aside, an unreadable file, the disk full).
+    for (const QString &note : TWriteJournal::Instance().TakeNotices())
+        ShowStatus(note);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)

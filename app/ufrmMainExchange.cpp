@@ -1,3 +1,4 @@
+#include "GHelper/Sqlite/WriteJournal.h"
 #include "app/ufrmMain.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
@@ -62,6 +63,13 @@ void TfrmMain::ConnectExchangeCommands()
             && queue.GetCell(PlanCol::Status, 0) == PlanStatusText(PlanStatus::Playing))
             return QStringLiteral("计划“%1”正在播放，请先用“停止所选计划”结束它，再恢复数据库。")
                 .arg(queue.GetCell(PlanCol::PlanName, 0));
+        // Writes kept for the current plan.dll go into it before it is replaced: the restored
+        // file is another database, and they would never be written.
+        if (const DbResult kept = TWriteJournal::Instance().WriteAllNow(); !kept)
+            return QStringLiteral(
+                       "有 %1 条运行日志或计划状态还未写入当前数据库（%2），请稍后再恢复。")
+                .arg(TWriteJournal::Instance().Pending())
+                .arg(kept.Error);
         return {};
     };
     connect(frmSetting, &TfrmSetting::DatabaseRestored, this, &TfrmMain::ReloadAfterRestore);

@@ -195,6 +195,8 @@ void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
     ResultTable result = PlanStore::SelectPlansOfKind(kind);
     const QString focused = focusedId(adapter);
+    // Which database the lists come from: kept writes apply only to their own.
+    TWriteJournal::Instance().NoteDatabaseRead();
     fill(adapter, result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
     if (kind == PlanKindText(PlanKind::Once))
         applyPendingStatuses(

@@ -202,7 +202,7 @@ void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
         return;
     const DbResult written = TWriteJournal::Instance().Flush();
     if (!written)
-        emit Report(tr("计划状态暂时无法写入数据库，已保留，稍后自动写入：%1").arg(written.Error));
+        emit Report(TWriteJournal::Instance().KeptText(tr("计划状态"), written));
     try {
         const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
         LoadPlanList(FLists.vstOnce, kOnce);

@@ -211,17 +211,17 @@ void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
         WriteEnd(item, status);
 }
 
-void TPlayer::WriteEnd(const PlanFields &item, PlanStatus status)
+void TPlayer::WriteEnd(const PlanFields &item, PlanStatus status, bool finalStatus)
 {
     // Stamped now, written now or, if the database does not take it, later: in order, once.
     TWriteJournal &journal = TWriteJournal::Instance();
     const QString statusText = PlanStatusText(status);
     journal.AddLog(Clock::CurrentDateTime().toString(PlanText::StampFormat), item, statusText);
-    if (item.PlanType == kOnce)
+    if (finalStatus && item.PlanType == kOnce)
         journal.AddStatus(item.ID, statusText);
     const DbResult written = journal.Flush();
     if (!written) {
-        emit Report(tr("运行日志暂时无法写入数据库，已保留，稍后自动写入：%1").arg(written.Error));
+        emit Report(journal.KeptText(tr("运行日志"), written));
         return;
     }
     ReloadAfterWrites(item.PlanType == kOnce);
@@ -351,8 +351,7 @@ void TPlayer::StopPlayback()
 
 void TPlayer::StopQueue()
 {
-    FAhead.reset();
-    tmrPreRoll.stop();
+    DropAhead();
     mp.Close();
     FQueue = Track{};
     FEndTime.clear();
@@ -378,11 +377,19 @@ void TPlayer::DropAhead()
 {
     if (!FAhead)
         return;
-    const bool opened = FAhead->Armed;
+    const Ahead ahead = *FAhead;
     FAhead.reset();
     tmrPreRoll.stop();
-    if (opened)
-        mp.Close();
+    if (!ahead.Armed)
+        return;
+    mp.Close();
+    // Let go at or after its moment, the file has sounded, however briefly: whatever sounds
+    // gets its run-log row. The plan itself keeps its status: it may still be due later.
+    if (Clock::Instance().SteadyMs() >= ahead.SoundsAtMs) {
+        emit Report(tr("“%1”已在 %2 响起，但已不再播放（节假日、计划更改或队列另有项目），已停止")
+                        .arg(ahead.Plan.PlanName, ahead.Begin.toString(PlanText::TimeFormat)));
+        WriteEnd(ahead.Plan, PlanStatus::PlayFailed, false);
+    }
 }
 
 void TPlayer::LookAhead(const std::optional<PlanLookAhead::Due> &next)

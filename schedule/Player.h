@@ -40,7 +40,8 @@ public:
     // again. The queue takes the item over when the scan queues it. A plan that turns out not
     // to play (changed or no longer due, the queue busy, the file gone, the clock stepped) is
     // dropped without a trace before it sounds, and the item then plays as it would without
-    // the look-ahead.
+    // the look-ahead. One let go when its moment has come has sounded: it gets a run-log row
+    // ("播放失败", the reason in the status bar) and the plan keeps its status.
     void LookAhead(const std::optional<PlanLookAhead::Due> &next);
     static constexpr int ArmLeadMs = 1500;
     // How far the wall clock may drift from the steady one before it counts as stepped.
@@ -137,6 +138,7 @@ private:
     bool StillPlayable(const QString &musicUrl) const;
     bool ArmedOnTime() const;
     bool SameAhead(const PlanLookAhead::Due &due) const;
+    // Lets the look-ahead's plan go; an armed file that has already sounded is logged.
     void DropAhead();
     // Takes the armed pre-roll over as the queue head's item; false when it is not that item.
     bool AdoptAhead();
@@ -147,9 +149,9 @@ private:
     // Ends the queue head with a final status: the row leaves the queue, the player stops, the
     // log row and a once-only plan's status are written.
     void EndHeadItem(PlanStatus status, const QString &reason = {});
-    // The log row and a once-only plan's final status; kept for later when the database does
-    // not take them now. Never waits for a person.
-    void WriteEnd(const PlanFields &item, PlanStatus status);
+    // The log row and, with finalStatus, a once-only plan's final status; kept for later when
+    // the database does not take them now. Never waits for a person.
+    void WriteEnd(const PlanFields &item, PlanStatus status, bool finalStatus = true);
     // Today's log and, if asked, the once-only list, read again after writes went in.
     void ReloadAfterWrites(bool onceList);
 

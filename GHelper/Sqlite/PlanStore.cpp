@@ -228,12 +228,9 @@ QString AppendLog(const QString &now, const PlanFields &plan, const QString &sta
     });
 }
 
-QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status,
-                      int occurrence)
+QString AppendLogIf(const QString &now, const PlanFields &plan, const QString &status,
+                    const QString &condition)
 {
-    const auto is = [](const char *column, const QString &value) {
-        return QStringLiteral(" and %1 is ").arg(QLatin1String(column)) + q(value);
-    };
     const QString comma = QStringLiteral(",");
     return JoinLines({
         QStringLiteral(" insert into tb_Log (CreateTime, "),
@@ -248,13 +245,32 @@ QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString 
         q(plan.BeginTime) + comma + q(plan.EndTime) + comma,
         q(plan.MusicUrl) + comma,
         q(plan.LimitBeginDate) + comma + q(plan.LimitEndDate),
-        QStringLiteral(" where (select count(*) from tb_Log where CreateTime is ") + q(now),
-        is("PlanType", plan.PlanType) + is("Status", status) + is("PlanName", plan.PlanName),
-        is("PlayDate", plan.PlayDate) + is("BeginTime", plan.BeginTime)
-            + is("EndTime", plan.EndTime) + is("MusicUrl", plan.MusicUrl),
-        is("LimitBeginDate", plan.LimitBeginDate) + is("LimitEndDate", plan.LimitEndDate)
-            + QStringLiteral(") < ") + QString::number(occurrence),
+        QStringLiteral(" where ") + condition,
     });
+}
+
+QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status,
+                      int occurrence)
+{
+    const auto is = [](const char *column, const QString &value) {
+        return QStringLiteral(" and %1 is ").arg(QLatin1String(column)) + q(value);
+    };
+    return AppendLogIf(
+        now, plan, status,
+        JoinLines({
+            QStringLiteral("(select count(*) from tb_Log where CreateTime is ") + q(now),
+            is("PlanType", plan.PlanType) + is("Status", status) + is("PlanName", plan.PlanName),
+            is("PlayDate", plan.PlayDate) + is("BeginTime", plan.BeginTime)
+                + is("EndTime", plan.EndTime) + is("MusicUrl", plan.MusicUrl),
+            is("LimitBeginDate", plan.LimitBeginDate) + is("LimitEndDate", plan.LimitEndDate)
+                + QStringLiteral(") < ") + QString::number(occurrence),
+        }));
+}
+
+QString SetPlanStatusIf(const QString &planId, const QString &status, const QString &condition)
+{
+    return SetPlanStatus(planId, status) + QStringLiteral(" and (") + condition
+           + QStringLiteral(")");
 }
 
 QString SelectLog(bool todayOnly, const QString &today)

@@ -41,6 +41,10 @@ QString AppendLog(const QString &now, const PlanFields &plan, const QString &sta
 // counts the equal rows kept before it too (two plans of one name failing in one second).
 QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status,
                       int occurrence = 1);
+// The row or the status, written only where condition (an SQL expression) holds.
+QString AppendLogIf(const QString &now, const PlanFields &plan, const QString &status,
+                    const QString &condition);
+QString SetPlanStatusIf(const QString &id, const QString &status, const QString &condition);
 // today: "yyyy-MM-dd", used only when todayOnly.
 QString SelectLog(bool todayOnly, const QString &today);
 QString DeleteAllLog();

@@ -1,16 +1,31 @@
 #pragma once
 
 #include "GHelper/Sqlite/DbResult.h"
+#include "GHelper/Sqlite/JournalFile.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 // The run log's rows and the once-only plans' statuses that the timed path writes. A write the
 // database does not take now (locked, read-only, a backup reading it) is kept, in memory and in
-// a small file beside plan.dll, and written later: in order, and exactly once, also after the
-// program was killed and started again.
+// a small file beside plan.dll (plan.dll.pending), and written later: in order, and exactly
+// once, also after the program was killed and started again, whatever the order of locks and
+// kills.
+//
+// Each kept write carries a key of its own; plan.dll takes the keys with the writes (table
+// quelm_JournalDone), so a write read back from the file after a kill is skipped where it went
+// in. The file names the database it was written for (table quelm_DbIdentity holds a random
+// identity, made when missing): a file written for another plan.dll (one copied or restored
+// into the folder) is never applied; it is renamed plan.dll.pending.<time>.other and left
+// there. A file the program may not read is left alone. When the file cannot be written (a full
+// disk) the writes stay in memory and the attempt is repeated.
 //
 // One journal per database file; Instance() follows the program's folder.
 class TWriteJournal
@@ -22,57 +37,100 @@ public:
     static constexpr int BusyTimeoutMs = 20;
     // The least time between two retries of kept writes.
     static constexpr int RetrySeconds = 2;
+    // Writes that go in with one transaction: a long journal goes in over several queue checks.
+    static constexpr int WritesPerFlush = 250;
+    // A file larger than this is read on a thread of its own after start-up.
+    static constexpr qint64 ReadAtOnceBytes = 1 << 20;
 
     static TWriteJournal &Instance();
+    ~TWriteJournal();
+    TWriteJournal(const TWriteJournal &) = delete;
+    TWriteJournal &operator=(const TWriteJournal &) = delete;
 
     // Adds a write to the end of the journal; nothing is written before Flush().
     void AddLog(const QString &stamp, const PlanFields &plan, const QString &status);
     void AddStatus(const QString &planId, const QString &status);
 
-    // Writes every kept write, in order, in one transaction. On failure they stay kept (also
-    // in the file) and the result says why.
+    // Writes the kept writes, in order, in one transaction (a long journal: its first
+    // WritesPerFlush). On failure they stay kept (in the file, or in memory when the file cannot
+    // be written) and the result says why. While a long file is still being read, writes are
+    // only kept, and the result is a success.
     DbResult Flush();
     // Flush() when writes are kept and the last attempt is at least RetrySeconds old (by the
-    // program's clock; a step back also allows it). True when kept writes were written.
+    // program's clock; a step back also allows it); a long journal goes on at every call. Also
+    // starts reading a long file, and takes it over once read. True when kept writes were
+    // written or set aside: the lists are worth reading again.
     bool RetryIfDue();
+    // Everything kept goes into the current plan.dll now, waiting for a lock as long as any
+    // operator command (before plan.dll is replaced by another file). False with the reason
+    // when something is still kept.
+    DbResult WriteAllNow();
 
     int Pending() const { return int(FEntries.size()); }
     // The newest kept status of a plan; a null text when none is kept.
     QString PendingStatus(const QString &planId) const;
     QString FilePath() const;
+    // True while kept writes are only in memory (the file could not be written).
+    bool HeldInMemoryOnly() const { return FHeldInMemory; }
+    // The status-bar text for writes the database did not take now: kept in the file, or held
+    // in memory only.
+    QString KeptText(const QString &what, const DbResult &result) const;
+    // Notes for the status bar, each given once (a file set aside, an unreadable file, lines
+    // skipped, the file that could not be written).
+    QStringList TakeNotices();
+
+    // plan.dll has just been read: the journal learns which database it is.
+    void NoteDatabaseRead();
 
     // Forgets the writes in memory and reads the file again (what a restart does).
     void Reload();
 
-private:
-    struct Entry
-    {
-        bool IsLog = false;
-        QString Stamp;
-        PlanFields Plan; // the log row's plan fields; for a status only its ID
-        QString Status;
-        // Read back from the file: it may have been written just before the program ended.
-        bool FromFile = false;
-        // From a file without a mark: each log row is written only where it is missing.
-        bool Uncertain = false;
-    };
+    using Entry = JournalEntry;
+    using Identity = JournalIdentity;
 
+private:
     explicit TWriteJournal(QString dbPath);
-    void Add(const Entry &e);
-    void Load();
-    bool Save();
-    qint32 NewMark() const;
-    // Drops the writes read back from the file when plan.dll holds their mark.
-    DbResult DropWhatWentIn();
+    void Add(Entry e);
+    void LoadNow();
+    void TakeOver(JournalFile::Contents &&loaded);
+    void StartBackgroundRead();
+    bool PollBackgroundRead();
+    // Appends the writes not yet in the file; false when they stay in memory only.
+    bool Persist();
+    void Notice(const QString &text);
+    std::optional<QString> ReadIdentity(DbResult *failure) const;
+    void LearnIdentity();
+    void EnsureIdentity();
+    bool Matches(const QString &dbId) const;
+    // plan.dll is another database: the file is renamed, the writes leave memory.
+    void SetAside(const QString &dbId);
+    DbResult WriteChunk(int count);
     QString Statement(qsizetype index) const;
+    void ResetIdentity();
 
     QString FDbPath;
     QList<Entry> FEntries;
-    int FSaved = 0; // how many of FEntries the file holds; -1 when it holds others
-    // Every flush that goes in also sets plan.dll's user_version to the mark of its writes,
-    // which the file keeps with them.
-    qint32 FMark = 0;
-    qint32 FLastMark = 0;
-    bool FMarkFromFile = false;
+    Identity FJournalDb;
+    bool FVerified = false;          // FJournalDb was compared with plan.dll's identity
+    std::optional<QString> FKnownDb; // plan.dll's identity as last read ("" for none)
+    // The file is ours to append to and remove (false: another user's, or unreadable).
+    bool FFileOurs = true;
+    bool FHeaderSaved = false;
+    bool FIdentitySaved = false;
+    // No file on disk holds a write that went in: the keys kept in plan.dll may be forgotten.
+    bool FDoneForgettable = true;
+    bool FHeldInMemory = false;
+    QString FPersistError;
+    bool FChanged = false; // writes went in or were set aside since RetryIfDue() last said so
+    qint32 FLegacyMark = 0;
+    QStringList FNotices;
+    QList<Entry> FAsideUnsaved; // set aside, but their file could not be written yet
+    QString FAsidePath;
+    mutable QHash<QString, QString> FLatestStatus;
+    mutable bool FLatestDirty = true;
     QDateTime FLastAttempt;
+    bool FDraining = false;  // a long journal is going in over several calls
+    bool FReadLater = false; // a long file waits to be read
+    struct Background;
+    std::unique_ptr<Background> FReading;
 };

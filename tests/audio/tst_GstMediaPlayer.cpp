@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +38,8 @@ private slots:
     void slowLoadTimesOut();
     void playAfterWaitsForItsMoment();
     void pauseAfterPlayAfterKeepsThePosition();
+    void letGoBeforeItsMomentStaysSilent_data();
+    void letGoBeforeItsMomentStaysSilent();
 
 private:
     QString Path(const QString &name) const { return FDir.filePath(name); }
@@ -366,6 +370,95 @@ void tst_GstMediaPlayer::pauseAfterPlayAfterKeepsThePosition()
     QVERIFY(finished.wait(5000));
     // About 1.5 s were left; the pause did not count as played.
     QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_GstMediaPlayer::letGoBeforeItsMomentStaysSilent_data()
+{
+    QTest::addColumn<int>("closeAfterMs");
+    QTest::addRow("let go half a second before its moment") << 300;
+    QTest::addRow("let go 150 ms before its moment") << 650;
+    QTest::addRow("not let go") << -1;
+}
+
+// A file opened ahead and timed, then closed before its moment (the look-ahead letting a bell
+// go): nothing reaches the sound card. Heard at the monitor of a sink of the test's own, so that
+// other programs' sound on the shared server stays out of it.
+void tst_GstMediaPlayer::letGoBeforeItsMomentStaysSilent()
+{
+    QFETCH(int, closeAfterMs);
+    const QString sink = QStringLiteral("quelm_silence_%1").arg(QCoreApplication::applicationPid());
+    QProcess load;
+    load.start(QStringLiteral("pactl"),
+               {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                QStringLiteral("sink_name=") + sink});
+    QVERIFY(load.waitForFinished(5000) && load.exitCode() == 0);
+    const QString module = QString::fromUtf8(load.readAllStandardOutput()).trimmed();
+    const auto unload = qScopeGuard([&] {
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+        qunsetenv("PULSE_SINK");
+    });
+    qputenv("PULSE_SINK", sink.toUtf8());
+    QProcess recorder;
+    recorder.start(QStringLiteral("parec"),
+                   {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
+                    QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                    QStringLiteral("--channels=1"), QStringLiteral("--rate=44100")});
+    QVERIFY(recorder.waitForStarted(5000));
+    // Heard only once the recorder is connected to the monitor.
+    const auto recording = [&sink] {
+        const auto rows = [](const QString &what) {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"),
+                        {QStringLiteral("list"), QStringLiteral("short"), what});
+            pactl.waitForFinished(5000);
+            QList<QList<QByteArray>> out;
+            for (const QByteArray &line : pactl.readAllStandardOutput().split('\n'))
+                out << line.split('\t');
+            return out;
+        };
+        QByteArray monitor;
+        for (const auto &source : rows(QStringLiteral("sources")))
+            if (source.value(1) == (sink + QStringLiteral(".monitor")).toUtf8())
+                monitor = source.value(0);
+        for (const auto &output : rows(QStringLiteral("source-outputs")))
+            if (!monitor.isEmpty() && output.value(1) == monitor)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recording(), 10000);
+
+    TGstMediaPlayer mp;
+    QSignalSpy loaded(&mp, &TMediaPlayer::Loaded);
+    mp.SetFileName(FOneSecond);
+    mp.Open();
+    QVERIFY(loaded.wait(10000));
+    QSignalSpy finished(&mp, &TMediaPlayer::Finished);
+    QElapsedTimer timed;
+    timed.start();
+    mp.PlayAfter(800);
+    if (closeAfterMs >= 0) {
+        QTest::qWait(closeAfterMs);
+        mp.Close();
+        if (timed.elapsed() >= 780)
+            QSKIP("the test's thread came too late to let the file go before its moment");
+        QTest::qWait(2000);
+    } else {
+        QVERIFY(finished.wait(10000));
+        QTest::qWait(300);
+    }
+    recorder.terminate();
+    QVERIFY(recorder.waitForFinished(5000));
+    const QByteArray raw = recorder.readAllStandardOutput();
+    // The sink is heard only while something plays into it.
+    int peak = 0;
+    const auto *samples = reinterpret_cast<const qint16 *>(raw.constData());
+    for (qsizetype i = 0; i < raw.size() / 2; ++i)
+        peak = qMax(peak, qAbs(int(samples[i])));
+    if (closeAfterMs >= 0)
+        QVERIFY2(peak < 1000, qPrintable(QStringLiteral("peak %1").arg(peak)));
+    else
+        QVERIFY2(peak > 1000,
+                 qPrintable(QStringLiteral("peak %1 in %2 bytes").arg(peak).arg(raw.size())));
 }
 
 QTEST_MAIN(tst_GstMediaPlayer)

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -166,6 +167,15 @@ void tst_PreRoll::preRolledBell_data()
         QTest::addRow("clock stepped forward 3 s, %s", when)
             << kOnce << "forward" << when << playing << done << armed << 1 + int(armed);
     }
+    // After the last pass before the second: the file sounds on it, is let go at the next pass
+    // and gets its row; the plan keeps the status the change left.
+    const QStringList cut{kFailed + QStringLiteral(" 铃")};
+    QTest::addRow("disabled, late") << kDaily << "disable"
+                                    << "late" << QStringList() << cut << true << 1;
+    QTest::addRow("deleted, late") << kOnce << "delete"
+                                   << "late" << QStringList() << cut << true << 1;
+    QTest::addRow("holiday added, late") << kDaily << "holiday"
+                                         << "late" << QStringList() << cut << true << 1;
 }
 
 // A bell due at 08:00:00 comes into view at 07:59:57; then something happens before its second.
@@ -227,7 +237,8 @@ void tst_PreRoll::preRolledBell()
                 QCOMPARE(f.mp.CountOf(QStringLiteral("Play")),
                          f.mp.Calls.filter(QStringLiteral("PlayAfter:")).size());
                 // A bell that will not be queued holds nothing when its second comes.
-                if (queue.isEmpty() && f.clock.Now().msecsTo(bell) <= 100)
+                if (queue.isEmpty() && f.clock.Now().msecsTo(bell) <= 100
+                    && when != QLatin1String("late"))
                     QVERIFY(!f.mp.HasFile());
             }
         }
@@ -238,6 +249,11 @@ void tst_PreRoll::preRolledBell()
         runTo(bell.addMSecs(-TPlayer::ArmLeadMs / 2).time());
         QVERIFY(f.player.PreRollArmed());
     }
+    if (when == QLatin1String("late")) {
+        runTo(bell.addMSecs(-100).time());
+        QVERIFY(f.player.PreRollArmed());
+    }
+    QSignalSpy reports(&f.player, &TPlayer::Report);
 
     if (what == QLatin1String("disable"))
         f.db.Exec(QStringLiteral("update tb_Plan set Status = '%1' where ID = %2")
@@ -314,6 +330,11 @@ void tst_PreRoll::preRolledBell()
         f.player.tmrCheckPlayingTimer();
     }
     QCOMPARE(f.Log(), log);
+    if (when == QLatin1String("late")) {
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0][0].toString().contains(QStringLiteral("已不再播放")),
+                 qPrintable(reports[0][0].toString()));
+    }
     // Exactly once.
     QCOMPARE(f.Log().count(kCompleted + QStringLiteral(" 铃")),
              log.count(kCompleted + QStringLiteral(" 铃")));

@@ -7,10 +7,12 @@
 // know about the run itself is only which seconds the passes looked at: a begin second that no
 // pass saw is still played when a pass comes at most five seconds later on the same day.
 //
-// The year runs twice: as it is, and with another program locking plan.dll now and then (an
+// The year runs three times: as it is, with another program locking plan.dll now and then (an
 // exclusive lock, a write lock or a read transaction, from a second up to two minutes, mostly
-// around bells and the ends of items). Locked, no bell may be missed or played twice and no log
-// row or once-only status may be lost: they wait and go in when the file frees.
+// around bells and the ends of items), and locked as well with the disk full now and then (the
+// journal's file takes nothing) and the journal started again from its file now and then.
+// Locked, no bell may be missed or played twice and no log row or once-only status may be lost
+// or doubled: they wait and go in when the file frees.
 //
 // QUELM_YEAR_SEED=<n> runs another year (and other locks).
 
@@ -20,6 +22,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
+#include "common/FillableDisk.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
@@ -349,6 +352,7 @@ struct Counters
     int MustPlay = 0, ByKind[4] = {0, 0, 0, 0};
     int CaughtLate = 0, Lost = 0, HeldBack = 0, SharedSeconds = 0, TwinPlays = 0;
     int Locks = 0, LocksByKind[3] = {0, 0, 0}, LockReports = 0, MostKept = 0;
+    int DiskFulls = 0, HeldVisits = 0, Restarts = 0;
     qint64 LockedSeconds = 0;
     qint64 PassNs = 0, CheckNs = 0, TickNs = 0, HarvestNs = 0;
 };
@@ -358,8 +362,9 @@ struct Counters
 class YearRun : public QObject
 {
 public:
-    // withLocks: another program locks plan.dll at random moments of the year.
-    YearRun(quint32 seed, bool withLocks);
+    // withLocks: another program locks plan.dll at random moments of the year. withDisk: the
+    // disk is full now and then, and the journal is started again from its file now and then.
+    YearRun(quint32 seed, bool withLocks, bool withDisk = false);
     ~YearRun() override { ReleaseLock(); }
 
     // Stores the plans and holidays in plan.dll and loads the lists from it.
@@ -431,16 +436,24 @@ private:
     };
     bool FWithLocks;
     QRandomGenerator FLockRng;
+    bool FWithDisk;
+    QRandomGenerator FDiskRng;
+    FillableDisk FDisk;
+    // The disk fills and frees, and the journal starts again from its file, at random visits.
+    void DiskAndRestarts();
     std::multimap<qint64, LockPlan> FLocks;
     sqlite3 *FLockDb = nullptr; // the other program's connection while it holds a lock
     qint64 FLockUntil = 0;
+    int FLockKind = 0;
 };
 
-YearRun::YearRun(quint32 seed, bool withLocks)
+YearRun::YearRun(quint32 seed, bool withLocks, bool withDisk)
     : FSeed(seed)
     , FRng(seed)
     , FWithLocks(withLocks)
     , FLockRng(seed ^ 0x5eedu)
+    , FWithDisk(withDisk)
+    , FDiskRng(seed ^ 0xd15cu)
 {
     FLists.SetupColumns();
     FYear.Make(FRng, FDb.Folder());
@@ -498,9 +511,34 @@ void YearRun::UpdateLock(qint64 t)
             continue;
         }
         FLockUntil = begin + lock.Seconds;
+        FLockKind = lock.Kind;
         ++N.Locks;
         ++N.LocksByKind[lock.Kind];
         N.LockedSeconds += FLockUntil - t;
+    }
+}
+
+void YearRun::DiskAndRestarts()
+{
+    if (!FWithDisk)
+        return;
+    TWriteJournal &journal = TWriteJournal::Instance();
+    const int r = FDiskRng.bounded(1000);
+    if (!FDisk.Full && FLockDb && r < 30) {
+        FDisk.Full = true;
+        ++N.DiskFulls;
+    } else if (FDisk.Full && r < 60) {
+        FDisk.Full = false;
+    }
+    N.HeldVisits += journal.HeldInMemoryOnly();
+    // A restart keeps only what the file holds; one while rows are only in memory would lose
+    // them, as a real one would. A restarted program plays again once it has read its lists,
+    // which an exclusive lock forbids; reading them tells the journal which database it is.
+    const bool readable = !FLockDb || FLockKind != 0;
+    if (FDiskRng.bounded(1000) < 5 && !journal.HeldInMemoryOnly() && readable) {
+        journal.Reload();
+        journal.NoteDatabaseRead();
+        ++N.Restarts;
     }
 }
 
@@ -746,6 +784,7 @@ void YearRun::Visit(qint64 t, bool withPasses, bool quiet)
     }
     FTickerWasOn = FPlayer.tmrMusicPlayTime.isActive();
     N.MostKept = qMax(N.MostKept, TWriteJournal::Instance().Pending());
+    DiskAndRestarts();
 }
 
 void YearRun::Pass(qint64 t)
@@ -966,6 +1005,10 @@ void YearRun::Summary(qint64 elapsedMs) const
               "reports while locked; at most %d writes waiting at once",
               N.Locks, N.LocksByKind[0], N.LocksByKind[1], N.LocksByKind[2], N.LockedSeconds,
               N.LockReports, N.MostKept);
+    if (FWithDisk)
+        qInfo("disk full %d times, rows held in memory only at %d visits; the journal started "
+              "again %d times",
+              N.DiskFulls, N.HeldVisits, N.Restarts);
     qInfo("time: %lld ms in all; passes %lld ms, queue checks %lld ms, ticks %lld ms, log "
           "harvest %lld ms",
           elapsedMs, N.PassNs / 1000000, N.CheckNs / 1000000, N.TickNs / 1000000,
@@ -986,13 +1029,16 @@ private slots:
 void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly_data()
 {
     QTest::addColumn<bool>("withLocks");
-    QTest::addRow("plan.dll free") << false;
-    QTest::addRow("plan.dll locked now and then") << true;
+    QTest::addColumn<bool>("withDisk");
+    QTest::addRow("plan.dll free") << false << false;
+    QTest::addRow("plan.dll locked now and then") << true << false;
+    QTest::addRow("locked, the disk full and the journal restarted now and then") << true << true;
 }
 
 void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
 {
     QFETCH(bool, withLocks);
+    QFETCH(bool, withDisk);
     QElapsedTimer wall;
     wall.start();
     const quint32 seed = qEnvironmentVariableIsSet("QUELM_YEAR_SEED")
@@ -1000,7 +1046,7 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
                              : 20270701u;
     // A write that finds plan.dll locked gives up at once: the lock lasts in simulated time.
     const SqliteHelper::ScopedBusyTimeout noWait(withLocks ? 0 : SqliteHelper::BusyTimeoutMs());
-    YearRun run(seed, withLocks);
+    YearRun run(seed, withLocks, withDisk);
     run.Store();
     if (QTest::currentTestFailed())
         return;
@@ -1022,6 +1068,8 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
         QVERIFY(run.N.Locks > 0 && run.N.LockReports > 0 && run.N.MostKept > 0);
         QCOMPARE(TWriteJournal::Instance().Pending(), 0);
     }
+    if (withDisk)
+        QVERIFY(run.N.DiskFulls > 0 && run.N.HeldVisits > 0 && run.N.Restarts > 0);
 }
 
 int main(int argc, char *argv[])
