@@ -63,6 +63,9 @@ void TMissedBellWatch::Started(const QDateTime &start)
     const QDateTime second = WholeSecond(start);
     // The scan looks at the start second and after it: nothing before it is played any more.
     FStart = {FMark.UnwatchedSince(second), second, 0};
+    // The scan's first pass looks back from the start second as from a pass just before it;
+    // passes before the lists loaded found nothing to play.
+    FLast = second.addSecs(-1);
     FStartChecked = Check(FStart);
     if (FStartChecked) {
         FStart = {};
