@@ -16,5 +16,8 @@ TMainServices TMainServices::System()
     s.Volume = std::make_unique<TPulseSoundVolume>();
     s.Power = CreateSystemPowerCommand();
     s.Autorun = CreateSystemAutorun();
+    s.Inhibitor = CreateSleepInhibitor();
+    s.SleepWatcher = CreateSleepWatcher();
+    s.ClockSync = CreateClockSync();
     return s;
 }

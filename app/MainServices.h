@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/Autorun.h"
+#include "platform/ClockSync.h"
 #include "platform/MediaPlayer.h"
 #include "platform/PowerCommand.h"
+#include "platform/SleepInhibitor.h"
+#include "platform/SleepWatcher.h"
 #include "platform/SoundVolume.h"
 
 #include <memory>
@@ -17,6 +20,10 @@ struct TMainServices
     std::unique_ptr<TSoundVolume> Volume;
     std::unique_ptr<TPowerCommand> Power;
     std::unique_ptr<TAutorun> Autorun;
+    // Each may stay null (tests that do not look at sleep or the clock's sync).
+    std::unique_ptr<TSleepInhibitor> Inhibitor;
+    std::unique_ptr<TSleepWatcher> SleepWatcher;
+    std::unique_ptr<TClockSync> ClockSync;
 
     static TMainServices System();
 };

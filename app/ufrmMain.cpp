@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
+#include "schedule/MissedBellWatch.h"
 #include "schedule/NextPlan.h"
 #include "schedule/Player.h"
 #include "settings/ShutdownScheduler.h"
@@ -117,6 +118,7 @@ void TfrmMain::FormCreate()
     vstLog->SetFixedFormTexts(TMainLists::LogFixedTexts());
     CreatePlayer();
     NextPlan = std::make_unique<TNextPlan>(Lists);
+    CreateWatch();
     BuildTimers();
 }
 
@@ -467,6 +469,7 @@ void TfrmMain::RunScanPass()
     RunAtHandlerEdge(
         [this] {
             Scan->tmrCheckPlanTimer();
+            MissedWatch->PassRan(Clock::CurrentDateTime());
             // The plan due next is opened a few seconds ahead, to sound on its second.
             Player->LookAhead(PlanLookAhead::FirstDue(Lists, Clock::CurrentDateTime(), 3));
         },
@@ -490,6 +493,7 @@ void TfrmMain::CreateOtherWindows()
     frmEditHoliday = new TfrmEditHoliday(&Lists.vstHoliday, this);
     frmSetting = new TfrmSetting(*FServices.Autorun, this);
     connect(frmSetting, &TfrmSetting::SettingsSaved, this, &TfrmMain::LoadShutdownSettings);
+    connect(frmSetting, &TfrmSetting::SettingsSaved, this, &TfrmMain::ReadInhibitSleep);
 
     ConnectPlanCommands(OnceMenu, vstOnce, Lists.vstOnce, frmEditOnce,
                         PlanKindText(PlanKind::Once));
@@ -587,6 +591,8 @@ bool TfrmMain::LoadPendingLists()
         ShowStatus(QStringLiteral("数据库已可用，计划列表已载入"));
     }
     ShowNextPlan();
+    // Bells of the time nothing watched are recorded before the first pass plays.
+    MissedWatch->Started(FStartSecond);
     // A plan due in the second the lists became ready is not left to the next tick.
     RunScanPass();
     return true;

@@ -21,6 +21,7 @@ class QToolButton;
 class QPushButton;
 class TVirtualTreeView;
 class TDuePlanScan;
+class TMissedBellWatch;
 class TNextPlan;
 class TPlayer;
 class TShutdownScheduler;
@@ -79,6 +80,8 @@ public:
     std::unique_ptr<TPlayer> Player;
     std::unique_ptr<TShutdownScheduler> Shutdown;
     std::unique_ptr<TNextPlan> NextPlan;
+    // Missed bells, the watch mark, the sleep hold and the clock's sync (ufrmMainWatch.cpp).
+    std::unique_ptr<TMissedBellWatch> MissedWatch;
 
     static QString ClockCaption(const QDateTime &now);
     static QString CloseQuestion();
@@ -135,6 +138,8 @@ private:
     QPushButton *btnSetting = nullptr;
     // The next plan today, at the status bar's right.
     QLabel *lblNextPlan = nullptr;
+    // "系统时钟未与网络时间同步" beside it while the clock does not follow network time.
+    QLabel *lblClockNote = nullptr;
     // Only where the desktop has a tray.
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *pmTray = nullptr;
@@ -213,6 +218,11 @@ private:
     // Export, import, backup and restore (ufrmMainExchange.cpp).
     void ConnectExchangeCommands();
     void ReloadAfterRestore();
+    // Connects MissedWatch (ufrmMainWatch.cpp).
+    void CreateWatch();
+    void ReadInhibitSleep();
+    // The second the scan started at.
+    QDateTime FStartSecond;
     // The tray icon and its menu (ufrmMainTray.cpp).
     void CreateTrayIcon();
     void ShowFromTray();

@@ -17,7 +17,8 @@ void TfrmMain::CreatePlayer()
 {
     Scan = std::make_unique<TDuePlanScan>(Lists);
     // The program starts now: a plan due in this second plays, however long the start takes.
-    Scan->SetStartSecond(Clock::CurrentDateTime());
+    FStartSecond = Clock::CurrentDateTime();
+    Scan->SetStartSecond(FStartSecond);
     // The daily step lets pending events run now and then, so a long pass never stalls the
     // clock, the player or the operator.
     Scan->SetYield([] { QCoreApplication::processEvents(); });

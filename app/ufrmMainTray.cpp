@@ -27,6 +27,8 @@ void TfrmMain::ShowNextPlan()
 QString TfrmMain::TrayToolTip() const
 {
     QString tip = windowTitle() + u'\n' + lblNextPlan->text();
+    if (lblClockNote && !lblClockNote->text().isEmpty())
+        tip += u'\n' + lblClockNote->text();
     const QString playing = PlanStatusText(PlanStatus::Playing);
     for (int i = 0, n = Lists.vstPlaying.GetRowCount(); i < n; ++i) {
         if (Lists.vstPlaying.GetCell(PlanCol::Status, i) == playing) {

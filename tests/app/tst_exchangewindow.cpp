@@ -194,7 +194,8 @@ private slots:
         QFile::copy(db.DbPath(), chosen);
         ExecSql(chosen,
                 QStringLiteral(
-                    "delete from tb_Plan; delete from tb_Holiday;"
+                    // The copy holds the "未播放" row the start wrote for 旧的每天.
+                    "delete from tb_Plan; delete from tb_Holiday; delete from tb_Log;"
                     "insert into tb_Plan(PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,"
                     "MusicUrl,LimitBeginDate,LimitEndDate) values"
                     "('每天定时播放','已启用','新的每天','每天','10:00:00','10:01:00','/a.mp3',"

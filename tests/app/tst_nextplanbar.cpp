@@ -65,6 +65,7 @@ class tst_nextplanbar : public QObject
 private slots:
     void statusBarShowsTheNextPlan();
     void trayIcon();
+    void clockNoteBesideTheNextPlan();
 };
 
 void tst_nextplanbar::statusBarShowsTheNextPlan()
@@ -171,6 +172,26 @@ void tst_nextplanbar::trayIcon()
     QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Return);
     QTRY_VERIFY(!s.w.isVisible());
     QCOMPARE(s.boxes.Questions.size(), 2);
+}
+
+void tst_nextplanbar::clockNoteBesideTheNextPlan()
+{
+    Window s;
+    QLabel *note = Part<QLabel>(s.w, "lblClockNote");
+    QSystemTrayIcon *tray = s.w.findChild<QSystemTrayIcon *>(u"trayIcon"_s);
+    const QString tip = u"Quelm定时播放音乐软件 V1.2\n下一个计划：08:00:00 早铃（还有 00:12:34）"_s;
+    // Not known (no time service): nothing is said.
+    QVERIFY(note->isHidden());
+    s.fakes.ClockSync->Set(false);
+    QCOMPARE(note->text(), u"系统时钟未与网络时间同步"_s);
+    QVERIFY(note->isVisible());
+    QVERIFY(Part<QLabel>(s.w, "lblNextPlan")->isVisible());
+    if (tray)
+        QCOMPARE(tray->toolTip(), tip + u"\n系统时钟未与网络时间同步"_s);
+    s.fakes.ClockSync->Set(true);
+    QVERIFY(note->isHidden());
+    if (tray)
+        QCOMPARE(tray->toolTip(), tip);
 }
 
 QTEST_MAIN(tst_nextplanbar)

@@ -2,6 +2,7 @@
 
 #include "app/MainServices.h"
 #include "common/FakeAutorun.h"
+#include "common/FakeClockSync.h"
 #include "common/FakeMediaPlayer.h"
 #include "common/FakePowerCommand.h"
 #include "common/FakeSoundVolume.h"
@@ -16,16 +17,19 @@ struct FakeServices
         auto volume = std::make_unique<FakeSoundVolume>();
         auto power = std::make_unique<FakePowerCommand>();
         auto autorun = std::make_unique<FakeAutorun>();
+        auto clockSync = std::make_unique<FakeClockSync>();
         Player = player.get();
         Preview = preview.get();
         Volume = volume.get();
         Power = power.get();
         Autorun = autorun.get();
+        ClockSync = clockSync.get();
         Services.Player = std::move(player);
         Services.Preview = std::move(preview);
         Services.Volume = std::move(volume);
         Services.Power = std::move(power);
         Services.Autorun = std::move(autorun);
+        Services.ClockSync = std::move(clockSync);
     }
     // Hand the services to the window (once).
     TMainServices Take() { return std::move(Services); }
@@ -35,6 +39,7 @@ struct FakeServices
     FakeSoundVolume *Volume;
     FakePowerCommand *Power;
     FakeAutorun *Autorun;
+    FakeClockSync *ClockSync;
 
 private:
     TMainServices Services;

@@ -1,0 +1,121 @@
+// The real program started after bells of today went by unplayed: each enabled plan that would
+// have played gets one "未播放" row, a disabled one and one held back by its limit range none,
+// and a second start records nothing again. (A limit range is the time a plan rests.)
+#include "PlanSchema.h"
+#include "common/TestDatabase.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace {
+
+QStringList Query(const QString &path, const QString &sql)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 3000);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK)
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                out << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// Runs the program in the folder for at least atLeastMs and until the run log has `rows` rows
+// (20 s at most), then kills it.
+void RunUntil(const QString &exe, const QString &folder, const QString &db, int rows, int atLeastMs)
+{
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), folder);
+    // No system bus: the program must never hold the real PC's sleep off.
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + folder + QStringLiteral("/no-bus"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(exe, {});
+    QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
+    QDeadlineTimer least(atLeastMs);
+    QDeadlineTimer most(20000);
+    const QString count = QStringLiteral("select count(*) from tb_Log");
+    while (!most.hasExpired() && (!least.hasExpired() || Query(db, count).value(0).toInt() < rows))
+        QThread::msleep(100);
+    QCOMPARE(program.state(), QProcess::Running);
+    program.kill();
+    QVERIFY(program.waitForFinished(5000));
+}
+
+} // namespace
+
+class TestMissedStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bellsBeforeTheStartAreRecordedOnce();
+};
+
+void TestMissedStart::bellsBeforeTheStartAreRecordedOnce()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime earliest = now.addSecs(-2 * 3600 - 60);
+    if (earliest.date() != now.date() || now.addSecs(120).date() != now.date())
+        QSKIP("the plans of this run would fall on another day");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path();
+    const QString exe = QDir(folder).filePath(QStringLiteral("quelmChimedeck"));
+    QVERIFY(QFile::copy(QStringLiteral(QUELM_EXE), exe));
+    QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString db = QDir(folder).filePath(QStringLiteral("plan.dll"));
+    ExecSql(db, QString::fromUtf8(kPlanSchemaSql));
+
+    const auto time = [](const QDateTime &t) { return t.toString(QStringLiteral("HH:mm:ss")); };
+    const auto date = [](const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); };
+    const QDate today = now.date();
+    const QString row = QStringLiteral("('每天定时播放','%1','%2','每天','%3','23:59:59',"
+                                       "'/tmp/none.mp3','%4','%5')");
+    ExecSql(db, QStringLiteral("insert into tb_Plan (PlanType, Status, PlanName, PlayDate, "
+                               "BeginTime, EndTime, MusicUrl, LimitBeginDate, LimitEndDate) "
+                               "values ")
+                    + QStringList{
+                        row.arg("已启用", "早铃", time(now.addSecs(-2 * 3600)), "不限制",
+                                "不限制"),
+                        row.arg("已禁用", "停用", time(now.addSecs(-3600)), "不限制", "不限制"),
+                        row.arg("已启用", "限期", time(now.addSecs(-1800)),
+                                date(today.addDays(-1)), date(today.addDays(1))),
+                        row.arg("已启用", "课间", time(now.addSecs(-600)), "不限制", "不限制"),
+                    }.join(QLatin1Char(',')));
+
+    RunUntil(exe, folder, db, 2, 0);
+    const QString rows = QStringLiteral(
+        "select PlanName || ' ' || BeginTime || ' ' || Status from tb_Log order by BeginTime");
+    const QStringList expected{QStringLiteral("早铃 %1 未播放").arg(time(now.addSecs(-2 * 3600))),
+                               QStringLiteral("课间 %1 未播放").arg(time(now.addSecs(-600)))};
+    QCOMPARE(Query(db, rows).join(u'/'), expected.join(u'/'));
+    QVERIFY(QFile::exists(db + QStringLiteral(".watched")));
+
+    // Started again: the watch mark and the log both say these are recorded.
+    RunUntil(exe, folder, db, 2, 3000);
+    QCOMPARE(Query(db, rows).join(u'/'), expected.join(u'/'));
+}
+
+QTEST_GUILESS_MAIN(TestMissedStart)
+#include "tst_missedstart.moc"
