@@ -176,10 +176,9 @@ QString ReportText(const TOutcome &outcome)
             << tr("“%1”（%2）").arg(bell.Plan.PlanName, bell.Begin.toString(PlanText::StampFormat));
     if (outcome.Missed.size() > 3)
         names << tr("等");
-    QString text = tr("有 %1 个计划因程序未运行、电脑休眠或时钟调整未能播放，已在运行日志中记为"
-                      "“未播放”：%2")
-                       .arg(outcome.Missed.size())
-                       .arg(names.join(tr("、")));
+    // The callers look at today only (the program not running, asleep, the clock stepped).
+    QString text =
+        tr("今天有 %1 个计划未播放：%2").arg(outcome.Missed.size()).arg(names.join(tr("、")));
     if (!outcome.Error.isEmpty())
         text += tr("（暂时无法写入数据库，已保留，稍后自动写入：%1）").arg(outcome.Error);
     return text;

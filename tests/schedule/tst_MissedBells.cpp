@@ -258,8 +258,7 @@ void tst_MissedBells::recordedRowsMatchWhatThePlayerWritesAndAreNotRecordedTwice
     QCOMPARE(f.lists.vstLog.GetRowCount(), 1);
     QCOMPARE(f.lists.vstLog.GetCell(LogCol::Status, 0), kNotPlayed);
     QCOMPARE(MissedBells::ReportText(outcome),
-             QStringLiteral("有 1 个计划因程序未运行、电脑休眠或时钟调整未能播放，已在运行日志中"
-                            "记为“未播放”：“周课”（2015-03-18 08:05:00）"));
+             QStringLiteral("今天有 1 个计划未播放：“周课”（2015-03-18 08:05:00）"));
 
     // A later interval over the same bell (the clock stepped back and forward) adds nothing.
     f.clock.Set(At("2015-03-18 10:00:00"));
