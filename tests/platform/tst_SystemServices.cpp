@@ -1,5 +1,6 @@
 // The sleep hold, the sleep watcher and the clock-sync note against logind and timedated as
 // python3-dbusmock stands them up on a private bus; and what each does where they are missing.
+#include "MockLogind.h"
 #include "PrivateBus.h"
 #include "platform/ClockSync-timedated.h"
 #include "platform/SleepInhibitor-logind.h"
@@ -13,47 +14,12 @@
 
 namespace {
 
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kTimedate = QStringLiteral("org.freedesktop.timedate1");
 const QString kTimedatePath = QStringLiteral("/org/freedesktop/timedate1");
-
-// logind's inhibitors as "what|who|why|mode".
-QStringList Inhibitors(const QDBusConnection &bus)
-{
-    const QDBusMessage reply = bus.call(
-        QDBusMessage::createMethodCall(kLogind, kLogindPath, kLogind + QStringLiteral(".Manager"),
-                                       QStringLiteral("ListInhibitors")));
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {QStringLiteral("error: ") + reply.errorMessage()};
-    QStringList out;
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString what, who, why, mode;
-        uint uid = 0, pid = 0;
-        list.beginStructure();
-        list >> what >> who >> why >> mode >> uid >> pid;
-        list.endStructure();
-        out << QStringList{what, who, why, mode}.join(QLatin1Char('|'));
-    }
-    list.endArray();
-    return out;
-}
 
 QString Expected(const QString &why)
 {
     return QStringLiteral("sleep:idle|Quelm定时播放音乐软件|%1|block").arg(why);
-}
-
-bool EmitPrepareForSleep(const QDBusConnection &bus, bool start)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kLogindPath,
-                                                       QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                       QStringLiteral("EmitSignal"));
-    call << kLogind + QStringLiteral(".Manager") << QStringLiteral("PrepareForSleep")
-         << QStringLiteral("b") << QVariantList{start};
-    return bus.call(call).type() == QDBusMessage::ReplyMessage;
 }
 
 bool SetNtpSynchronized(const QDBusConnection &bus, bool value)
@@ -107,7 +73,7 @@ void tst_SystemServices::inhibitorIsHeldWhileToldAndReleased()
 {
     PrivateBus bus;
     QVERIFY(bus.Start());
-    QVERIFY(bus.StartTemplate(QStringLiteral("logind"), kLogind));
+    QVERIFY(bus.StartTemplate(QStringLiteral("logind"), MockLogind::Service));
     const QDBusConnection c = bus.Bus();
     const QString first = TSleepInhibitor::Reason(QStringLiteral("上课铃"), QTime(14, 30));
     const QString second = TSleepInhibitor::Reason(QStringLiteral("下课铃"), QTime(15, 15, 1));
@@ -115,40 +81,40 @@ void tst_SystemServices::inhibitorIsHeldWhileToldAndReleased()
         TLogindSleepInhibitor inhibitor(c);
         QSignalSpy unavailable(&inhibitor, &TSleepInhibitor::Unavailable);
         QVERIFY(!inhibitor.Holding());
-        QCOMPARE(Inhibitors(c), QStringList());
+        QCOMPARE(MockLogind::Inhibitors(c), QStringList());
 
         inhibitor.Hold(first);
         QTRY_VERIFY(inhibitor.Holding());
-        QCOMPARE(Inhibitors(c), QStringList{Expected(first)});
+        QCOMPARE(MockLogind::Inhibitors(c), QStringList{Expected(first)});
         QCOMPARE(inhibitor.HeldReason(), first);
 
         // The same reason again takes no second lock.
         inhibitor.Hold(first);
         QTest::qWait(200);
-        QCOMPARE(Inhibitors(c), QStringList{Expected(first)});
+        QCOMPARE(MockLogind::Inhibitors(c), QStringList{Expected(first)});
 
         // A new reason: the new lock, then the old one goes.
         inhibitor.Hold(second);
-        QTRY_COMPARE(Inhibitors(c), QStringList{Expected(second)});
+        QTRY_COMPARE(MockLogind::Inhibitors(c), QStringList{Expected(second)});
         QCOMPARE(inhibitor.HeldReason(), second);
 
         inhibitor.Release();
         QVERIFY(!inhibitor.Holding());
-        QTRY_COMPARE(Inhibitors(c), QStringList());
+        QTRY_COMPARE(MockLogind::Inhibitors(c), QStringList());
 
         // Held again, then the inhibitor ends (the program exits).
         inhibitor.Hold(first);
-        QTRY_COMPARE(Inhibitors(c), QStringList{Expected(first)});
+        QTRY_COMPARE(MockLogind::Inhibitors(c), QStringList{Expected(first)});
         QCOMPARE(unavailable.count(), 0);
     }
-    QTRY_COMPARE(Inhibitors(c), QStringList());
+    QTRY_COMPARE(MockLogind::Inhibitors(c), QStringList());
 }
 
 void tst_SystemServices::reasonChangedOrReleasedBeforeLogindAnswersLeavesOnlyTheNewest()
 {
     PrivateBus bus;
     QVERIFY(bus.Start());
-    QVERIFY(bus.StartTemplate(QStringLiteral("logind"), kLogind));
+    QVERIFY(bus.StartTemplate(QStringLiteral("logind"), MockLogind::Service));
     const QDBusConnection c = bus.Bus();
     TLogindSleepInhibitor inhibitor(c);
 
@@ -157,18 +123,18 @@ void tst_SystemServices::reasonChangedOrReleasedBeforeLogindAnswersLeavesOnlyThe
     inhibitor.Release();
     inhibitor.Hold(QStringLiteral("丙"));
     QTRY_COMPARE(inhibitor.HeldReason(), QStringLiteral("丙"));
-    QTRY_COMPARE(Inhibitors(c), QStringList{Expected(QStringLiteral("丙"))});
+    QTRY_COMPARE(MockLogind::Inhibitors(c), QStringList{Expected(QStringLiteral("丙"))});
 
     // Released while the lock is on its way: none stays once logind has answered.
     inhibitor.Release();
     inhibitor.Hold(QStringLiteral("丁"));
     inhibitor.Release();
-    QTRY_COMPARE(Inhibitors(c), QStringList());
+    QTRY_COMPARE(MockLogind::Inhibitors(c), QStringList());
     // The answer for 丁 came and went: a later hold still works.
     inhibitor.Hold(QStringLiteral("戊"));
-    QTRY_COMPARE(Inhibitors(c), QStringList{Expected(QStringLiteral("戊"))});
+    QTRY_COMPARE(MockLogind::Inhibitors(c), QStringList{Expected(QStringLiteral("戊"))});
     QTest::qWait(300);
-    QCOMPARE(Inhibitors(c), QStringList{Expected(QStringLiteral("戊"))});
+    QCOMPARE(MockLogind::Inhibitors(c), QStringList{Expected(QStringLiteral("戊"))});
 }
 
 void tst_SystemServices::withoutLogindOrBusTheInhibitorSaysSoOnce()
@@ -205,7 +171,7 @@ void tst_SystemServices::sleepWatcherFollowsPrepareForSleep()
 {
     PrivateBus bus;
     QVERIFY(bus.Start());
-    QVERIFY(bus.StartTemplate(QStringLiteral("logind"), kLogind));
+    QVERIFY(bus.StartTemplate(QStringLiteral("logind"), MockLogind::Service));
     const QDBusConnection c = bus.Bus();
     TLogindSleepWatcher watcher(c);
     QVERIFY(watcher.Listening());
@@ -213,9 +179,9 @@ void tst_SystemServices::sleepWatcherFollowsPrepareForSleep()
     connect(&watcher, &TSleepWatcher::AboutToSleep, this, [&] { heard << "sleep"; });
     connect(&watcher, &TSleepWatcher::Resumed, this, [&] { heard << "resume"; });
 
-    QVERIFY(EmitPrepareForSleep(c, true));
+    QVERIFY(MockLogind::EmitPrepareForSleep(c, true));
     QTRY_COMPARE(heard, QStringList{"sleep"});
-    QVERIFY(EmitPrepareForSleep(c, false));
+    QVERIFY(MockLogind::EmitPrepareForSleep(c, false));
     QTRY_COMPARE(heard, (QStringList{"sleep", "resume"}));
 
     // Without a bus it listens to nothing and says nothing.

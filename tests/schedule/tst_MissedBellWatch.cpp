@@ -2,6 +2,7 @@
 // a private bus: sleep is held off while a plan remains today, and the bells of a sleep are
 // recorded once as "未播放" when the PC wakes, while a bell after the wake still plays.
 #include "common/ListsOnDatabase.h"
+#include "platform/MockLogind.h"
 #include "platform/PrivateBus.h"
 #include "platform/SleepInhibitor-logind.h"
 #include "platform/SleepWatcher-logind.h"
@@ -15,42 +16,6 @@
 #include <QTest>
 
 namespace {
-
-const QString kLogind = QStringLiteral("org.freedesktop.login1");
-const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
-
-// The reasons of logind's inhibitors.
-QStringList Holds(const QDBusConnection &bus)
-{
-    const QDBusMessage reply = bus.call(
-        QDBusMessage::createMethodCall(kLogind, kLogindPath, kLogind + QStringLiteral(".Manager"),
-                                       QStringLiteral("ListInhibitors")));
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {QStringLiteral("error: ") + reply.errorMessage()};
-    QStringList out;
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString what, who, why, mode;
-        uint uid = 0, pid = 0;
-        list.beginStructure();
-        list >> what >> who >> why >> mode >> uid >> pid;
-        list.endStructure();
-        out << why;
-    }
-    list.endArray();
-    return out;
-}
-
-bool EmitPrepareForSleep(const QDBusConnection &bus, bool start)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kLogindPath,
-                                                       QStringLiteral("org.freedesktop.DBus.Mock"),
-                                                       QStringLiteral("EmitSignal"));
-    call << kLogind + QStringLiteral(".Manager") << QStringLiteral("PrepareForSleep")
-         << QStringLiteral("b") << QVariantList{start};
-    return bus.call(call).type() == QDBusMessage::ReplyMessage;
-}
 
 QString Hold(const char *name, const char *time)
 {
@@ -149,33 +114,33 @@ void tst_MissedBellWatch::sleepHeldOffWhileAPlanRemainsAndBellsOfASleepRecordedO
     QCOMPARE(f.Log(), QStringList());
 
     f.Pass();
-    QTRY_COMPARE(Holds(f.bus.Bus()), QStringList{Hold("早铃", "09:00:00")});
+    QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList{Hold("早铃", "09:00:00")});
 
     f.PassUntil(At("2015-03-18 08:00:05.000"));
     QSignalSpy asleep(f.watcher.get(), &TSleepWatcher::AboutToSleep);
-    QVERIFY(EmitPrepareForSleep(f.bus.Bus(), true));
+    QVERIFY(MockLogind::EmitPrepareForSleep(f.bus.Bus(), true));
     QTRY_COMPARE(asleep.size(), 1);
     QCOMPARE(TWatchMark(f.MarkPath()).Read(), At("2015-03-18 08:00:05"));
 
     // Two hours asleep: the steady clock stood still.
     f.clock.Step(2 * 3600 * 1000);
-    QVERIFY(EmitPrepareForSleep(f.bus.Bus(), false));
+    QVERIFY(MockLogind::EmitPrepareForSleep(f.bus.Bus(), false));
     const QStringList missed{QStringLiteral("早铃 09:00:00 未播放"),
                              QStringLiteral("周三 09:30:17 未播放")};
     QTRY_COMPARE(f.Log(), missed);
     // Three seconds before the wake: within the scan's catch-up, so it plays late instead.
     QCOMPARE(f.Queued(), QStringList{QStringLiteral("刚过")});
-    QTRY_COMPARE(Holds(f.bus.Bus()), QStringList{Hold("醒后", "10:00:09")});
+    QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList{Hold("醒后", "10:00:09")});
 
     // The bell after the wake plays on its second; then nothing is left today.
     f.PassUntil(At("2015-03-18 10:00:08.990"));
     QCOMPARE(f.Queued(), QStringList{QStringLiteral("刚过")});
     f.PassUntil(At("2015-03-18 10:00:09.400"));
     QCOMPARE(f.Queued(), (QStringList{QStringLiteral("刚过"), QStringLiteral("醒后")}));
-    QTRY_COMPARE(Holds(f.bus.Bus()), QStringList());
+    QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList());
 
     // Another sleep of the same span, or a wake said twice, records nothing again.
-    QVERIFY(EmitPrepareForSleep(f.bus.Bus(), false));
+    QVERIFY(MockLogind::EmitPrepareForSleep(f.bus.Bus(), false));
     f.PassUntil(At("2015-03-18 10:00:12.000"));
     QCOMPARE(f.Log(), missed);
 }
@@ -187,10 +152,10 @@ void tst_MissedBellWatch::sleepReleasedAtExitAndTheMarkWritten()
     f.AddPlan(QStringLiteral("D|下午|每天|14:30:00"));
     QVERIFY(f.Start());
     f.Pass();
-    QTRY_COMPARE(Holds(f.bus.Bus()), QStringList{Hold("下午", "14:30:00")});
+    QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList{Hold("下午", "14:30:00")});
     f.PassUntil(At("2015-03-18 14:00:02.000"));
     f.watch->Exiting();
-    QTRY_COMPARE(Holds(f.bus.Bus()), QStringList());
+    QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList());
     QCOMPARE(TWatchMark(f.MarkPath()).Read(), At("2015-03-18 14:00:02"));
 }
 
