@@ -9,6 +9,9 @@ class TVirtualTreeAdapter;
 // Both fail the test on error; SqlColumn gives the first column of every row, as text.
 void ExecSql(const QString &path, const QString &sql);
 QStringList SqlColumn(const QString &path, const QString &sql);
+// The same read beside a running program, which may hold a lock a moment: read-only, waiting up
+// to 3 s, and empty (not fatal) when the file cannot be read yet.
+QStringList SqlColumnBeside(const QString &path, const QString &sql);
 
 // A temporary program folder holding a fresh plan.dll with the three tables; the database
 // layer points at it for the lifetime of the object.

@@ -13,27 +13,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <sqlite3.h>
-
 namespace {
-
-QStringList Query(const QString &path, const QString &sql)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 3000);
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK)
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                out << QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return out;
-}
 
 // Runs the program in the folder for at least atLeastMs and until the run log has `rows` rows
 // (20 s at most), then kills it.
@@ -54,7 +34,8 @@ void RunUntil(const QString &exe, const QString &folder, const QString &db, int 
     QDeadlineTimer least(atLeastMs);
     QDeadlineTimer most(20000);
     const QString count = QStringLiteral("select count(*) from tb_Log");
-    while (!most.hasExpired() && (!least.hasExpired() || Query(db, count).value(0).toInt() < rows))
+    while (!most.hasExpired()
+           && (!least.hasExpired() || SqlColumnBeside(db, count).value(0).toInt() < rows))
         QThread::msleep(100);
     QCOMPARE(program.state(), QProcess::Running);
     program.kill();
@@ -109,12 +90,12 @@ void TestMissedStart::bellsBeforeTheStartAreRecordedOnce()
         "select PlanName || ' ' || BeginTime || ' ' || Status from tb_Log order by BeginTime");
     const QStringList expected{QStringLiteral("早铃 %1 未播放").arg(time(now.addSecs(-2 * 3600))),
                                QStringLiteral("课间 %1 未播放").arg(time(now.addSecs(-600)))};
-    QCOMPARE(Query(db, rows).join(u'/'), expected.join(u'/'));
+    QCOMPARE(SqlColumnBeside(db, rows).join(u'/'), expected.join(u'/'));
     QVERIFY(QFile::exists(db + QStringLiteral(".watched")));
 
     // Started again: the watch mark and the log both say these are recorded.
     RunUntil(exe, folder, db, 2, 3000);
-    QCOMPARE(Query(db, rows).join(u'/'), expected.join(u'/'));
+    QCOMPARE(SqlColumnBeside(db, rows).join(u'/'), expected.join(u'/'));
 }
 
 QTEST_GUILESS_MAIN(TestMissedStart)

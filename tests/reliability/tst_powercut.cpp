@@ -16,28 +16,7 @@
 #include <QTest>
 #include <QThread>
 
-#include <sqlite3.h>
-
 namespace {
-
-// The first column of every row, read beside the running program (it may hold a lock a moment).
-QStringList Query(const QString &path, const QString &sql)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
-        == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 3000);
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK)
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                out << QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return out;
-}
 
 QDateTime WholeSecond(const QDateTime &t)
 {
@@ -131,14 +110,15 @@ void TestPowerCut::killedMidBellThenStartedAgain()
     // Queued at its second (its status is written then); it plays a 30 s file.
     QDeadlineTimer queued(onceAt.addSecs(5).toMSecsSinceEpoch()
                           - QDateTime::currentDateTime().toMSecsSinceEpoch());
-    while (Query(db, onceStatus) != QStringList{QStringLiteral("等待播放")} && !queued.hasExpired())
+    while (SqlColumnBeside(db, onceStatus) != QStringList{QStringLiteral("等待播放")}
+           && !queued.hasExpired())
         QThread::msleep(50);
-    QCOMPARE(Query(db, onceStatus), QStringList{QStringLiteral("等待播放")});
+    QCOMPARE(SqlColumnBeside(db, onceStatus), QStringList{QStringLiteral("等待播放")});
     WaitUntil(onceAt.addMSecs(1500));
     QCOMPARE(first.state(), QProcess::Running);
     first.kill(); // SIGKILL: the power fails mid-bell
     QVERIFY(first.waitForFinished(5000));
-    QCOMPARE(Query(db, QStringLiteral("select count(*) from tb_Log")), QStringList{"0"});
+    QCOMPARE(SqlColumnBeside(db, QStringLiteral("select count(*) from tb_Log")), QStringList{"0"});
     if (markedPlaying)
         ExecSql(db, QStringLiteral("update tb_Plan set Status='正在播放' where PlanName='停电'"));
 
@@ -150,20 +130,21 @@ void TestPowerCut::killedMidBellThenStartedAgain()
         QStringLiteral("select Status from tb_Log where PlanName='早操' and PlayDate='每天'");
     QDeadlineTimer played(dailyAt.addSecs(20).toMSecsSinceEpoch()
                           - QDateTime::currentDateTime().toMSecsSinceEpoch());
-    while (Query(db, dailyLog).isEmpty() && !played.hasExpired())
+    while (SqlColumnBeside(db, dailyLog).isEmpty() && !played.hasExpired())
         QThread::msleep(100);
     QCOMPARE(second.state(), QProcess::Running);
     second.kill();
     QVERIFY(second.waitForFinished(5000));
 
     // The daily bell played to its end; the killed plan ended once, as not played.
-    QCOMPARE(Query(db, dailyLog), QStringList{QStringLiteral("成功完成")});
-    QCOMPARE(Query(db, onceStatus), QStringList{QStringLiteral("未播放")});
-    QCOMPARE(Query(db, QStringLiteral("select Status || ' ' || BeginTime from tb_Log where "
-                                      "PlanName='停电'")),
-             QStringList{QStringLiteral("未播放 ") + time(onceAt)});
+    QCOMPARE(SqlColumnBeside(db, dailyLog), QStringList{QStringLiteral("成功完成")});
+    QCOMPARE(SqlColumnBeside(db, onceStatus), QStringList{QStringLiteral("未播放")});
+    QCOMPARE(
+        SqlColumnBeside(db, QStringLiteral("select Status || ' ' || BeginTime from tb_Log where "
+                                           "PlanName='停电'")),
+        QStringList{QStringLiteral("未播放 ") + time(onceAt)});
     const QStringList stamp =
-        Query(db, QStringLiteral("select CreateTime from tb_Log where PlanName='停电'"));
+        SqlColumnBeside(db, QStringLiteral("select CreateTime from tb_Log where PlanName='停电'"));
     const QDateTime loggedAt =
         QDateTime::fromString(stamp.value(0), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY2(loggedAt >= restartAt.addSecs(-1) && loggedAt < dailyAt, qPrintable(stamp.value(0)));
