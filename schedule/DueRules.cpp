@@ -121,6 +121,14 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
     return false;
 }
 
+std::array<KindList, 4> PlanLists(const TMainLists &lists)
+{
+    return {{{PlanKind::Once, &lists.vstOnce},
+             {PlanKind::Daily, &lists.vstDay},
+             {PlanKind::Weekly, &lists.vstWeek},
+             {PlanKind::Monthly, &lists.vstMonth}}};
+}
+
 bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
 {
     TMainLists::HolidayAnswer &memo = lists.HolidayMemo();

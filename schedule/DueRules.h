@@ -7,7 +7,9 @@
 #include <QString>
 #include <QTime>
 
+#include <array>
 #include <functional>
+#include <utility>
 
 class TMainLists;
 class TVirtualTreeAdapter;
@@ -74,6 +76,11 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
 // (TMainLists::HolidayRevision): with 100,000 holidays a walk on every pass of the scan costs a
 // tenth of a core. onBadDate hears of the rows with unreadable dates on every call.
 bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate = {});
+
+// The four plan lists with their kinds, in the order the scan takes them: once-only first, so
+// that within one second a once-only plan is queued ahead of the repeating ones.
+using KindList = std::pair<PlanKind, const TVirtualTreeAdapter *>;
+std::array<KindList, 4> PlanLists(const TMainLists &lists);
 
 // Whether a plan of the kind plays on the day, begin time aside: enabled, its date rule, and
 // for the repeating kinds no holiday and the limit rule. Once-only plans ignore holidays and

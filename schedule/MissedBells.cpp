@@ -38,12 +38,7 @@ void FindOnDay(const TMainLists &lists, const QDate &day, int fromSecond, int to
     if (fromSecond >= toSecond)
         return;
     const bool holiday = DueRules::IsHoliday(lists.vstHoliday, day);
-    const std::pair<PlanKind, const TVirtualTreeAdapter *> steps[] = {
-        {PlanKind::Once, &lists.vstOnce},
-        {PlanKind::Daily, &lists.vstDay},
-        {PlanKind::Weekly, &lists.vstWeek},
-        {PlanKind::Monthly, &lists.vstMonth},
-    };
+    const auto steps = DueRules::PlanLists(lists);
     for (int k = 0; k < 4; ++k) {
         const auto [kind, list] = steps[k];
         for (int i = 0, n = list->GetRowCount(); i < n; ++i) {

@@ -37,12 +37,7 @@ void TNextPlan::Gather(const QDate &day)
     // gathered again, so the list's own walk will do.
     const bool holiday[] = {DueRules::IsHoliday(FLists, day),
                             DueRules::IsHoliday(FLists.vstHoliday, tomorrow)};
-    const std::pair<PlanKind, const TVirtualTreeAdapter *> lists[] = {
-        {PlanKind::Once, &FLists.vstOnce},
-        {PlanKind::Daily, &FLists.vstDay},
-        {PlanKind::Weekly, &FLists.vstWeek},
-        {PlanKind::Monthly, &FLists.vstMonth},
-    };
+    const auto lists = DueRules::PlanLists(FLists);
     for (const auto &[kind, list] : lists) {
         for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
             const TGridData *row = list->GetRow(i);

@@ -22,12 +22,7 @@ std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int s
         return std::nullopt;
 
     const bool holiday = DueRules::IsHoliday(lists, day);
-    const std::pair<PlanKind, const TVirtualTreeAdapter *> steps[] = {
-        {PlanKind::Once, &lists.vstOnce},
-        {PlanKind::Daily, &lists.vstDay},
-        {PlanKind::Weekly, &lists.vstWeek},
-        {PlanKind::Monthly, &lists.vstMonth},
-    };
+    const auto steps = DueRules::PlanLists(lists);
     int best = int(window.size());
     const TVirtualTreeAdapter *bestList = nullptr;
     int bestRow = -1;

@@ -54,6 +54,16 @@ void clickAndWaitForTheJob(TfrmSetting *dialog, QPushButton *button)
     QVERIFY(dialog->btnRestore->isEnabled());
 }
 
+// 恢复数据库 in the settings dialog with the chosen file, answered yes.
+void restoreFromTheSettingsDialog(TfrmMain &w, FakeDialogs &boxes, const QString &chosen)
+{
+    auto *dialog = Part<TfrmSetting>(w, "frmSetting");
+    dialog->show();
+    boxes.Files.push_back(chosen);
+    boxes.Answers.push_back(true);
+    clickAndWaitForTheJob(dialog, dialog->btnRestore);
+}
+
 } // namespace
 
 class tst_exchangewindow : public QObject
@@ -211,11 +221,7 @@ private slots:
                     "'每天定时播放','成功完成','新日志','每天','08:00:00','08:01:00','/a.mp3',"
                     "'不限制','不限制');"));
 
-        Part<TfrmSetting>(w, "frmSetting")->show();
-        boxes.Files.push_back(chosen);
-        boxes.Answers.push_back(true);
-        clickAndWaitForTheJob(Part<TfrmSetting>(w, "frmSetting"),
-                              Part<TfrmSetting>(w, "frmSetting")->btnRestore);
+        restoreFromTheSettingsDialog(w, boxes, chosen);
         QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
         QCOMPARE(boxes.Infos.size(), 1);
         QCOMPARE(column(w.Lists.vstDay, PlanCol::PlanName), QStringList{"新的每天"});
@@ -259,11 +265,7 @@ private slots:
                                        "'09:30:00','/a.mp3','不限制','不限制');")
                             .arg(status, date));
 
-        Part<TfrmSetting>(w, "frmSetting")->show();
-        boxes.Files.push_back(chosen);
-        boxes.Answers.push_back(true);
-        clickAndWaitForTheJob(Part<TfrmSetting>(w, "frmSetting"),
-                              Part<TfrmSetting>(w, "frmSetting")->btnRestore);
+        restoreFromTheSettingsDialog(w, boxes, chosen);
         QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
         QCOMPARE(column(w.Lists.vstPlaying, PlanCol::PlanName), QStringList());
         // Ended: the once-only list shows only plans still to play; the log names it.

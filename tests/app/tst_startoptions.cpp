@@ -1,5 +1,6 @@
 // "--help" and "--version" of the real program: printed in Chinese, exit 0, and nothing else
 // happens: no window (there is no display here), no data folder, no single-instance lock.
+#include "common/ProgramCopy.h"
 #include "platform/SingleInstance.h"
 
 #include <QDir>
@@ -39,9 +40,8 @@ void tst_startoptions::printsAndEnds()
 
     // A program folder of its own, writable: a normal start would keep its data right here.
     QTemporaryDir dir;
-    const QString exe = QDir(dir.path()).filePath(QStringLiteral("quelmChimedeck"));
-    QVERIFY(QFile::copy(QStringLiteral(QUELM_EXE), exe));
-    QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString exe = CopyProgramInto(dir.path(), QStringLiteral(QUELM_EXE));
+    QVERIFY(!exe.isEmpty());
     const QString xdgData = QDir(dir.path()).filePath(QStringLiteral("data"));
     // A running copy holds the folder: the options are answered all the same.
     TSingleInstance running(dir.path());

@@ -2,6 +2,7 @@
 // have played gets one "未播放" row, a disabled one and one held back by its limit range none,
 // and a second start records nothing again. (A limit range is the time a plan rests.)
 #include "PlanSchema.h"
+#include "common/ProgramCopy.h"
 #include "common/TestDatabase.h"
 
 #include <QDateTime>
@@ -62,9 +63,8 @@ void TestMissedStart::bellsBeforeTheStartAreRecordedOnce()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path();
-    const QString exe = QDir(folder).filePath(QStringLiteral("quelmChimedeck"));
-    QVERIFY(QFile::copy(QStringLiteral(QUELM_EXE), exe));
-    QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString exe = CopyProgramInto(folder, QStringLiteral(QUELM_EXE));
+    QVERIFY(!exe.isEmpty());
     const QString db = QDir(folder).filePath(QStringLiteral("plan.dll"));
     ExecSql(db, QString::fromUtf8(kPlanSchemaSql));
 

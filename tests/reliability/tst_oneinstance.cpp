@@ -3,6 +3,7 @@
 // starts from other environments (no $USER, another $HOME, no runtime folder, a symlink), with
 // sockets squatted by other processes, and for starts in the same moment, through a helper
 // that takes the folder's place exactly as the program does.
+#include "common/ProgramCopy.h"
 #include "platform/SingleInstance.h"
 
 #include <QCryptographicHash>
@@ -97,9 +98,8 @@ void TestOneInstance::initTestCase()
     QVERIFY(QFile::setPermissions(FRun, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FRun));
     const QString folder = QFileInfo(FDir.path()).canonicalFilePath();
-    FExe = QDir(folder).filePath(QStringLiteral("quelmChimedeck"));
-    QVERIFY(QFile::copy(QStringLiteral(QUELM_EXE), FExe));
-    QVERIFY(QFile::setPermissions(FExe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    FExe = CopyProgramInto(folder, QStringLiteral(QUELM_EXE));
+    QVERIFY(!FExe.isEmpty());
     FServerName = TSingleInstance(folder).ServerName();
 }
 

@@ -5,6 +5,7 @@
 #include "PlanSchema.h"
 #include "audio/SoundServer.h"
 #include "common/Mp3Fixtures.h"
+#include "common/ProgramCopy.h"
 #include "common/TestDatabase.h"
 
 #include <QDateTime>
@@ -79,9 +80,8 @@ void TestPowerCut::killedMidBellThenStartedAgain()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString folder = dir.path();
-    const QString exe = QDir(folder).filePath(QStringLiteral("quelmChimedeck"));
-    QVERIFY(QFile::copy(QStringLiteral(QUELM_EXE), exe));
-    QVERIFY(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString exe = CopyProgramInto(folder, QStringLiteral(QUELM_EXE));
+    QVERIFY(!exe.isEmpty());
     const QString longBell = QDir(folder).filePath(QStringLiteral("long.mp3"));
     const QString shortBell = QDir(folder).filePath(QStringLiteral("short.mp3"));
     QVERIFY(MakeMp3(longBell, 30));
