@@ -38,7 +38,11 @@ void RunUntil(const QString &exe, const QString &folder, const QString &db, int 
     while (!most.hasExpired()
            && (!least.hasExpired() || SqlColumnBeside(db, count).value(0).toInt() < rows))
         QThread::msleep(100);
-    QCOMPARE(program.state(), QProcess::Running);
+    // Said in full when the program ended early, so a rare early end can be told apart.
+    QVERIFY2(program.state() == QProcess::Running,
+             qPrintable(QStringLiteral("the program ended (%1): %2")
+                            .arg(program.exitCode())
+                            .arg(QString::fromLocal8Bit(program.readAllStandardError()))));
     program.kill();
     QVERIFY(program.waitForFinished(5000));
 }
