@@ -1,0 +1,112 @@
+#include "exchange/CsvImportCommand.h"
+
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/DatabaseError.h"
+#include "lists/ListLoaders.h"
+
+#include <QMetaObject>
+#include <QStringList>
+
+namespace {
+const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
+const QString kNothingImported = QStringLiteral("未导入任何计划。");
+} // namespace
+
+TCsvImportCommand::TCsvImportCommand(TVirtualTreeAdapter &list, PlanKind kind, QObject *parent)
+    : QObject(parent)
+    , FList(list)
+    , FKind(kind)
+{}
+
+TCsvImportCommand::~TCsvImportCommand()
+{
+    FStop = true;
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+bool TCsvImportCommand::Start()
+{
+    if (FReading) {
+        ShowError(QStringLiteral("正在读取另一个 CSV 文件，请等它导入完成后再试。"));
+        return false;
+    }
+    const QString path = Dialogs().ChooseOpenFile(QStringLiteral("导入 CSV"), kCsvFilter);
+    if (path.isEmpty())
+        return false;
+    if (FWorker.joinable())
+        FWorker.join(); // the last read, finished already
+    FReading = true;
+    FStop = false;
+    const PlanKind kind = FKind;
+    FWorker = std::thread([this, path, kind] {
+        const CsvImport::ReadResult read = CsvImport::ReadPlansFile(path, kind, &FStop);
+        // Back on the owner's thread; dropped with the command if it is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, read] {
+                FReading = false;
+                Store(path, read);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &read)
+{
+    using CsvImport::ReadStatus;
+    const auto fail = [this](const QString &message) {
+        ShowError(message + QLatin1Char('\r') + kNothingImported);
+        emit Finished(false);
+    };
+    switch (read.Status) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::CannotOpen:
+        return fail(QStringLiteral("无法读取文件“%1”：%2").arg(path, read.Error));
+    case ReadStatus::NotCsv:
+        return fail(QStringLiteral("“%1”不是可以导入的 CSV 文件：%2").arg(path, read.Error));
+    case ReadStatus::NoHeader:
+        return fail(QStringLiteral("无法导入“%1”：%2").arg(path, read.Error));
+    }
+
+    CsvImport::StoreResult stored;
+    try {
+        stored = CsvImport::StorePlans(FKind, read);
+    } catch (const DatabaseError &e) {
+        return fail(QStringLiteral("无法读取已有的计划：%1").arg(e.Message()));
+    }
+    if (!stored.Refused.isEmpty()) {
+        QStringList lines{QStringLiteral("“%1”中有 %2 行不能导入。所有行都无误时才导入，%3")
+                              .arg(path)
+                              .arg(stored.Refused.size())
+                              .arg(kNothingImported)};
+        const int listed = std::min<int>(int(stored.Refused.size()), CsvImport::ListedRefusals);
+        for (int i = 0; i < listed; ++i)
+            lines << stored.Refused[i].Text();
+        if (stored.Refused.size() > listed)
+            lines << QStringLiteral("……另有 %1 行不能导入。").arg(stored.Refused.size() - listed);
+        ShowError(lines.join(QLatin1Char('\r')));
+        emit Finished(false);
+        return;
+    }
+    if (!stored.Db)
+        return fail(QStringLiteral("导入计划失败：%1").arg(stored.Db.Error));
+    if (stored.Imported > 0) {
+        try {
+            LoadPlanList(FList, PlanKindText(FKind));
+        } catch (const DatabaseError &e) {
+            ShowError(e.Message());
+        }
+    }
+    QStringList summary{QStringLiteral("已导入 %1 个计划，跳过 %2 个重复的计划。")
+                            .arg(stored.Imported)
+                            .arg(stored.Skipped)};
+    if (read.ReadAsGb18030)
+        summary << QStringLiteral("文件不是 UTF-8 编码，已按 GB18030（GBK）编码读取。");
+    if (!read.Ignored.isEmpty())
+        summary << QStringLiteral("以下列没有读取：%1。").arg(read.Ignored.join(QChar(u'、')));
+    ShowInfo(summary.join(QLatin1Char('\r')));
+    emit Finished(stored.Imported > 0);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "exchange/CsvImport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+class TVirtualTreeAdapter;
+
+// "导入 CSV" on a plan list's menu: the plans of a file the operator picks (CsvImport) are
+// added to that list, all or none, and one box tells how it went: the plans imported and the
+// duplicates skipped, or the first rows refused with their reasons.
+//
+// Reading and checking a file (a music path on a slow share, a large file) runs on a thread of
+// its own; the window's thread, where the bells are timed, only asks, stores and reloads.
+class TCsvImportCommand : public QObject
+{
+    Q_OBJECT
+
+public:
+    TCsvImportCommand(TVirtualTreeAdapter &list, PlanKind kind, QObject *parent = nullptr);
+    // A read still running is told to stop and waited for.
+    ~TCsvImportCommand() override;
+
+    // Asks for the file and starts reading it. False when the operator cancels or a file is
+    // still being read for this list (said in a box).
+    bool Start();
+    bool Reading() const { return FReading; }
+
+signals:
+    // Once per started read, on the thread that owns the command; true when plans were added.
+    void Finished(bool imported);
+
+private:
+    void Store(const QString &path, const CsvImport::ReadResult &read);
+
+    TVirtualTreeAdapter &FList;
+    PlanKind FKind;
+    std::thread FWorker;
+    std::atomic_bool FStop{false};
+    bool FReading = false;
+};
