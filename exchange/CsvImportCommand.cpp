@@ -2,10 +2,16 @@
 
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/DatabaseError.h"
+#include "exchange/DatabaseJob.h"
 #include "lists/ListLoaders.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
 #include <QStringList>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)");
@@ -56,27 +62,62 @@ bool TCsvImportCommand::Start()
 void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &read)
 {
     using CsvImport::ReadStatus;
-    const auto fail = [this](const QString &message) {
-        ShowError(message + QLatin1Char('\r') + kNothingImported);
-        emit Finished(false);
-    };
     switch (read.Status) {
     case ReadStatus::Ok:
         break;
     case ReadStatus::CannotOpen:
-        return fail(QStringLiteral("无法读取文件“%1”：%2").arg(path, read.Error));
+        return Fail(QStringLiteral("无法读取文件“%1”：%2").arg(path, read.Error));
     case ReadStatus::NotCsv:
-        return fail(QStringLiteral("“%1”不是可以导入的 CSV 文件：%2").arg(path, read.Error));
+        return Fail(QStringLiteral("“%1”不是可以导入的 CSV 文件：%2").arg(path, read.Error));
     case ReadStatus::NoHeader:
-        return fail(QStringLiteral("无法导入“%1”：%2").arg(path, read.Error));
+        return Fail(QStringLiteral("无法导入“%1”：%2").arg(path, read.Error));
     }
+    // Ten thousand rows take a few hundred milliseconds to compare and write: not on this
+    // thread, where the bells are timed. As a database job it also keeps a backup or a
+    // restore from running meanwhile.
+    struct Outcome
+    {
+        CsvImport::StoreResult Stored;
+        QString ReadError; // the stored plans could not be read
+    };
+    auto outcome = std::make_shared<Outcome>();
+    outcome->ReadError = QStringLiteral("导入中断。");
+    const PlanKind kind = FKind;
+    QPointer<TCsvImportCommand> self(this);
+    const bool started = TDatabaseJob::Instance().Start(
+        QStringLiteral("正在导入“%1”……").arg(QFileInfo(path).fileName()),
+        [outcome, kind, read] {
+            try {
+                outcome->Stored = CsvImport::StorePlans(kind, read);
+                outcome->ReadError.clear();
+            } catch (const DatabaseError &e) {
+                outcome->ReadError = e.Message();
+            }
+        },
+        [self, path, read, outcome](bool stopped) {
+            if (!self)
+                return;
+            if (stopped) { // the program ends: nothing to show
+                emit self->Finished(outcome->Stored.Imported > 0);
+                return;
+            }
+            self->Report(path, read, outcome->Stored, outcome->ReadError);
+        });
+    if (!started)
+        Fail(QStringLiteral("正在备份或恢复数据库，请等它完成后再试。"));
+}
 
-    CsvImport::StoreResult stored;
-    try {
-        stored = CsvImport::StorePlans(FKind, read);
-    } catch (const DatabaseError &e) {
-        return fail(QStringLiteral("无法读取已有的计划：%1").arg(e.Message()));
-    }
+void TCsvImportCommand::Fail(const QString &message)
+{
+    ShowError(message + QLatin1Char('\r') + kNothingImported);
+    emit Finished(false);
+}
+
+void TCsvImportCommand::Report(const QString &path, const CsvImport::ReadResult &read,
+                               const CsvImport::StoreResult &stored, const QString &readError)
+{
+    if (!readError.isEmpty())
+        return Fail(QStringLiteral("无法读取已有的计划：%1").arg(readError));
     if (!stored.Refused.isEmpty()) {
         QStringList lines{QStringLiteral("“%1”中有 %2 行不能导入。所有行都无误时才导入，%3")
                               .arg(path)
@@ -92,7 +133,7 @@ void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &
         return;
     }
     if (!stored.Db)
-        return fail(QStringLiteral("导入计划失败：%1").arg(stored.Db.Error));
+        return Fail(QStringLiteral("导入计划失败：%1").arg(stored.Db.Error));
     if (stored.Imported > 0) {
         try {
             LoadPlanList(FList, PlanKindText(FKind));

@@ -16,7 +16,8 @@ class TVirtualTreeAdapter;
 // duplicates skipped, or the first rows refused with their reasons.
 //
 // Reading and checking a file (a music path on a slow share, a large file) runs on a thread of
-// its own; the window's thread, where the bells are timed, only asks, stores and reloads.
+// its own, comparing and storing as a database job (TDatabaseJob: no backup or restore runs
+// meanwhile); the window's thread, where the bells are timed, only asks, shows and reloads.
 class TCsvImportCommand : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,9 @@ signals:
 
 private:
     void Store(const QString &path, const CsvImport::ReadResult &read);
+    void Report(const QString &path, const CsvImport::ReadResult &read,
+                const CsvImport::StoreResult &stored, const QString &readError);
+    void Fail(const QString &message);
 
     TVirtualTreeAdapter &FList;
     PlanKind FKind;

@@ -5,6 +5,7 @@
 #include "exchange/CsvExport.h"
 #include "exchange/CsvImport.h"
 #include "exchange/CsvImportCommand.h"
+#include "exchange/DatabaseJob.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
@@ -15,7 +16,9 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <optional>
 #include <sys/stat.h>
 
@@ -116,6 +119,7 @@ private slots:
     void takenNameRefusesTheWholeFile();
     void commandSaysHowItWent_data();
     void commandSaysHowItWent();
+    void refusedWhileABackupOrRestoreRuns();
 };
 
 // A list goes out, into an empty database, and out again: the same bytes, whatever the names
@@ -527,6 +531,47 @@ void tst_CsvImport::commandSaysHowItWent()
     QCOMPARE(list.GetRowCount(), listed);
     QCOMPARE(storedPlans(db, PlanKind::Weekly), listed);
     QVERIFY(!command.Reading());
+}
+
+// A backup or restore replaces or copies plan.dll: an import waits for it, and keeps it from
+// starting while the plans are written (both are database jobs).
+void tst_CsvImport::refusedWhileABackupOrRestoreRuns()
+{
+    TestDatabase db;
+    FakeDialogs boxes;
+    QTemporaryDir dir;
+    const QString bell = dir.filePath(QStringLiteral("铃.mp3"));
+    writeFile(bell, "ID3");
+    const QString path = dir.filePath(QStringLiteral("课表.csv"));
+    writeFile(path, (kHeader + QStringLiteral("\r\n1,已启用,升旗,周一,07:50,07:55,%1,,\r\n"))
+                        .arg(bell)
+                        .toUtf8());
+    std::atomic_bool release{false};
+    QVERIFY(TDatabaseJob::Instance().Start(
+        QStringLiteral("正在备份数据库……"),
+        [&release] {
+            while (!release)
+                QThread::msleep(5);
+        },
+        [](bool) {}));
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupPlanColumns(list);
+    TCsvImportCommand command(list, PlanKind::Weekly);
+    QSignalSpy finished(&command, &TCsvImportCommand::Finished);
+    boxes.Files.push_back(path);
+    QVERIFY(command.Start());
+    QTRY_COMPARE(finished.size(), 1);
+    release = true;
+    QTRY_VERIFY(!TDatabaseJob::Instance().Busy());
+    QCOMPARE(boxes.Errors, QStringList{QStringLiteral("正在备份或恢复数据库，请等它完成后再试。\r"
+                                                      "未导入任何计划。")});
+    QCOMPARE(storedPlans(db, PlanKind::Weekly), 0);
+    // Once it is done the same file imports.
+    boxes.Files.push_back(path);
+    QVERIFY(command.Start());
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(1).at(0).toBool(), true);
+    QCOMPARE(storedPlans(db, PlanKind::Weekly), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_CsvImport)
