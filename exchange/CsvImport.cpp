@@ -19,7 +19,19 @@ namespace CsvImport {
 
 namespace {
 
-enum Field { Kind, Status, Name, PlayDate, Begin, End, Music, LimitBegin, LimitEnd, FieldCount };
+enum Field {
+    Kind,
+    Status,
+    Name,
+    PlayDate,
+    Begin,
+    End,
+    Music,
+    LimitBegin,
+    LimitEnd,
+    Profile,
+    FieldCount
+};
 
 // Captions as CsvExport writes them (trimmed); the ones marked needed must be in the file.
 struct Caption
@@ -40,7 +52,13 @@ constexpr Caption kCaptions[] = {
     {u"播放内容", Music, true},
     {u"开始限制日期", LimitBegin, false},
     {u"结束限制日期", LimitEnd, false},
+    {u"作息方案", Profile, false},
 };
+
+// The day profile a plan goes into when the file names none. This build keeps every daily,
+// weekly and monthly plan in it, so a file naming another profile is refused rather than
+// ringing on days that profile does not have.
+const QString kRegularProfile = QStringLiteral("常规作息");
 
 const QString kWeekChars = QStringLiteral("周每星期一二三四五六日、,，");
 
@@ -216,6 +234,11 @@ public:
             return refuse(QStringLiteral("播放内容含有无效的空字符"));
         if (const QString bad = MusicProblem(p.MusicUrl); !bad.isEmpty())
             return refuse(bad);
+        if (FKind != PlanKind::Once) {
+            p.Profile = cell[Profile].isEmpty() ? kRegularProfile : cell[Profile];
+            if (p.Profile != kRegularProfile)
+                return refuse(QStringLiteral("作息方案%1不存在").arg(quoted(p.Profile)));
+        }
         return p;
     }
 
@@ -279,7 +302,7 @@ private:
 QString DuplicateKey(const Plan &p)
 {
     return QStringList{p.Name,     p.PlayDate,   p.BeginTime, p.EndTime,
-                       p.MusicUrl, p.LimitBegin, p.LimitEnd}
+                       p.MusicUrl, p.LimitBegin, p.LimitEnd,  p.Profile}
         .join(QChar(0));
 }
 
@@ -332,7 +355,9 @@ ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind, const FileCheck &is
         for (const Caption &c : kCaptions)
             if (caption == QStringView(c.Text))
                 known = &c;
-        if (!known)
+        // Once-only plans belong to no day profile.
+        const bool unused = known && known->Of == Profile && kind == PlanKind::Once;
+        if (!known || unused)
             result.Ignored << caption;
         else if (known->Of >= 0)
             columnOf[known->Of] = col;
@@ -435,6 +460,7 @@ StoreResult StorePlans(PlanKind kind, const ReadResult &read)
         p.MusicUrl = text("MusicUrl").trimmed();
         p.LimitBegin = normalLimit(text("LimitBeginDate"));
         p.LimitEnd = normalLimit(text("LimitEndDate"));
+        p.Profile = kind == PlanKind::Once ? QString() : kRegularProfile;
         const QString key = DuplicateKey(p);
         stored.insert(key);
         keyOfName.insert(p.Name, key);

@@ -16,8 +16,10 @@
 //
 // Columns are found by their captions, in any order. 计划名称, 播放日期, 开始时间, 结束时间 and
 // 播放内容 must be there; 计划状态 (empty: 已启用), 开始限制日期 and 结束限制日期 (both empty:
-// 不限制) and 计划类型 (must name the list's kind) may be; 序号 and ID are ignored, as are
-// columns of other captions (they are named in the summary).
+// 不限制), 计划类型 (must name the list's kind) and 作息方案 (the day profile of a daily, weekly
+// or monthly plan; empty or missing: 常规作息, the only one this build stores plans in) may
+// be; 序号 and ID are ignored, as are columns of other captions (they are named in the
+// summary).
 //
 // Row numbers are those a spreadsheet shows: the header is row 1, the first plan row 2; a line
 // break inside a quoted cell does not start a new row.
@@ -41,11 +43,12 @@ struct Plan
     QString MusicUrl;
     QString LimitBegin;
     QString LimitEnd;
+    QString Profile; // the day profile's name (作息方案); empty for a once-only plan
 };
 
 // Two plans are the same plan when they are of one kind and agree in name, play date, begin
-// and end time, music file and limit dates, compared in the forms above. The status is not
-// part of it: a disabled copy of a stored plan is still that plan.
+// and end time, music file, limit dates and day profile, compared in the forms above. The status is
+// not part of it: a disabled copy of a stored plan is still that plan.
 QString DuplicateKey(const Plan &plan);
 
 struct Refusal

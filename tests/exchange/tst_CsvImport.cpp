@@ -264,6 +264,9 @@ void tst_CsvImport::refusedRows_data()
     QTest::addRow("music missing cell") << daily << ""
                                         << "3,已启用,早操,每天,08:00,09:00,,,"
                                         << "缺少播放内容";
+    QTest::addRow("profile not there") << weekly << ",作息方案"
+                                       << "3,已启用,周会,周一,08:00,09:00,%M,,,考试周"
+                                       << "作息方案“考试周”不存在";
     QTest::addRow("a cell too many") << daily << "" << ok.arg("08:00", "09:00") + ",多余"
                                      << "有 10 个单元格，比标题行多 1 个";
 }
@@ -472,10 +475,11 @@ void tst_CsvImport::commandSaysHowItWent_data()
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("listed");
+    // The day profile named or left empty: the regular one.
     QTest::addRow("imported, a column not read")
-        << "1,已启用,升旗,周一,07:50,07:55,%M,,,常规作息\r\n"
-           "2,已启用,班会,周五,15:00,15:40,%M,,,常规作息\r\n"
-        << "已导入 2 个计划，跳过 0 个重复的计划。\r以下列没有读取：作息方案。"
+        << "1,已启用,升旗,周一,07:50,07:55,%M,,,常规作息,操场\r\n"
+           "2,已启用,班会,周五,15:00,15:40,%M,,,,\r\n"
+        << "已导入 2 个计划，跳过 0 个重复的计划。\r以下列没有读取：备注。"
         << "" << 2;
     // One good row, then twelve with minutes 60, 62, ... 82.
     QString rows = QStringLiteral("1,已启用,升旗,周一,07:50,07:55,%M,,\r\n");
@@ -510,7 +514,8 @@ void tst_CsvImport::commandSaysHowItWent()
         path = dir.filePath(QStringLiteral("课表.csv"));
         const QString header =
             kHeader
-            + (rows.contains(QStringLiteral("常规作息")) ? QStringLiteral(",作息方案") : QString());
+            + (rows.contains(QStringLiteral("常规作息")) ? QStringLiteral(",作息方案,备注")
+                                                         : QString());
         writeFile(path,
                   QString(header + QStringLiteral("\r\n") + rows).replace("%M", bell).toUtf8());
     }
