@@ -373,6 +373,13 @@ ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind, const FileCheck &is
         return result;
     }
 
+    if (rows->size() - 1 > MaxRowsPerFile) {
+        result.Status = ReadStatus::TooManyRows;
+        result.Error = QStringLiteral("文件中有 %1 行计划，一次最多导入 %2 行。")
+                           .arg(rows->size() - 1)
+                           .arg(MaxRowsPerFile);
+        return result;
+    }
     RowReader reader(kind, isFile);
     for (qsizetype i = 1; i < rows->size(); ++i) {
         if (stop && stop->load()) {

@@ -27,6 +27,9 @@ namespace CsvImport {
 
 // A file larger than this is refused unread: the plans of a school fit in a small fraction.
 constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+// A file of more rows is refused unread: the list of a school holds a few hundred, and the
+// window's thread reloads the list afterwards.
+constexpr int MaxRowsPerFile = 10000;
 // How many refused rows the summary lists.
 constexpr int ListedRefusals = 10;
 
@@ -61,9 +64,10 @@ struct Refusal
 
 enum class ReadStatus {
     Ok,
-    CannotOpen, // not a regular file, too large, or unreadable; Error says why
-    NotCsv,     // broken quoting or an unknown encoding; Error says why
-    NoHeader,   // empty, or a needed column is missing; Error says why
+    CannotOpen,  // not a regular file, too large, or unreadable; Error says why
+    NotCsv,      // broken quoting or an unknown encoding; Error says why
+    NoHeader,    // empty, or a needed column is missing; Error says why
+    TooManyRows, // more than MaxRowsPerFile rows after the header
 };
 
 struct ReadResult

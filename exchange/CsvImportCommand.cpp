@@ -70,6 +70,7 @@ void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &
     case ReadStatus::NotCsv:
         return Fail(QStringLiteral("“%1”不是可以导入的 CSV 文件：%2").arg(path, read.Error));
     case ReadStatus::NoHeader:
+    case ReadStatus::TooManyRows:
         return Fail(QStringLiteral("无法导入“%1”：%2").arg(path, read.Error));
     }
     // Ten thousand rows take a few hundred milliseconds to compare and write: not on this

@@ -377,6 +377,11 @@ void tst_CsvImport::unreadableFiles_data()
         << "a.csv" << QByteArray("序号,状态,节假日名称,开始日期,结束日期\r\n") << noHeader
         << "第 1 行（标题行）中没有“计划名称”、“播放日期”、“开始时间”、“结束时间”、“播放内容”"
            "列，它不是每周定时播放列表导出的文件。";
+    QByteArray many = kHeader.toUtf8() + "\r\n";
+    for (int i = 0; i <= CsvImport::MaxRowsPerFile; ++i)
+        many += "1,,a,周一,8:00,8:01,/a.mp3,,\r\n";
+    QTest::addRow("too many rows") << "a.csv" << many << int(CsvImport::ReadStatus::TooManyRows)
+                                   << "文件中有 10001 行计划，一次最多导入 10000 行。";
     QTest::addRow("caption twice") << "a.csv" << (kHeader + ",开始时间\r\n").toUtf8() << noHeader
                                    << "标题行中“开始时间”列出现了两次。";
 }
