@@ -49,12 +49,7 @@ bool TCsvImportCommand::Start()
         const CsvImport::ReadResult read = CsvImport::ReadPlansFile(path, kind, &FStop);
         // Back on the owner's thread; dropped with the command if it is gone by then.
         QMetaObject::invokeMethod(
-            this,
-            [this, path, read] {
-                FReading = false;
-                Store(path, read);
-            },
-            Qt::QueuedConnection);
+            this, [this, path, read] { Store(path, read); }, Qt::QueuedConnection);
     });
     return true;
 }
@@ -99,19 +94,29 @@ void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &
             if (!self)
                 return;
             if (stopped) { // the program ends: nothing to show
-                emit self->Finished(outcome->Stored.Imported > 0);
+                self->Done(outcome->Stored.Imported > 0);
                 return;
             }
             self->Report(path, read, outcome->Stored, outcome->ReadError);
         });
-    if (!started)
-        Fail(QStringLiteral("正在备份或恢复数据库，请等它完成后再试。"));
+    if (!started) {
+        // A backup, a restore or another list's import.
+        QString busy = TDatabaseJob::Instance().Activity();
+        busy.remove(QStringLiteral("……"));
+        Fail(QStringLiteral("数据库正忙（%1），请等它完成后再试。").arg(busy));
+    }
+}
+
+void TCsvImportCommand::Done(bool imported)
+{
+    FReading = false;
+    emit Finished(imported);
 }
 
 void TCsvImportCommand::Fail(const QString &message)
 {
     ShowError(message + QLatin1Char('\r') + kNothingImported);
-    emit Finished(false);
+    Done(false);
 }
 
 void TCsvImportCommand::Report(const QString &path, const CsvImport::ReadResult &read,
@@ -130,7 +135,7 @@ void TCsvImportCommand::Report(const QString &path, const CsvImport::ReadResult 
         if (stored.Refused.size() > listed)
             lines << QStringLiteral("……另有 %1 行不能导入。").arg(stored.Refused.size() - listed);
         ShowError(lines.join(QLatin1Char('\r')));
-        emit Finished(false);
+        Done(false);
         return;
     }
     if (!stored.Db)
@@ -150,5 +155,5 @@ void TCsvImportCommand::Report(const QString &path, const CsvImport::ReadResult 
     if (!read.Ignored.isEmpty())
         summary << QStringLiteral("以下列没有读取：%1。").arg(read.Ignored.join(QChar(u'、')));
     ShowInfo(summary.join(QLatin1Char('\r')));
-    emit Finished(stored.Imported > 0);
+    Done(stored.Imported > 0);
 }

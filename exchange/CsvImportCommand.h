@@ -27,9 +27,10 @@ public:
     // A read still running is told to stop and waited for.
     ~TCsvImportCommand() override;
 
-    // Asks for the file and starts reading it. False when the operator cancels or a file is
-    // still being read for this list (said in a box).
+    // Asks for the file and starts reading it. False when the operator cancels or the last
+    // file of this list is still being read or stored (said in a box).
     bool Start();
+    // From Start until Finished.
     bool Reading() const { return FReading; }
 
 signals:
@@ -41,6 +42,7 @@ private:
     void Report(const QString &path, const CsvImport::ReadResult &read,
                 const CsvImport::StoreResult &stored, const QString &readError);
     void Fail(const QString &message);
+    void Done(bool imported);
 
     TVirtualTreeAdapter &FList;
     PlanKind FKind;

@@ -573,8 +573,9 @@ void tst_CsvImport::refusedWhileABackupOrRestoreRuns()
     QTRY_COMPARE(finished.size(), 1);
     release = true;
     QTRY_VERIFY(!TDatabaseJob::Instance().Busy());
-    QCOMPARE(boxes.Errors, QStringList{QStringLiteral("正在备份或恢复数据库，请等它完成后再试。\r"
-                                                      "未导入任何计划。")});
+    QCOMPARE(boxes.Errors,
+             QStringList{QStringLiteral("数据库正忙（正在备份数据库），请等它完成后再试。\r"
+                                        "未导入任何计划。")});
     QCOMPARE(storedPlans(db, PlanKind::Weekly), 0);
     // Once it is done the same file imports.
     boxes.Files.push_back(path);
