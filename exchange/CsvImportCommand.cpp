@@ -126,9 +126,8 @@ void TCsvImportCommand::Report(const QString &path, const CsvImport::ReadResult 
         return Fail(QStringLiteral("无法读取已有的计划：%1").arg(readError));
     if (!stored.Refused.isEmpty()) {
         QStringList lines{QStringLiteral("“%1”中有 %2 行不能导入。所有行都无误时才导入，%3")
-                              .arg(path)
-                              .arg(stored.Refused.size())
-                              .arg(kNothingImported)};
+                              // in one pass: a % in the path stays as it is
+                              .arg(path, QString::number(stored.Refused.size()), kNothingImported)};
         const int listed = std::min<int>(int(stored.Refused.size()), CsvImport::ListedRefusals);
         for (int i = 0; i < listed; ++i)
             lines << stored.Refused[i].Text();

@@ -516,7 +516,8 @@ void tst_CsvImport::commandSaysHowItWent()
     writeFile(bell, "ID3");
     QString path = dir.path();
     if (!rows.isEmpty()) {
-        path = dir.filePath(QStringLiteral("课表.csv"));
+        // A % in the name is text, not a place for the next number of the message.
+        path = dir.filePath(QStringLiteral("课表%1.csv"));
         const QString header =
             kHeader
             + (rows.contains(QStringLiteral("常规作息")) ? QStringLiteral(",作息方案,备注")
