@@ -5,6 +5,7 @@
 #include "editors/ufrmEditMonth.h"
 #include "editors/ufrmEditOnce.h"
 #include "editors/ufrmEditWeek.h"
+#include "exchange/CsvImportCommand.h"
 #include "exchange/ExchangeCommands.h"
 #include "settings/ufrmSetting.h"
 
@@ -12,8 +13,9 @@
 #include <QMenu>
 #include <QStyle>
 
-// Moving data in and out: "导出 CSV" at the end of every list's menu, "导入节假日 (.ics)" in the
-// holiday menu, backup and restore in the settings dialog.
+// Moving data in and out: "导出 CSV" at the end of every list's menu, "导入 CSV" before it in
+// the four plan lists' menus, "导入节假日 (.ics)" in the holiday menu, backup and restore in the
+// settings dialog.
 void TfrmMain::ConnectExchangeCommands()
 {
     auto add = [this](QMenu *menu, const QString &caption, const QString &name,
@@ -45,6 +47,13 @@ void TfrmMain::ConnectExchangeCommands()
                 add(pmHoliday, QStringLiteral("导入节假日 (.ics)"),
                     QStringLiteral("mniImportIcsHoliday"), QStyle::SP_DialogOpenButton);
             connect(import, &QAction::triggered, icsImport, &TIcsImportCommand::Start);
+        }
+        if (PlanKind kind; PlanKindFromText(l.FileName, &kind)) {
+            auto *csvImport = new TCsvImportCommand(*l.List, kind, this);
+            QAction *import =
+                add(l.Menu, QStringLiteral("导入 CSV"), QStringLiteral("mniImportCsv") + l.Suffix,
+                    QStyle::SP_DialogOpenButton);
+            connect(import, &QAction::triggered, csvImport, &TCsvImportCommand::Start);
         }
         QAction *exportCsv =
             add(l.Menu, QStringLiteral("导出 CSV"), QStringLiteral("mniExportCsv") + l.Suffix,

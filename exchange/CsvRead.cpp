@@ -26,7 +26,8 @@ std::optional<QList<QStringList>> ReadCsv(const QByteArray &bytes, QString *erro
     bool quoted = false;     // inside a quoted field
     bool wasQuoted = false;  // the current field was quoted and has closed
     bool rowStarted = false; // something of the current row has been read
-    int line = 1;
+    // Rows are numbered as a spreadsheet numbers them: a line break inside quotes starts none.
+    const auto rowNumber = [&rows] { return rows.size() + 1; };
     const auto endCell = [&] {
         row << CsvExport::UnguardFormula(cell);
         cell.clear();
@@ -50,8 +51,6 @@ std::optional<QList<QStringList>> ReadCsv(const QByteArray &bytes, QString *erro
                     wasQuoted = true;
                 }
             } else {
-                if (c == QLatin1Char('\n'))
-                    ++line;
                 cell += c;
             }
             continue;
@@ -62,13 +61,12 @@ std::optional<QList<QStringList>> ReadCsv(const QByteArray &bytes, QString *erro
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                 ++i;
-            ++line;
             endRow();
         } else if (wasQuoted) {
-            return failed(QStringLiteral("第 %1 行：引号结束后还有字符").arg(line));
+            return failed(QStringLiteral("第 %1 行：引号结束后还有字符").arg(rowNumber()));
         } else if (c == QLatin1Char('"')) {
             if (!cell.isEmpty())
-                return failed(QStringLiteral("第 %1 行：未加引号的字段中有引号").arg(line));
+                return failed(QStringLiteral("第 %1 行：未加引号的字段中有引号").arg(rowNumber()));
             quoted = true;
             rowStarted = true;
         } else {
@@ -77,7 +75,7 @@ std::optional<QList<QStringList>> ReadCsv(const QByteArray &bytes, QString *erro
         }
     }
     if (quoted)
-        return failed(QStringLiteral("第 %1 行：引号没有结束").arg(line));
+        return failed(QStringLiteral("第 %1 行：引号没有结束").arg(rowNumber()));
     if (rowStarted || !cell.isEmpty() || wasQuoted)
         endRow();
     return rows;

@@ -14,8 +14,9 @@
 namespace CsvRead {
 
 // The rows, each as its cells; nothing when the text is not such a file, with the reason in
-// *error. A line break after the last row adds no row; an empty line inside is a row of one
-// empty cell.
+// *error (its row numbered as a spreadsheet numbers rows: a line break inside a quoted field
+// starts no row). A line break after the last row adds no row; an empty line inside is a row
+// of one empty cell.
 std::optional<QList<QStringList>> ReadCsv(const QByteArray &bytes, QString *error = nullptr);
 
 } // namespace CsvRead

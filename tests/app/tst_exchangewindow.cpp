@@ -78,8 +78,9 @@ private slots:
         FakeDialogs boxes;
         ShownWindow s;
         TfrmMain &w = s.w;
-        const QStringList plan = {"试听", "-", "添加",     "修改",     "删除",     "-", "启用",
-                                  "禁用", "-", "启用全部", "禁用全部", "删除全部", "-", "导出 CSV"};
+        const QStringList plan = {"试听", "-",        "添加", "修改",     "删除",     "-",
+                                  "启用", "禁用",     "-",    "启用全部", "禁用全部", "删除全部",
+                                  "-",    "导入 CSV", "-",    "导出 CSV"};
         for (QMenu *m : {Part<QMenu>(w, "pmOnce"), Part<QMenu>(w, "pmDay"),
                          Part<QMenu>(w, "pmWeek"), Part<QMenu>(w, "pmMonth")})
             QCOMPARE(captions(m), plan);
@@ -183,6 +184,54 @@ private slots:
                  QStringLiteral("2027-05-01"));
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::EndDate, 0), QStringLiteral("2027-05-05"));
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::Status, 0), kEnabled);
+    }
+
+    // Each plan list's 导入 CSV fills that list, and only that one, from the window's menu.
+    void importCsvFromEachPlanMenuFillsItsList_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("playDate");
+        QTest::addRow("once") << "Once" << int(PlanKind::Once) << "2027-03-02";
+        QTest::addRow("daily") << "Day" << int(PlanKind::Daily) << "每天";
+        QTest::addRow("weekly") << "Week" << int(PlanKind::Weekly) << "周一、三";
+        QTest::addRow("monthly") << "Month" << int(PlanKind::Monthly) << "每月 8 号";
+    }
+    void importCsvFromEachPlanMenuFillsItsList()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, kind);
+        QFETCH(QString, playDate);
+        FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(9, 0)));
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        const QString bell = QDir(db.Folder()).filePath(QStringLiteral("铃.mp3"));
+        const QString csv = QDir(db.Folder()).filePath(QStringLiteral("课表.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("序号,计划状态,计划名称,播放日期,开始时间,结束时间,播放内容,"
+                           "开始限制日期,结束限制日期\r\n1,已启用,\"第一节,上课\",%1,08:00:00,"
+                           "08:00:30,%2,不限制,不限制\r\n")
+                .arg(playDate, bell)
+                .toUtf8());
+        file.close();
+        QFile music(bell);
+        QVERIFY(music.open(QIODevice::WriteOnly));
+        music.close();
+        boxes.Files.push_back(csv);
+        w.findChild<QAction *>(QStringLiteral("mniImportCsv") + suffix)->trigger();
+        QTRY_COMPARE(boxes.Infos,
+                     QStringList{QStringLiteral("已导入 1 个计划，跳过 0 个重复的计划。")});
+        QCOMPARE(boxes.Errors, QStringList());
+        const TVirtualTreeAdapter *mine = w.Lists.PlanList(PlanKindText(PlanKind(kind)));
+        for (const TVirtualTreeAdapter *list :
+             {&w.Lists.vstOnce, &w.Lists.vstDay, &w.Lists.vstWeek, &w.Lists.vstMonth})
+            QCOMPARE(list->GetRowCount(), list == mine ? 1 : 0);
+        QCOMPARE(mine->GetCell(PlanCol::PlanName, 0), QStringLiteral("第一节,上课"));
+        QCOMPARE(mine->GetCell(PlanCol::PlayDate, 0), playDate);
     }
 
     // A restore through the settings dialog's button: every list and the queue show the

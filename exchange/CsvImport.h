@@ -1,0 +1,111 @@
+#pragma once
+
+#include "GHelper/Sqlite/DbResult.h"
+#include "GHelper/Sqlite/PlanRecords.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+// Plans from a CSV file of one plan list: the file "导出 CSV" writes, or the same file after a
+// spreadsheet has saved it (GB18030, dates with slashes, times without a leading zero).
+//
+// Columns are found by their captions, in any order. 计划名称, 播放日期, 开始时间, 结束时间 and
+// 播放内容 must be there; 计划状态 (empty: 已启用), 开始限制日期 and 结束限制日期 (both empty:
+// 不限制), 计划类型 (must name the list's kind) and 作息方案 (the day profile of a daily, weekly
+// or monthly plan; empty or missing: 常规作息, the only one this build stores plans in) may
+// be; 序号 and ID are ignored, as are columns of other captions (they are named in the
+// summary).
+//
+// Row numbers are those a spreadsheet shows: the header is row 1, the first plan row 2; a line
+// break inside a quoted cell does not start a new row.
+namespace CsvImport {
+
+// A file larger than this is refused unread: the plans of a school fit in a small fraction.
+constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+// A file of more rows is refused unread: the list of a school holds a few hundred, and the
+// window's thread reloads the list afterwards.
+constexpr int MaxRowsPerFile = 10000;
+// How many refused rows the summary lists.
+constexpr int ListedRefusals = 10;
+
+// One plan in the forms the editors write: a date "yyyy-MM-dd", "每天", "周一、三",
+// "每月 8 号"; times "HH:mm:ss"; limits "不限制" or dates.
+struct Plan
+{
+    int Row = 0; // in the file, as a spreadsheet numbers it
+    QString Status;
+    QString Name;
+    QString PlayDate;
+    QString BeginTime;
+    QString EndTime;
+    QString MusicUrl;
+    QString LimitBegin;
+    QString LimitEnd;
+    QString Profile; // the day profile's name (作息方案); empty for a once-only plan
+};
+
+// Two plans are the same plan when they are of one kind and agree in name, play date, begin
+// and end time, music file, limit dates and day profile, compared in the forms above. The status is
+// not part of it: a disabled copy of a stored plan is still that plan.
+QString DuplicateKey(const Plan &plan);
+
+struct Refusal
+{
+    int Row = 0;
+    QString Reason;
+    // "第 7 行：开始时间“8:60”不是有效时间"
+    QString Text() const;
+};
+
+enum class ReadStatus {
+    Ok,
+    CannotOpen,  // not a regular file, too large, or unreadable; Error says why
+    NotCsv,      // broken quoting or an unknown encoding; Error says why
+    NoHeader,    // empty, or a needed column is missing; Error says why
+    TooManyRows, // more than MaxRowsPerFile rows after the header
+};
+
+struct ReadResult
+{
+    ReadStatus Status = ReadStatus::NotCsv;
+    QString Error;
+    QList<Plan> Plans;      // every row that passed its checks, in file order
+    QList<Refusal> Refused; // every row that did not, in file order
+    QStringList Ignored;    // captions of columns not read
+    bool ReadAsGb18030 = false;
+};
+
+// Whether a music path names a regular file (symbolic links followed); tests may replace it.
+using FileCheck = std::function<bool(const QString &path)>;
+bool IsRegularFile(const QString &path);
+
+// Checks every row of the file for a list of `kind`: the kind, the play date, the times (the
+// end after the begin), the limit dates, the status, and that the music file is there as a
+// regular file. Pure and thread-safe (the checks of one music path are made once): the import
+// runs it off the window's thread. A set `stop` ends it early with nothing read.
+ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind,
+                     const FileCheck &isFile = IsRegularFile,
+                     const std::atomic_bool *stop = nullptr);
+ReadResult ReadPlansFile(const QString &path, PlanKind kind,
+                         const std::atomic_bool *stop = nullptr);
+
+struct StoreResult
+{
+    int Imported = 0;
+    int Skipped = 0;        // the same plan stored already, or an earlier row of the file
+    QList<Refusal> Refused; // the read's refusals and the names taken, by row
+    DbResult Db = DbResult::Success();
+};
+
+// Adds the plans of the read that are not stored yet, all in one transaction, and only when no
+// row is refused: all of them or none. A plan whose name the list (or an earlier row) holds
+// for a different plan is refused, as the editors refuse it. Only plans the list shows
+// (已启用, 已禁用) are compared. Throws DatabaseError when the stored plans cannot be read.
+StoreResult StorePlans(PlanKind kind, const ReadResult &read);
+
+} // namespace CsvImport
