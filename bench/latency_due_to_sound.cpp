@@ -1,10 +1,10 @@
 // Due-second-to-sound latency with the real player on the sound server: from the start of a
 // daily plan's begin second to the player reporting that it plays. Goal: under 100 ms.
 //
-// Two wirings of the window's timers are measured, 20 runs each:
-//  - aligned: tmrCheckPlan re-armed with TDuePlanScan::MsUntilNextPass() and PlansQueued
-//    connected to the queue check (how the main window should wire them);
-//  - free-running: both checks on plain 333 ms timers, nothing else.
+// Two wirings of the timers are measured, 20 runs each:
+//  - aligned: the program's TScheduler (passes re-armed early in each second, a queued plan
+//    checked at once, the look-ahead opening the file before its second);
+//  - free-running: the scan and the queue check on plain 333 ms timers, nothing else.
 //
 // Then a once-only plan whose begin second falls inside another program's exclusive lock on
 // plan.dll (from 100 ms before the second, 2 s or 3 s long): when it sounds, when its 1 s item
@@ -24,6 +24,7 @@
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
+#include "schedule/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,41 +44,44 @@ struct Result
     int Missed = 0;
 };
 
-// The scan and the player on the real player, with the window's two checks on timers:
-// aligned as the main window wires them, or both free-running every 333 ms.
+// The program's scheduler on the real player, its timers running (aligned), or the scan and
+// the queue check on two plain 333 ms timers instead (free-running, for comparison).
 struct Rig
 {
     TMainLists lists;
     TGstMediaPlayer mp, preview;
     FakeSoundVolume volume{false};
-    TDuePlanScan scan{lists};
-    TPlayer player{lists, mp, preview, volume};
+    TScheduler scheduler{lists, Services()};
+    TDuePlanScan &scan = scheduler.Scan();
+    TPlayer &player = scheduler.Player();
     QTimer tmrCheckPlan, tmrCheckPlaying;
 
     explicit Rig(bool aligned)
     {
         lists.SetupColumns();
-        tmrCheckPlan.setTimerType(Qt::PreciseTimer);
-        tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
-        tmrCheckPlaying.setInterval(333);
+        if (aligned) {
+            scheduler.Start();
+            return;
+        }
+        QObject::disconnect(&scan, &TDuePlanScan::PlansQueued, &scheduler, nullptr);
+        for (QTimer *t : {&tmrCheckPlan, &tmrCheckPlaying}) {
+            t->setTimerType(Qt::PreciseTimer);
+            t->setInterval(333);
+        }
         QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player,
                          &TPlayer::tmrCheckPlayingTimer);
-        if (aligned) {
-            tmrCheckPlan.setSingleShot(true);
-            QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, [this] {
-                tmrCheckPlan.start(scan.MsUntilNextPass());
-                scan.tmrCheckPlanTimer();
-            });
-            QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player,
-                             &TPlayer::tmrCheckPlayingTimer);
-            tmrCheckPlan.start(scan.MsUntilNextPass());
-        } else {
-            tmrCheckPlan.setInterval(333);
-            QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan,
-                             &TDuePlanScan::tmrCheckPlanTimer);
-            tmrCheckPlan.start();
-        }
+        QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, &TDuePlanScan::tmrCheckPlanTimer);
+        tmrCheckPlan.start();
         tmrCheckPlaying.start();
+    }
+    TSchedulerServices Services()
+    {
+        TSchedulerServices s;
+        s.Player = &mp;
+        s.Preview = &preview;
+        s.Volume = &volume;
+        s.Yield = [] { QCoreApplication::processEvents(); };
+        return s;
     }
 };
 
