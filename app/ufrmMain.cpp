@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/Scheduler.h"
+#include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
 
 #include <QAction>
@@ -36,7 +37,13 @@ TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     FormCreate();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // Before the lists and the services it works on.
+    delete Scheduler;
+    Scheduler = nullptr;
+    Player = nullptr;
+}
 
 void TfrmMain::FormCreate()
 {
@@ -148,7 +155,8 @@ void TfrmMain::ShowAtStart()
 
 void TfrmMain::LoadShutdownSettings()
 {
-    Scheduler->ReadSettings();
+    if (TShutdownScheduler *shutdown = Scheduler->Shutdown())
+        shutdown->LoadShutdownSettings();
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

@@ -1,5 +1,7 @@
 // Due-second-to-sound latency with the real player on the sound server: from the start of a
-// daily plan's begin second to the player reporting that it plays. Goal: under 100 ms.
+// daily plan's begin second to the player reporting that it plays. Goal: under 100 ms. A run
+// whose file the look-ahead set playing before the second (timed on the player's clock) reports
+// before it, negative; those are counted apart ("sounds" below the second in the locked runs).
 //
 // Two wirings of the timers are measured, 20 runs each:
 //  - aligned: the program's TScheduler (passes re-armed early in each second, a queued plan
@@ -213,17 +215,30 @@ void PrintLocked(const char *name, const std::vector<LockedRun> &runs)
                     static_cast<long long>(r.Logged));
 }
 
+// A report before the second is a file the look-ahead set playing on the player's clock, its
+// first sample timed for the second: when that sounds is onset_at_monitor's to measure.
 void Print(const char *name, Result r)
 {
-    if (r.Ms.empty()) {
-        std::printf("%-13s no run reached the sound (%d missed)\n", name, r.Missed);
+    const auto ahead = std::partition(r.Ms.begin(), r.Ms.end(), [](qint64 ms) { return ms < 0; });
+    std::vector<qint64> early(r.Ms.begin(), ahead), late(ahead, r.Ms.end());
+    if (!early.empty()) {
+        std::sort(early.begin(), early.end());
+        std::printf("%-13s runs %zu  timed ahead on the player's clock, reported %lld..%lld ms "
+                    "before the second\n",
+                    name, early.size(), static_cast<long long>(-early.back()),
+                    static_cast<long long>(-early.front()));
+    }
+    if (late.empty()) {
+        std::printf("%-13s no run started after its second (%d missed)\n", name, r.Missed);
         return;
     }
-    std::sort(r.Ms.begin(), r.Ms.end());
-    const qint64 median = r.Ms[r.Ms.size() / 2];
-    std::printf("%-13s runs %zu  median %lld ms  best %lld ms  worst %lld ms  missed %d\n", name,
-                r.Ms.size(), static_cast<long long>(median), static_cast<long long>(r.Ms.front()),
-                static_cast<long long>(r.Ms.back()), r.Missed);
+    std::sort(late.begin(), late.end());
+    const qint64 median = late[late.size() / 2];
+    std::printf("%-13s runs %zu  started after the second: median %lld ms  best %lld ms  worst "
+                "%lld ms  missed %d\n",
+                name, late.size(), static_cast<long long>(median),
+                static_cast<long long>(late.front()), static_cast<long long>(late.back()),
+                r.Missed);
 }
 
 } // namespace

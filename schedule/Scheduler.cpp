@@ -164,6 +164,7 @@ bool TScheduler::LoadPending()
         tmrLoadRetry->stop();
         emit Status(QStringLiteral("数据库已可用，计划列表已载入"));
     }
+    FLoaded = true;
     emit ListsLoaded();
     // Bells of the time nothing watched are recorded before the first pass plays.
     FMissedWatch->Started(FStartSecond);
@@ -246,9 +247,4 @@ void TScheduler::RetryVolume()
 QString TScheduler::NextPlanText()
 {
     return FNextPlan->Text();
-}
-
-QString TScheduler::ClockNoteText() const
-{
-    return FMissedWatch->ClockNoteText();
 }

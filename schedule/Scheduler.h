@@ -55,6 +55,8 @@ class TScheduler : public QObject
 public:
     // How far ahead of a begin second the look-ahead looks for the plan due next.
     static constexpr int LookAheadSeconds = 3;
+    // The queue check's period. The scan's first pass comes as long after Start(), the later
+    // ones early in each third of a second (TDuePlanScan::MsUntilNextPass).
     static constexpr int QueueCheckMs = 333;
     static constexpr int LoadRetryMs = 2000;
     static constexpr int VolumeRetryMs = 10000;
@@ -89,10 +91,10 @@ public:
     void RetryVolume();
 
     QString NextPlanText();
-    QString ClockNoteText() const;
     // The second the program started at: a plan due then still plays.
     QDateTime StartSecond() const { return FStartSecond; }
-    bool Loaded() const { return FPendingLoads == 0; }
+    // Whether every list has loaded (LoadAll) and nothing waits for a retry.
+    bool Loaded() const { return FLoaded && FPendingLoads == 0; }
 
     TDuePlanScan &Scan() { return *FScan; }
     TPlayer &Player() { return *FPlayer; }
@@ -136,6 +138,7 @@ private:
     TSchedulerServices FServices;
     QDateTime FStartSecond;
     int FPendingLoads = 0;
+    bool FLoaded = false;
 
     std::unique_ptr<TDuePlanScan> FScan;
     std::unique_ptr<TPlayer> FPlayer;
