@@ -1,30 +1,19 @@
 #pragma once
 
 #include "GHelper/StatusLine.h"
+#include "app/MainLayout.h"
+#include "app/MainMenus.h"
 #include "app/MainServices.h"
 #include "lists/MainLists.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 class QAction;
-class QContextMenuEvent;
-class QGroupBox;
-class QLabel;
 class QMenu;
-class QSlider;
 class QSystemTrayIcon;
-class QSplitter;
-class QTabWidget;
 class QTimer;
-class QToolButton;
-class QPushButton;
-class TVirtualTreeView;
-class TDuePlanScan;
-class TMissedBellWatch;
-class TNextPlan;
 class TPlayer;
-class TShutdownScheduler;
+class TScheduler;
 class TfrmEditMaster;
 class TfrmEditOnce;
 class TfrmEditDay;
@@ -34,8 +23,9 @@ class TfrmEditHoliday;
 class TfrmSetting;
 
 // The main window: the five plan and holiday lists on tabs, the play queue, the run log,
-// the clock, the play controls, the volume and the three time displays.
-// The controls are private: tests find them by their object names (the member names).
+// the clock, the play controls, the volume and the three time displays. What plays when is
+// the scheduler's (TScheduler); the window shows what it reports and passes the operator's
+// commands on. The controls are private: tests find them by their object names.
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -70,18 +60,14 @@ public:
     void ShowNextPlan();
     static constexpr int StatusShownMs = 60000;
 
-    // The timed handlers, each run at its own edge: nothing they raise reaches the event loop
-    // or opens a box.
+    // The scheduler's handlers, as its timers call them.
     void RunScanPass();
     void RunQueueCheck();
 
-    // The scheduling parts and the shutdown check.
-    std::unique_ptr<TDuePlanScan> Scan;
-    std::unique_ptr<TPlayer> Player;
-    std::unique_ptr<TShutdownScheduler> Shutdown;
-    std::unique_ptr<TNextPlan> NextPlan;
-    // Missed bells, the watch mark, the sleep hold and the clock's sync (ufrmMainWatch.cpp).
-    std::unique_ptr<TMissedBellWatch> MissedWatch;
+    // Scan, player, look-ahead, missed-bell watch, retries and the shutdown check.
+    TScheduler *Scheduler = nullptr;
+    // Its player, for the tray and for tests.
+    TPlayer *Player = nullptr;
 
     static QString ClockCaption(const QDateTime &now);
     static QString CloseQuestion();
@@ -90,100 +76,20 @@ public slots:
     void tmrDateTimeTimer();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Layout.
-    QWidget *gbLeft = nullptr;
-    QWidget *gbRight = nullptr;
-    QSplitter *spltr = nullptr;
-    QWidget *pnlPlan = nullptr;
-    QWidget *pnlPlay = nullptr;
-    QWidget *pnlLog = nullptr;
-    QLabel *lblPlanTip = nullptr;
-    QLabel *lblPlayTip = nullptr;
-    QLabel *lblLogTip = nullptr;
-    QTabWidget *pgcPlan = nullptr;
-    QWidget *tbshtOnce = nullptr;
-    QWidget *tbshtDay = nullptr;
-    QWidget *tbshtWeek = nullptr;
-    QWidget *tbshtMonth = nullptr;
-    QWidget *tbshtHoliday = nullptr;
-    TVirtualTreeView *vstOnce = nullptr;
-    TVirtualTreeView *vstDay = nullptr;
-    TVirtualTreeView *vstWeek = nullptr;
-    TVirtualTreeView *vstMonth = nullptr;
-    TVirtualTreeView *vstHoliday = nullptr;
-    TVirtualTreeView *vstPlaying = nullptr;
-    TVirtualTreeView *vstLog = nullptr;
-
-    QGroupBox *gbTime = nullptr;
-    QLabel *pnlTime = nullptr;
-    QGroupBox *gbPlay = nullptr;
-    QToolButton *btnPlay = nullptr;
-    QToolButton *btnPause = nullptr;
-    QToolButton *btnStop = nullptr;
-    QLabel *lblVolumeLeft = nullptr;
-    QSlider *trckbrLeft = nullptr;
-    QLabel *lblVolumeRight = nullptr;
-    QSlider *trckbrRight = nullptr;
-    QGroupBox *gbRemainingPlan = nullptr;
-    QLabel *lblRemainingPlan = nullptr;
-    QGroupBox *gbAllTime = nullptr;
-    QLabel *lblAllTime = nullptr;
-    QGroupBox *gbRemainingTime = nullptr;
-    QLabel *lblRemainingTime = nullptr;
-    QPushButton *btnSetting = nullptr;
-    // The next plan today, at the status bar's right.
-    QLabel *lblNextPlan = nullptr;
-    // "系统时钟未与网络时间同步" beside it while the clock does not follow network time.
-    QLabel *lblClockNote = nullptr;
+    TMainWidgets ui;
+    TMainMenus menus;
+    // The clock's caption, the next plan and the journal's notes, once a second.
+    QTimer *tmrDateTime = nullptr;
     // Only where the desktop has a tray.
     QSystemTrayIcon *trayIcon = nullptr;
     QMenu *pmTray = nullptr;
     QAction *mniTrayShow = nullptr;
     QAction *mniTraySetting = nullptr;
     QAction *mniTrayQuit = nullptr;
-
-    // Popup menus and their items.
-    QMenu *pmOnce = nullptr;
-    QMenu *pmDay = nullptr;
-    QMenu *pmWeek = nullptr;
-    QMenu *pmMonth = nullptr;
-    QMenu *pmHoliday = nullptr;
-    QMenu *pmPlaying = nullptr;
-    QMenu *pmLog = nullptr;
-    QAction *mniStopThisPlan = nullptr;
-    QAction *mniShowTodayLog = nullptr;
-    QAction *mniShowAllLog = nullptr;
-    QAction *mniDeleteAllLog = nullptr;
-
-    // Timers.
-    QTimer *tmrDateTime = nullptr;
-    QTimer *tmrCheckPlan = nullptr;
-    QTimer *tmrCheckPlaying = nullptr;
-    QTimer *tmrShutdown = nullptr;
-    // Looks for a sound server again while the volume cannot be set.
-    QTimer *tmrVolumeRetry = nullptr;
-    // Loads again what could not be loaded at the start.
-    QTimer *tmrLoadRetry = nullptr;
-
-    // The items of one plan list's popup menu, by caption.
-    struct TPlanMenu
-    {
-        QAction *mniTest = nullptr;
-        QAction *mniAdd = nullptr;
-        QAction *mniEdit = nullptr;
-        QAction *mniDelete = nullptr;
-        QAction *mniEnable = nullptr;
-        QAction *mniDisable = nullptr;
-        QAction *mniEnableAll = nullptr;
-        QAction *mniDisableAll = nullptr;
-        QAction *mniDeleteAll = nullptr;
-    };
-    TPlanMenu OnceMenu, DayMenu, WeekMenu, MonthMenu, HolidayMenu;
 
     // The other windows, created hidden by CreateOtherWindows.
     TfrmEditMaster *frmEditMaster = nullptr;
@@ -195,53 +101,23 @@ private:
     TfrmSetting *frmSetting = nullptr;
 
     void FormCreate();
-    void FormShow();
-    void BuildLayout();
-    QWidget *BuildLeft();
-    QWidget *BuildRight();
-    void BuildMenus();
-    void BuildTimers();
-    TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest);
-    // A right click on a tab heading: that tab to the front, its list's menu at the pointer.
-    void TabHeadingMenu(const QContextMenuEvent *event);
-    // Scan, player, volume and the play controls (ufrmMainPlayer.cpp).
-    void CreatePlayer();
+    // The scheduler's reports and the play controls (ufrmMainPlayer.cpp).
+    void BindScheduler();
     void ShowPlayerState();
-    void ShowVolume();
+    void ShowVolume(int left, int right);
+    void ShowClockNote(const QString &text);
     // The list commands of the popup menus and double clicks (ufrmMainCommands.cpp).
     void ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view,
                              TVirtualTreeAdapter &list, TfrmEditMaster *editor,
                              const QString &kind);
     void ConnectHolidayCommands();
     void EditPlan(TfrmEditMaster *editor);
-    void EditHoliday();
-    // Export, import, backup and restore (ufrmMainExchange.cpp).
-    void ConnectExchangeCommands();
     void ReloadAfterRestore();
-    // Connects MissedWatch (ufrmMainWatch.cpp).
-    void CreateWatch();
-    void ReadInhibitSleep();
-    // The second the scan started at.
-    QDateTime FStartSecond;
     // The tray icon and its menu (ufrmMainTray.cpp).
     void CreateTrayIcon();
     void ShowFromTray();
     void ShowSettingWindow();
     QString TrayToolTip() const;
-
-    // Loads the lists still marked in FPendingLoads; true when all are loaded.
-    bool LoadPendingLists();
-    enum : int {
-        OnceLoad = 1,
-        DayLoad = 2,
-        WeekLoad = 4,
-        MonthLoad = 8,
-        HolidayLoad = 16,
-        QueueLoad = 32,
-        LogLoad = 64,
-        AllLoads = 127
-    };
-    int FPendingLoads = 0;
 
     TMainServices FServices;
     TStatusLine FStatusLine;

@@ -33,11 +33,16 @@ void TfrmMain::ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view
 
 void TfrmMain::ConnectHolidayCommands()
 {
-    const TPlanMenu &menu = HolidayMenu;
+    const TPlanMenu &menu = menus.HolidayMenu;
     TVirtualTreeAdapter *l = &Lists.vstHoliday;
     connect(menu.mniAdd, &QAction::triggered, this, [this] { ShowEditorForAdd(*frmEditHoliday); });
-    connect(menu.mniEdit, &QAction::triggered, this, &TfrmMain::EditHoliday);
-    connect(vstHoliday, &TVirtualTreeView::OpenRequested, this, &TfrmMain::EditHoliday);
+    auto edit = [this] {
+        QString error;
+        if (!ShowEditorForChange(*frmEditHoliday, &error) && !error.isEmpty())
+            ShowStatus(error);
+    };
+    connect(menu.mniEdit, &QAction::triggered, this, edit);
+    connect(ui.vstHoliday, &TVirtualTreeView::OpenRequested, this, edit);
     connect(menu.mniDelete, &QAction::triggered, this, [l] { DeleteHolidayRows(*l, true); });
     connect(menu.mniDeleteAll, &QAction::triggered, this, [l] { DeleteHolidayRows(*l, false); });
     connect(menu.mniEnable, &QAction::triggered, this,
@@ -54,12 +59,5 @@ void TfrmMain::EditPlan(TfrmEditMaster *editor)
 {
     QString error;
     if (!ShowEditorForChange(*editor, &error) && !error.isEmpty())
-        ShowStatus(error);
-}
-
-void TfrmMain::EditHoliday()
-{
-    QString error;
-    if (!ShowEditorForChange(*frmEditHoliday, &error) && !error.isEmpty())
         ShowStatus(error);
 }

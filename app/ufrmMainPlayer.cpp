@@ -1,93 +1,76 @@
 #include "app/ufrmMain.h"
-#include "grid/TVirtualTreeView.h"
-#include "platform/Clock.h"
-#include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
-#include "settings/ShutdownScheduler.h"
+#include "schedule/Scheduler.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
-void TfrmMain::CreatePlayer()
+void TfrmMain::BindScheduler()
 {
-    Scan = std::make_unique<TDuePlanScan>(Lists);
-    // The program starts now: a plan due in this second plays, however long the start takes.
-    FStartSecond = Clock::CurrentDateTime();
-    Scan->SetStartSecond(FStartSecond);
-    // The daily step lets pending events run now and then, so a long pass never stalls the
-    // clock, the player or the operator.
-    Scan->SetYield([] { QCoreApplication::processEvents(); });
-    connect(Scan.get(), &TDuePlanScan::Report, this, &TfrmMain::ShowStatus);
-
-    Player =
-        std::make_unique<TPlayer>(Lists, *FServices.Player, *FServices.Preview, *FServices.Volume);
-    connect(Player.get(), &TPlayer::DisplayChanged, this, &TfrmMain::ShowPlayerState);
-    connect(Player.get(), &TPlayer::Report, this, &TfrmMain::ShowStatus);
-    connect(Player.get(), &TPlayer::LogChanged, this, [this] {
-        lblLogTip->setText(QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)"));
+    connect(Scheduler, &TScheduler::Status, this, &TfrmMain::ShowStatus);
+    connect(Scheduler, &TScheduler::DisplayChanged, this, &TfrmMain::ShowPlayerState);
+    connect(Scheduler, &TScheduler::LogShown, this,
+            [this](bool todayOnly) { ui.ShowLogTip(todayOnly); });
+    connect(Scheduler, &TScheduler::ListsLoaded, this, &TfrmMain::ShowNextPlan);
+    connect(Scheduler, &TScheduler::VolumeChanged, this, &TfrmMain::ShowVolume);
+    connect(Scheduler, &TScheduler::ClockNote, this, &TfrmMain::ShowClockNote);
+    connect(Scheduler, &TScheduler::Notify, this, [this](const QString &text) {
+        if (trayIcon && QSystemTrayIcon::supportsMessages())
+            trayIcon->showMessage(windowTitle(), text, QSystemTrayIcon::Warning);
     });
 
-    connect(btnPlay, &QToolButton::clicked, Player.get(), &TPlayer::btnPlayClick);
-    connect(btnPause, &QToolButton::clicked, Player.get(), &TPlayer::btnPauseClick);
-    connect(btnStop, &QToolButton::clicked, Player.get(), &TPlayer::btnStopClick);
-    connect(mniStopThisPlan, &QAction::triggered, Player.get(), &TPlayer::mniStopThisPlanClick);
-    for (auto [item, list] : {std::pair{OnceMenu.mniTest, &Lists.vstOnce},
-                              {DayMenu.mniTest, &Lists.vstDay},
-                              {WeekMenu.mniTest, &Lists.vstWeek},
-                              {MonthMenu.mniTest, &Lists.vstMonth}})
-        connect(item, &QAction::triggered, Player.get(),
-                [this, list] { Player->TestListen(*list); });
-
-    // A sound server missing at start (desktop still starting, restarted after a suspend)
-    // is looked for again now and then, so the bars come back without a restart.
-    tmrVolumeRetry = new QTimer(this);
-    tmrVolumeRetry->setObjectName(QStringLiteral("tmrVolumeRetry"));
-    tmrVolumeRetry->setInterval(10000);
-    connect(tmrVolumeRetry, &QTimer::timeout, this, &TfrmMain::ShowVolume);
-    ShowVolume();
-    connect(trckbrLeft, &QSlider::valueChanged, Player.get(), &TPlayer::trckbrLeftChange);
-    connect(trckbrRight, &QSlider::valueChanged, Player.get(), &TPlayer::trckbrRightChange);
-
-    Shutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
+    connect(ui.btnPlay, &QToolButton::clicked, Player, &TPlayer::btnPlayClick);
+    connect(ui.btnPause, &QToolButton::clicked, Player, &TPlayer::btnPauseClick);
+    connect(ui.btnStop, &QToolButton::clicked, Player, &TPlayer::btnStopClick);
+    connect(menus.mniStopThisPlan, &QAction::triggered, Player, &TPlayer::mniStopThisPlanClick);
+    for (auto [item, list] : {std::pair{menus.OnceMenu.mniTest, &Lists.vstOnce},
+                              {menus.DayMenu.mniTest, &Lists.vstDay},
+                              {menus.WeekMenu.mniTest, &Lists.vstWeek},
+                              {menus.MonthMenu.mniTest, &Lists.vstMonth}})
+        connect(item, &QAction::triggered, Player, [this, list] { Player->TestListen(*list); });
+    connect(ui.trckbrLeft, &QSlider::valueChanged, Player, &TPlayer::trckbrLeftChange);
+    connect(ui.trckbrRight, &QSlider::valueChanged, Player, &TPlayer::trckbrRightChange);
     ShowPlayerState();
 }
 
-void TfrmMain::ShowVolume()
+void TfrmMain::ShowVolume(int left, int right)
 {
     // The bars start where the sound card stands; moving them by code writes nothing.
-    const TPlayer::TrackBars bars = Player->ReadVolume();
     const bool available = Player->VolumeAvailable();
     {
-        const QSignalBlocker left(trckbrLeft), right(trckbrRight);
-        trckbrLeft->setValue(bars.Left);
-        trckbrRight->setValue(bars.Right);
+        const QSignalBlocker blockLeft(ui.trckbrLeft), blockRight(ui.trckbrRight);
+        ui.trckbrLeft->setValue(left);
+        ui.trckbrRight->setValue(right);
     }
-    trckbrLeft->setEnabled(available);
-    trckbrRight->setEnabled(available);
-    trckbrLeft->setToolTip(available ? QStringLiteral("调整左声道")
-                                     : Player->VolumeUnavailableReason());
-    trckbrRight->setToolTip(available ? QStringLiteral("调整右声道")
-                                      : Player->VolumeUnavailableReason());
-    if (available)
-        tmrVolumeRetry->stop();
-    else if (!tmrVolumeRetry->isActive())
-        tmrVolumeRetry->start();
+    ui.trckbrLeft->setEnabled(available);
+    ui.trckbrRight->setEnabled(available);
+    ui.trckbrLeft->setToolTip(available ? QStringLiteral("调整左声道")
+                                        : Player->VolumeUnavailableReason());
+    ui.trckbrRight->setToolTip(available ? QStringLiteral("调整右声道")
+                                         : Player->VolumeUnavailableReason());
 }
 
 void TfrmMain::ShowPlayerState()
 {
-    lblRemainingPlan->setText(Player->lblRemainingPlan());
-    lblAllTime->setText(Player->lblAllTime());
-    lblRemainingTime->setText(Player->lblRemainingTime());
-    btnPlay->setEnabled(Player->btnPlayEnabled());
-    btnPause->setEnabled(Player->btnPauseEnabled());
-    btnStop->setEnabled(Player->btnStopEnabled());
+    ui.lblRemainingPlan->setText(Player->lblRemainingPlan());
+    ui.lblAllTime->setText(Player->lblAllTime());
+    ui.lblRemainingTime->setText(Player->lblRemainingTime());
+    ui.btnPlay->setEnabled(Player->btnPlayEnabled());
+    ui.btnPause->setEnabled(Player->btnPauseEnabled());
+    ui.btnStop->setEnabled(Player->btnStopEnabled());
     // ■, ❚❚ and ▶ show in the tray's tooltip at once, not at the next clock tick.
+    if (trayIcon)
+        trayIcon->setToolTip(TrayToolTip());
+}
+
+void TfrmMain::ShowClockNote(const QString &text)
+{
+    ui.lblClockNote->setText(text);
+    ui.lblClockNote->setVisible(!text.isEmpty());
     if (trayIcon)
         trayIcon->setToolTip(TrayToolTip());
 }

@@ -1,6 +1,6 @@
 #include "app/ufrmMain.h"
-#include "schedule/NextPlan.h"
 #include "schedule/Player.h"
+#include "schedule/Scheduler.h"
 #include "settings/ufrmSetting.h"
 
 #include <QAction>
@@ -14,9 +14,9 @@ void TfrmMain::ShowNextPlan()
 {
     // From the lists in memory: the plans are gathered again only after a reload or at
     // midnight, so this costs a lookup each second, never a query.
-    const QString text = NextPlan->Text();
-    if (lblNextPlan->text() != text)
-        lblNextPlan->setText(text);
+    const QString text = Scheduler->NextPlanText();
+    if (ui.lblNextPlan->text() != text)
+        ui.lblNextPlan->setText(text);
     if (trayIcon) {
         const QString tip = TrayToolTip();
         if (trayIcon->toolTip() != tip)
@@ -26,9 +26,9 @@ void TfrmMain::ShowNextPlan()
 
 QString TfrmMain::TrayToolTip() const
 {
-    QString tip = windowTitle() + u'\n' + lblNextPlan->text();
-    if (lblClockNote && !lblClockNote->text().isEmpty())
-        tip += u'\n' + lblClockNote->text();
+    QString tip = windowTitle() + u'\n' + ui.lblNextPlan->text();
+    if (ui.lblClockNote && !ui.lblClockNote->text().isEmpty())
+        tip += u'\n' + ui.lblClockNote->text();
     const QString playing = PlanStatusText(PlanStatus::Playing);
     for (int i = 0, n = Lists.vstPlaying.GetRowCount(); i < n; ++i) {
         if (Lists.vstPlaying.GetCell(PlanCol::Status, i) == playing) {

@@ -1,10 +1,12 @@
 // Due-second-to-sound latency with the real player on the sound server: from the start of a
-// daily plan's begin second to the player reporting that it plays. Goal: under 100 ms.
+// daily plan's begin second to the player reporting that it plays. Goal: under 100 ms. A run
+// whose file the look-ahead set playing before the second (timed on the player's clock) reports
+// before it, negative; those are counted apart ("sounds" below the second in the locked runs).
 //
-// Two wirings of the window's timers are measured, 20 runs each:
-//  - aligned: tmrCheckPlan re-armed with TDuePlanScan::MsUntilNextPass() and PlansQueued
-//    connected to the queue check (how the main window should wire them);
-//  - free-running: both checks on plain 333 ms timers, nothing else.
+// Two wirings of the timers are measured, 20 runs each:
+//  - aligned: the program's TScheduler (passes re-armed early in each second, a queued plan
+//    checked at once, the look-ahead opening the file before its second);
+//  - free-running: the scan and the queue check on plain 333 ms timers, nothing else.
 //
 // Then a once-only plan whose begin second falls inside another program's exclusive lock on
 // plan.dll (from 100 ms before the second, 2 s or 3 s long): when it sounds, when its 1 s item
@@ -24,6 +26,7 @@
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
+#include "schedule/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,41 +46,44 @@ struct Result
     int Missed = 0;
 };
 
-// The scan and the player on the real player, with the window's two checks on timers:
-// aligned as the main window wires them, or both free-running every 333 ms.
+// The program's scheduler on the real player, its timers running (aligned), or the scan and
+// the queue check on two plain 333 ms timers instead (free-running, for comparison).
 struct Rig
 {
     TMainLists lists;
     TGstMediaPlayer mp, preview;
     FakeSoundVolume volume{false};
-    TDuePlanScan scan{lists};
-    TPlayer player{lists, mp, preview, volume};
+    TScheduler scheduler{lists, Services()};
+    TDuePlanScan &scan = scheduler.Scan();
+    TPlayer &player = scheduler.Player();
     QTimer tmrCheckPlan, tmrCheckPlaying;
 
     explicit Rig(bool aligned)
     {
         lists.SetupColumns();
-        tmrCheckPlan.setTimerType(Qt::PreciseTimer);
-        tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
-        tmrCheckPlaying.setInterval(333);
+        if (aligned) {
+            scheduler.Start();
+            return;
+        }
+        QObject::disconnect(&scan, &TDuePlanScan::PlansQueued, &scheduler, nullptr);
+        for (QTimer *t : {&tmrCheckPlan, &tmrCheckPlaying}) {
+            t->setTimerType(Qt::PreciseTimer);
+            t->setInterval(333);
+        }
         QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player,
                          &TPlayer::tmrCheckPlayingTimer);
-        if (aligned) {
-            tmrCheckPlan.setSingleShot(true);
-            QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, [this] {
-                tmrCheckPlan.start(scan.MsUntilNextPass());
-                scan.tmrCheckPlanTimer();
-            });
-            QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player,
-                             &TPlayer::tmrCheckPlayingTimer);
-            tmrCheckPlan.start(scan.MsUntilNextPass());
-        } else {
-            tmrCheckPlan.setInterval(333);
-            QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan,
-                             &TDuePlanScan::tmrCheckPlanTimer);
-            tmrCheckPlan.start();
-        }
+        QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, &TDuePlanScan::tmrCheckPlanTimer);
+        tmrCheckPlan.start();
         tmrCheckPlaying.start();
+    }
+    TSchedulerServices Services()
+    {
+        TSchedulerServices s;
+        s.Player = &mp;
+        s.Preview = &preview;
+        s.Volume = &volume;
+        s.Yield = [] { QCoreApplication::processEvents(); };
+        return s;
     }
 };
 
@@ -209,17 +215,30 @@ void PrintLocked(const char *name, const std::vector<LockedRun> &runs)
                     static_cast<long long>(r.Logged));
 }
 
+// A report before the second is a file the look-ahead set playing on the player's clock, its
+// first sample timed for the second: when that sounds is onset_at_monitor's to measure.
 void Print(const char *name, Result r)
 {
-    if (r.Ms.empty()) {
-        std::printf("%-13s no run reached the sound (%d missed)\n", name, r.Missed);
+    const auto ahead = std::partition(r.Ms.begin(), r.Ms.end(), [](qint64 ms) { return ms < 0; });
+    std::vector<qint64> early(r.Ms.begin(), ahead), late(ahead, r.Ms.end());
+    if (!early.empty()) {
+        std::sort(early.begin(), early.end());
+        std::printf("%-13s runs %zu  timed ahead on the player's clock, reported %lld..%lld ms "
+                    "before the second\n",
+                    name, early.size(), static_cast<long long>(-early.back()),
+                    static_cast<long long>(-early.front()));
+    }
+    if (late.empty()) {
+        std::printf("%-13s no run started after its second (%d missed)\n", name, r.Missed);
         return;
     }
-    std::sort(r.Ms.begin(), r.Ms.end());
-    const qint64 median = r.Ms[r.Ms.size() / 2];
-    std::printf("%-13s runs %zu  median %lld ms  best %lld ms  worst %lld ms  missed %d\n", name,
-                r.Ms.size(), static_cast<long long>(median), static_cast<long long>(r.Ms.front()),
-                static_cast<long long>(r.Ms.back()), r.Missed);
+    std::sort(late.begin(), late.end());
+    const qint64 median = late[late.size() / 2];
+    std::printf("%-13s runs %zu  started after the second: median %lld ms  best %lld ms  worst "
+                "%lld ms  missed %d\n",
+                name, late.size(), static_cast<long long>(median),
+                static_cast<long long>(late.front()), static_cast<long long>(late.back()),
+                r.Missed);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 // A media player whose events the test sends. It records every call in Calls ("Open",
@@ -32,6 +33,8 @@ public:
     bool FailMissingFiles = false;
     bool LoadOnEventLoop = false;
     qint64 NextLength = 60000;
+    // When set, the length of the file opened, instead of NextLength.
+    std::function<qint64(const QString &fileName)> LengthOf;
 
     void SetNextLength(qint64 ms) { NextLength = ms; }
     void FailNext(const QString &reason) { FNextFailure = reason; }
@@ -130,7 +133,7 @@ public:
             SendFailed(MediaFailureText(TMediaFailure::Missing, FOpenFileName));
             return;
         }
-        FLength = NextLength;
+        FLength = LengthOf ? LengthOf(FOpenFileName) : NextLength;
         FState = FAfterLoad;
         FStartPending = FState == TState::Playing || FState == TState::Paused;
         emit Loaded(FLength);

@@ -10,6 +10,7 @@
 #include "schedule/DuePlanScan.h"
 #include "schedule/PlanLookAhead.h"
 #include "schedule/Player.h"
+#include "schedule/Scheduler.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,8 @@ namespace {
 
 const QDate kDay(2015, 3, 18);
 
-// The scan, the player and its look-ahead as the window wires them, on a simulated clock.
+// The scheduler the window runs, on a simulated clock; its timers stay still and the test
+// calls their handlers.
 struct Fixture
 {
     FakeDialogs dialogs;
@@ -30,8 +32,9 @@ struct Fixture
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
     FakeSoundVolume volume{false};
-    TDuePlanScan scan{lists};
-    TPlayer player{lists, mp, preview, volume};
+    TScheduler scheduler{lists, Services()};
+    TDuePlanScan &scan = scheduler.Scan();
+    TPlayer &player = scheduler.Player();
     QString music;
 
     Fixture()
@@ -41,8 +44,15 @@ struct Fixture
         QFile f(music);
         if (f.open(QIODevice::WriteOnly))
             f.write("ID3 not really music");
-        QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player,
-                         &TPlayer::tmrCheckPlayingTimer);
+    }
+    TSchedulerServices Services()
+    {
+        TSchedulerServices s;
+        s.Player = &mp;
+        s.Preview = &preview;
+        s.Volume = &volume;
+        s.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+        return s;
     }
     void Reload()
     {
@@ -51,11 +61,7 @@ struct Fixture
         LoadHolidayList(lists.vstHoliday);
     }
     // One pass of the scan and the look-ahead at the clock's time.
-    void Pass()
-    {
-        scan.tmrCheckPlanTimer();
-        player.LookAhead(PlanLookAhead::FirstDue(lists, Clock::CurrentDateTime(), 3));
-    }
+    void Pass() { scheduler.RunScanPass(); }
     QStringList Log() const
     {
         return db.Column(
@@ -106,7 +112,7 @@ void tst_PreRoll::firstDueFollowsTheScansRules()
                  QStringLiteral("07:59:58"), QStringLiteral("08:01:00"));
     f.Reload();
     const QDateTime now(kDay, QTime(7, 59, 57, 400));
-    auto due = PlanLookAhead::FirstDue(f.lists, now, 3);
+    auto due = PlanLookAhead::FirstDue(f.lists, now, TScheduler::LookAheadSeconds);
     QVERIFY(due);
     QCOMPARE(due->Plan.PlanName, QStringLiteral("一次"));
     QCOMPARE(due->Begin, QDateTime(kDay, QTime(7, 59, 59)));
@@ -116,9 +122,10 @@ void tst_PreRoll::firstDueFollowsTheScansRules()
                     QStringLiteral("2015-03-18"));
     f.db.Exec(QStringLiteral("delete from tb_Plan where PlanType = '%1'").arg(kOnce));
     f.Reload();
-    QVERIFY(!PlanLookAhead::FirstDue(f.lists, now, 3));
+    QVERIFY(!PlanLookAhead::FirstDue(f.lists, now, TScheduler::LookAheadSeconds));
     // Nothing past midnight: tomorrow has its own rules.
-    QVERIFY(!PlanLookAhead::FirstDue(f.lists, QDateTime(kDay, QTime(23, 59, 59)), 3));
+    QVERIFY(!PlanLookAhead::FirstDue(f.lists, QDateTime(kDay, QTime(23, 59, 59)),
+                                     TScheduler::LookAheadSeconds));
 }
 
 void tst_PreRoll::preRolledBell_data()
@@ -309,7 +316,7 @@ void tst_PreRoll::preRolledBell()
             if (f.lists.vstDay.GetCell(PlanCol::PlanName, i) == QStringLiteral("别的"))
                 other = i;
         QVERIFY(f.scan.EnqueuePlan(ReadPlanRow(f.lists.vstDay, other)));
-        f.player.tmrCheckPlayingTimer();
+        f.scheduler.RunQueueCheck();
         QVERIFY(!f.player.PreRolled());
         QCOMPARE(f.Queue(), QStringList{kPlaying + QStringLiteral(" 别的")});
     }
@@ -327,7 +334,7 @@ void tst_PreRoll::preRolledBell()
         f.clock.AdvanceSeconds(1);
         f.player.tmrMusicPlayTimeTimer();
         f.Pass();
-        f.player.tmrCheckPlayingTimer();
+        f.scheduler.RunQueueCheck();
     }
     QCOMPARE(f.Log(), log);
     if (when == QLatin1String("late")) {

@@ -30,6 +30,7 @@
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
+#include "schedule/Scheduler.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -384,7 +385,6 @@ private:
     void PlanDay(int day);
     void Visit(qint64 t, bool withPasses, bool quiet);
     void Pass(qint64 t);
-    void PrimeHead();
     void HarvestLog();
     bool Busy() const;
     // Takes the locks due by second t and gives up the one whose time is over.
@@ -405,8 +405,11 @@ private:
     FakeMediaPlayer FMp;
     FakeMediaPlayer FPreview;
     FixedVolume FVolume;
-    TPlayer FPlayer{FLists, FMp, FPreview, FVolume};
-    TDuePlanScan FScan{FLists};
+    // The program's scheduler; the walk calls its timers' handlers. It starts before the year.
+    TScheduler FScheduler{FLists, Services()};
+    TPlayer &FPlayer = FScheduler.Player();
+    TDuePlanScan &FScan = FScheduler.Scan();
+    TSchedulerServices Services();
 
     YearPlan FYear;
     std::vector<SimPlan> &FPlans = FYear.Plans;
@@ -462,9 +465,11 @@ YearRun::YearRun(quint32 seed, bool withLocks, bool withDisk)
 
     connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { FInserted += last - first + 1; });
-    // As the window: a pass that queued lets the player start the head at once.
-    connect(&FScan, &TDuePlanScan::PlansQueued, this, &YearRun::PrimeHead);
-    connect(&FScan, &TDuePlanScan::PlansQueued, &FPlayer, &TPlayer::tmrCheckPlayingTimer);
+    // The fake player gives each plan's file its plan's length.
+    FMp.LengthOf = [this](const QString &file) {
+        const int i = FPlanByMusic.value(file, -1);
+        return i >= 0 ? FPlans[size_t(i)].LengthMs : FMp.NextLength;
+    };
     connect(&FMp, &TMediaPlayer::Loaded, this, [this] {
         const int i = FPlanByMusic.value(FMp.FileName(), -1);
         if (i < 0) {
@@ -489,6 +494,17 @@ YearRun::YearRun(quint32 seed, bool withLocks, bool withDisk)
         else
             Problem(QStringLiteral("player report: ") + m);
     });
+}
+
+TSchedulerServices YearRun::Services()
+{
+    TSchedulerServices s;
+    s.Player = &FMp;
+    s.Preview = &FPreview;
+    s.Volume = &FVolume;
+    s.WatchMarkPath = QDir(FDb.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    // No yield: a timer on real time must not fire in the middle of a simulated pass.
+    return s;
 }
 
 void YearRun::UpdateLock(qint64 t)
@@ -768,8 +784,7 @@ void YearRun::Visit(qint64 t, bool withPasses, bool quiet)
             N.PassNs += timer.nsecsElapsed();
             break;
         case CheckEvent:
-            PrimeHead();
-            FPlayer.tmrCheckPlayingTimer();
+            FScheduler.RunQueueCheck();
             ++N.Checks;
             N.CheckNs += timer.nsecsElapsed();
             break;
@@ -791,7 +806,7 @@ void YearRun::Pass(qint64 t)
 {
     const int before = FInserted;
     ++FPassNo;
-    FScan.tmrCheckPlanTimer();
+    FScheduler.RunScanPass();
     // New rows are appended; only the head ever leaves.
     const TVirtualTreeAdapter &q = FLists.vstPlaying;
     for (int r = q.GetRowCount() - (FInserted - before); r < q.GetRowCount(); ++r) {
@@ -808,18 +823,6 @@ int YearRun::PlanOfQueueRow(int row) const
     const TVirtualTreeAdapter &q = FLists.vstPlaying;
     return FPlanByKindId.value(
         q.GetCell(PlanCol::PlanType, row) + QLatin1Char('|') + q.GetCell(PlanCol::ID, row), -1);
-}
-
-// The fake player is told the length of the head it is about to open.
-void YearRun::PrimeHead()
-{
-    const TVirtualTreeAdapter &q = FLists.vstPlaying;
-    if (q.GetRowCount() == 0
-        || q.GetCell(PlanCol::Status, 0) != PlanStatusText(PlanStatus::Waiting))
-        return;
-    const int i = FPlanByMusic.value(q.GetCell(PlanCol::MusicUrl, 0), -1);
-    if (i >= 0)
-        FMp.NextLength = FPlans[size_t(i)].LengthMs;
 }
 
 // The log is read and emptied at every midnight: each item's end reloads today's rows, and a

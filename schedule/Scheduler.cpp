@@ -1,0 +1,250 @@
+#include "schedule/Scheduler.h"
+
+#include "GHelper/HandlerEdge.h"
+#include "GHelper/Sqlite/DatabaseError.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/WriteJournal.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
+#include "platform/Clock.h"
+#include "schedule/DuePlanScan.h"
+#include "schedule/MissedBellWatch.h"
+#include "schedule/NextPlan.h"
+#include "schedule/PlanLookAhead.h"
+#include "schedule/Player.h"
+#include "settings/IniHelper.h"
+#include "settings/SettingsSchema.h"
+#include "settings/ShutdownScheduler.h"
+
+#include <QTimer>
+
+#include <functional>
+
+TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *parent)
+    : QObject(parent)
+    , FLists(lists)
+    , FServices(std::move(services))
+{
+    auto timer = [this](int interval, const QString &name) {
+        auto *t = new QTimer(this);
+        t->setObjectName(name);
+        t->setInterval(interval);
+        t->setTimerType(Qt::PreciseTimer);
+        return t;
+    };
+    // The scan re-arms itself so its passes fall early in each second: a bell sounds soon
+    // after its second begins, not up to a third of a second late.
+    tmrCheckPlan = timer(QueueCheckMs, QStringLiteral("tmrCheckPlan"));
+    tmrCheckPlan->setSingleShot(true);
+    tmrCheckPlaying = timer(QueueCheckMs, QStringLiteral("tmrCheckPlaying"));
+    // Retries a start-up load that failed; each try waits only briefly for a lock.
+    tmrLoadRetry = timer(LoadRetryMs, QStringLiteral("tmrLoadRetry"));
+    // A sound server missing at start (desktop still starting, restarted after a suspend)
+    // is looked for again now and then, so the bars come back without a restart.
+    tmrVolumeRetry = timer(VolumeRetryMs, QStringLiteral("tmrVolumeRetry"));
+    tmrVolumeRetry->setTimerType(Qt::CoarseTimer);
+    tmrShutdown = timer(ShutdownCheckMs, QStringLiteral("tmrShutdown"));
+
+    FScan = std::make_unique<TDuePlanScan>(FLists);
+    // The program starts now: a plan due in this second plays, however long the start takes.
+    FStartSecond = Clock::CurrentDateTime();
+    FScan->SetStartSecond(FStartSecond);
+    // The daily step lets pending events run now and then, so a long pass never stalls the
+    // clock, the player or the operator.
+    FScan->SetYield(FServices.Yield);
+    connect(FScan.get(), &TDuePlanScan::Report, this, &TScheduler::Status);
+
+    FPlayer =
+        std::make_unique<TPlayer>(FLists, *FServices.Player, *FServices.Preview, *FServices.Volume);
+    connect(FPlayer.get(), &TPlayer::DisplayChanged, this, &TScheduler::DisplayChanged);
+    connect(FPlayer.get(), &TPlayer::Report, this, &TScheduler::Status);
+    connect(FPlayer.get(), &TPlayer::LogChanged, this, [this] { emit LogShown(true); });
+
+    FNextPlan = std::make_unique<TNextPlan>(FLists);
+    FMissedWatch = std::make_unique<TMissedBellWatch>(FLists, *FNextPlan, FServices.Inhibitor,
+                                                      FServices.SleepWatcher, FServices.ClockSync,
+                                                      FServices.WatchMarkPath);
+    connect(FMissedWatch.get(), &TMissedBellWatch::Status, this, &TScheduler::Status);
+    connect(FMissedWatch.get(), &TMissedBellWatch::Notify, this, [this](const QString &text) {
+        // The watch has read today's log again.
+        emit LogShown(true);
+        emit Notify(text);
+    });
+    connect(FMissedWatch.get(), &TMissedBellWatch::ClockNote, this, &TScheduler::ClockNote);
+    // Woken from sleep: a pass at once, and the scan's timer armed for the second it is now.
+    connect(FMissedWatch.get(), &TMissedBellWatch::PassWanted, this, [this] {
+        tmrCheckPlan->start(FScan->MsUntilNextPass());
+        RunScanPass();
+    });
+    FMissedWatch->SetInhibitSleep(SettingsSchema::ReadInhibitSleep(IniHelper::ConfigFile));
+
+    if (FServices.Power)
+        FShutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
+
+    connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
+        tmrCheckPlan->start(FScan->MsUntilNextPass());
+        RunScanPass();
+    });
+    // A plan just queued starts at once rather than at the next queue check.
+    connect(FScan.get(), &TDuePlanScan::PlansQueued, this, &TScheduler::RunQueueCheck);
+    connect(tmrCheckPlaying, &QTimer::timeout, this, &TScheduler::RunQueueCheck);
+    connect(tmrLoadRetry, &QTimer::timeout, this, [this] {
+        const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
+        TWriteJournal::Instance().Flush();
+        LoadPending();
+    });
+    connect(tmrVolumeRetry, &QTimer::timeout, this, &TScheduler::RetryVolume);
+    connect(tmrShutdown, &QTimer::timeout, this, [this] {
+        if (FShutdown)
+            FShutdown->Check();
+    });
+}
+
+TScheduler::~TScheduler() = default;
+
+void TScheduler::Start()
+{
+    RetryVolume();
+    tmrCheckPlan->start();
+    tmrCheckPlaying->start();
+    if (FShutdown)
+        tmrShutdown->start();
+}
+
+void TScheduler::LoadAtStart()
+{
+    // Writes kept from the last run go in first, so the lists show them.
+    TWriteJournal::Instance().Flush();
+    LoadAll();
+    if (FShutdown)
+        FShutdown->LoadShutdownSettings();
+}
+
+bool TScheduler::LoadAll()
+{
+    FPendingLoads = AllLoads;
+    return LoadPending();
+}
+
+bool TScheduler::LoadPending()
+{
+    // Each list loads on its own: a failing table must not leave the others, the queue or the
+    // shutdown times unloaded. What failed is tried again in the background until it loads:
+    // a backup tool or viewer holding plan.dll at logon must not cost a day of bells.
+    const QList<std::pair<int, std::function<void()>>> steps = {
+        {OnceLoad, [&] { LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {DayLoad, [&] { LoadPlanList(FLists.vstDay, PlanKindText(PlanKind::Daily)); }},
+        {WeekLoad, [&] { LoadPlanList(FLists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
+        {MonthLoad, [&] { LoadPlanList(FLists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
+        {HolidayLoad, [&] { LoadHolidayList(FLists.vstHoliday); }},
+        {QueueLoad, [&] { LoadPlayQueue(); }},
+        {LogLoad, [&] { LoadLogList(true); }},
+    };
+    QString firstError;
+    for (const auto &[flag, load] : steps) {
+        if (!(FPendingLoads & flag))
+            continue;
+        try {
+            load();
+            FPendingLoads &= ~flag;
+        } catch (const DatabaseError &e) {
+            if (firstError.isEmpty())
+                firstError = e.Message();
+        }
+    }
+    if (FPendingLoads != 0) {
+        if (!tmrLoadRetry->isActive()) {
+            emit Status(QStringLiteral("数据库暂时无法读取，计划列表将在数据库可用时自动载入：")
+                        + firstError);
+            tmrLoadRetry->start();
+        }
+        return false;
+    }
+    if (tmrLoadRetry->isActive()) {
+        tmrLoadRetry->stop();
+        emit Status(QStringLiteral("数据库已可用，计划列表已载入"));
+    }
+    FLoaded = true;
+    emit ListsLoaded();
+    // Bells of the time nothing watched are recorded before the first pass plays.
+    FMissedWatch->Started(FStartSecond);
+    // A plan due in the second the lists became ready is not left to the next tick.
+    RunScanPass();
+    return true;
+}
+
+void TScheduler::LoadPlayQueue()
+{
+    const QueueLoadResult settled = ::LoadPlayQueue(FLists.vstPlaying);
+    if (settled.NotPlayed > 0)
+        emit Status(QStringLiteral("%1 个一次性计划在程序未运行时已过播放时间，已记为“未播放”")
+                        .arg(settled.NotPlayed));
+    if (!settled.WriteError.isEmpty())
+        emit Status(QStringLiteral("运行日志暂时无法写入数据库，已保留，稍后自动写入：")
+                    + settled.WriteError);
+    // The lists that show what changed: read now, or with the next retry of the loads.
+    const std::pair<int, std::function<void()>> stale[] = {
+        {settled.BackToList > 0 ? OnceLoad : 0,
+         [this] { LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {settled.NotPlayed > 0 ? LogLoad : 0, [this] { LoadLogList(true); }},
+    };
+    for (const auto &[flag, load] : stale) {
+        if (flag == 0)
+            continue;
+        try {
+            load();
+        } catch (const DatabaseError &) {
+            FPendingLoads |= flag;
+            if (!tmrLoadRetry->isActive())
+                tmrLoadRetry->start();
+        }
+    }
+}
+
+void TScheduler::LoadLogList(bool todayOnly)
+{
+    emit LogShown(todayOnly);
+    ::LoadLogList(FLists.vstLog, todayOnly);
+}
+
+void TScheduler::ReadSettings()
+{
+    if (FShutdown)
+        FShutdown->LoadShutdownSettings();
+    FMissedWatch->SetInhibitSleep(SettingsSchema::ReadInhibitSleep(IniHelper::ConfigFile));
+}
+
+void TScheduler::RunScanPass()
+{
+    // The timed path waits for nobody: whatever goes wrong is reported in the status bar.
+    RunAtHandlerEdge(
+        [this] {
+            FScan->tmrCheckPlanTimer();
+            FMissedWatch->PassRan(Clock::CurrentDateTime());
+            // The plan due next is opened a few seconds ahead, to sound on its second.
+            FPlayer->LookAhead(
+                PlanLookAhead::FirstDue(FLists, Clock::CurrentDateTime(), LookAheadSeconds));
+        },
+        [this](const QString &m) { emit Status(m); });
+}
+
+void TScheduler::RunQueueCheck()
+{
+    RunAtHandlerEdge([this] { FPlayer->tmrCheckPlayingTimer(); },
+                     [this](const QString &m) { emit Status(m); });
+}
+
+void TScheduler::RetryVolume()
+{
+    const TPlayer::TrackBars bars = FPlayer->ReadVolume();
+    if (FPlayer->VolumeAvailable())
+        tmrVolumeRetry->stop();
+    else if (!tmrVolumeRetry->isActive())
+        tmrVolumeRetry->start();
+    emit VolumeChanged(bars.Left, bars.Right);
+}
+
+QString TScheduler::NextPlanText()
+{
+    return FNextPlan->Text();
+}

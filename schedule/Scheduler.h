@@ -1,0 +1,154 @@
+#pragma once
+
+#include "schedule/WatchMark.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TClockSync;
+class TDuePlanScan;
+class TMainLists;
+class TMediaPlayer;
+class TMissedBellWatch;
+class TNextPlan;
+class TPlayer;
+class TPowerCommand;
+class TShutdownScheduler;
+class TSleepInhibitor;
+class TSleepWatcher;
+class TSoundVolume;
+class TVirtualTreeAdapter;
+
+// What the scheduler works through. The players and the volume are required; the rest may be
+// null (a test, or a PC without them). The clock is the installed Clock, the store plan.dll
+// beside the program (a test database in tests).
+struct TSchedulerServices
+{
+    TMediaPlayer *Player = nullptr;  // the queue's player
+    TMediaPlayer *Preview = nullptr; // test-listen only
+    TSoundVolume *Volume = nullptr;
+    TPowerCommand *Power = nullptr; // null: no daily shutdown or restart
+    TSleepInhibitor *Inhibitor = nullptr;
+    TSleepWatcher *SleepWatcher = nullptr;
+    TClockSync *ClockSync = nullptr;
+    QString WatchMarkPath = TWatchMark::DefaultPath();
+    // Lets pending events run during long scan passes. The program passes
+    // QCoreApplication::processEvents; a test on a simulated clock may leave it empty, so that
+    // no timer fires on real time in the middle of a pass.
+    std::function<void()> Yield;
+};
+
+// Plays the plans at their times, with or without a window: the due-plan scan on passes early
+// in each third of a second, the queue check, the look-ahead that opens the next bell's file
+// before its second, the start-up loads and their retry (with the kept writes of the journal),
+// the missed-bell watch, the volume's retry and the daily shutdown check. The window shows what
+// it reports and passes the operator's commands to Player().
+class TScheduler : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How far ahead of a begin second the look-ahead looks for the plan due next.
+    static constexpr int LookAheadSeconds = 3;
+    // The queue check's period. The scan's first pass comes as long after Start(), the later
+    // ones early in each third of a second (TDuePlanScan::MsUntilNextPass).
+    static constexpr int QueueCheckMs = 333;
+    static constexpr int LoadRetryMs = 2000;
+    static constexpr int VolumeRetryMs = 10000;
+    static constexpr int ShutdownCheckMs = 1000;
+
+    TScheduler(TMainLists &lists, TSchedulerServices services, QObject *parent = nullptr);
+    ~TScheduler() override;
+
+    // Reads the volume and starts the timers; their first ticks come inside the event loop.
+    void Start();
+    // The loads of the start: the writes kept from the last run go in first, then LoadAll(),
+    // then the shutdown times.
+    void LoadAtStart();
+
+    // Loads every list, the queue (with its rule for plans left queued) and today's log, as at
+    // start-up or after a restore. Each list loads on its own; what fails is tried again every
+    // LoadRetryMs until it loads. Once all are loaded the missed-bell watch starts and a pass
+    // runs. True when all loaded now.
+    bool LoadAll();
+    // The run log, today's or all of it; throws DatabaseError, leaving the list as it was.
+    void LoadLogList(bool todayOnly);
+    // The queue as stored; plans left queued by a power cut are settled first.
+    void LoadPlayQueue();
+    // The settings were saved: shutdown times and the sleep hold are read again.
+    void ReadSettings();
+
+    // The timed handlers, each at its own edge: nothing they raise reaches the event loop or
+    // opens a box; what goes wrong is reported with Status.
+    void RunScanPass();
+    void RunQueueCheck();
+    // Reads the sound card's volume again; VolumeChanged follows.
+    void RetryVolume();
+
+    QString NextPlanText();
+    // The second the program started at: a plan due then still plays.
+    QDateTime StartSecond() const { return FStartSecond; }
+    // Whether every list has loaded (LoadAll) and nothing waits for a retry.
+    bool Loaded() const { return FLoaded && FPendingLoads == 0; }
+
+    TDuePlanScan &Scan() { return *FScan; }
+    TPlayer &Player() { return *FPlayer; }
+    TNextPlan &NextPlan() { return *FNextPlan; }
+    TMissedBellWatch &MissedWatch() { return *FMissedWatch; }
+    TShutdownScheduler *Shutdown() { return FShutdown.get(); }
+
+signals:
+    // A line for the status bar that needs no answer.
+    void Status(const QString &text);
+    // The player's labels and buttons changed.
+    void DisplayChanged();
+    // The run log was read again: today's rows (todayOnly) or all.
+    void LogShown(bool todayOnly);
+    // A short line for a desktop notification (bells missed).
+    void Notify(const QString &text);
+    // Whether the clock follows network time (empty: nothing to say).
+    void ClockNote(const QString &text);
+    // The volume was read (track bar positions 0..255); Player().VolumeAvailable() says whether
+    // it can be set.
+    void VolumeChanged(int left, int right);
+    // All lists loaded (at start-up, after a retry or a restore): the next plan may differ.
+    void ListsLoaded();
+
+private:
+    bool LoadPending();
+    void StartLoadRetry();
+
+    enum : int {
+        OnceLoad = 1,
+        DayLoad = 2,
+        WeekLoad = 4,
+        MonthLoad = 8,
+        HolidayLoad = 16,
+        QueueLoad = 32,
+        LogLoad = 64,
+        AllLoads = 127
+    };
+
+    TMainLists &FLists;
+    TSchedulerServices FServices;
+    QDateTime FStartSecond;
+    int FPendingLoads = 0;
+    bool FLoaded = false;
+
+    std::unique_ptr<TDuePlanScan> FScan;
+    std::unique_ptr<TPlayer> FPlayer;
+    std::unique_ptr<TNextPlan> FNextPlan;
+    std::unique_ptr<TMissedBellWatch> FMissedWatch;
+    std::unique_ptr<TShutdownScheduler> FShutdown;
+
+    QTimer *tmrCheckPlan = nullptr;
+    QTimer *tmrCheckPlaying = nullptr;
+    QTimer *tmrLoadRetry = nullptr;
+    QTimer *tmrVolumeRetry = nullptr;
+    QTimer *tmrShutdown = nullptr;
+};
