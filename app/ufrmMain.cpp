@@ -2,7 +2,6 @@
 
 #include "GHelper/Dialogs.h"
 #include "GHelper/HandlerEdge.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
@@ -396,8 +395,10 @@ void TfrmMain::BuildMenus()
                 [m](const QPoint &pos) { m->popup(pos); });
     pgcPlan->tabBar()->installEventFilter(this);
 
-    connect(mniShowTodayLog, &QAction::triggered, this, [this] { LoadLogList(true); });
-    connect(mniShowAllLog, &QAction::triggered, this, [this] { LoadLogList(false); });
+    connect(mniShowTodayLog, &QAction::triggered, this,
+            [this] { ShownIfLoadFailed(LoadLogList(true)); });
+    connect(mniShowAllLog, &QAction::triggered, this,
+            [this] { ShownIfLoadFailed(LoadLogList(false)); });
     connect(mniDeleteAllLog, &QAction::triggered, this, &TfrmMain::ClearLogList);
 }
 
@@ -557,26 +558,23 @@ bool TfrmMain::LoadPendingLists()
     // Each list loads on its own: a failing table must not leave the others, the queue or the
     // shutdown times unloaded. What failed is tried again in the background until it loads:
     // a backup tool or viewer holding plan.dll at logon must not cost a day of bells.
-    const QList<std::pair<int, std::function<void()>>> steps = {
-        {OnceLoad, [&] { LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); }},
-        {DayLoad, [&] { LoadPlanList(Lists.vstDay, PlanKindText(PlanKind::Daily)); }},
-        {WeekLoad, [&] { LoadPlanList(Lists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
-        {MonthLoad, [&] { LoadPlanList(Lists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
-        {HolidayLoad, [&] { LoadHolidayList(); }},
-        {QueueLoad, [&] { LoadPlayQueue(); }},
-        {LogLoad, [&] { LoadLogList(true); }},
+    const QList<std::pair<int, std::function<DbResult()>>> steps = {
+        {OnceLoad, [&] { return LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {DayLoad, [&] { return LoadPlanList(Lists.vstDay, PlanKindText(PlanKind::Daily)); }},
+        {WeekLoad, [&] { return LoadPlanList(Lists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
+        {MonthLoad, [&] { return LoadPlanList(Lists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
+        {HolidayLoad, [&] { return LoadHolidayList(); }},
+        {QueueLoad, [&] { return LoadPlayQueue(); }},
+        {LogLoad, [&] { return LoadLogList(true); }},
     };
     QString firstError;
     for (const auto &[flag, load] : steps) {
         if (!(FPendingLoads & flag))
             continue;
-        try {
-            load();
+        if (const DbResult loaded = load(); loaded)
             FPendingLoads &= ~flag;
-        } catch (const DatabaseError &e) {
-            if (firstError.isEmpty())
-                firstError = e.Message();
-        }
+        else if (firstError.isEmpty())
+            firstError = loaded.Error;
     }
     if (FPendingLoads != 0) {
         if (!tmrLoadRetry->isActive()) {
@@ -598,19 +596,22 @@ bool TfrmMain::LoadPendingLists()
     return true;
 }
 
-void TfrmMain::LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
+DbResult TfrmMain::LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
-    ::LoadPlanList(adapter, kind);
+    return ::LoadPlanList(adapter, kind);
 }
 
-void TfrmMain::LoadHolidayList()
+DbResult TfrmMain::LoadHolidayList()
 {
-    ::LoadHolidayList(Lists.vstHoliday);
+    return ::LoadHolidayList(Lists.vstHoliday);
 }
 
-void TfrmMain::LoadPlayQueue()
+DbResult TfrmMain::LoadPlayQueue()
 {
-    const QueueLoadResult settled = ::LoadPlayQueue(Lists.vstPlaying);
+    const DbValue<QueueLoadResult> loaded = ::LoadPlayQueue(Lists.vstPlaying);
+    if (!loaded)
+        return loaded.Result();
+    const QueueLoadResult &settled = *loaded;
     if (settled.NotPlayed > 0)
         ShowStatus(QStringLiteral("%1 个一次性计划在程序未运行时已过播放时间，已记为“未播放”")
                        .arg(settled.NotPlayed));
@@ -618,30 +619,27 @@ void TfrmMain::LoadPlayQueue()
         ShowStatus(QStringLiteral("运行日志暂时无法写入数据库，已保留，稍后自动写入：")
                    + settled.WriteError);
     // The lists that show what changed: read now, or with the next retry of the loads.
-    const std::pair<int, std::function<void()>> stale[] = {
+    const std::pair<int, std::function<DbResult()>> stale[] = {
         {settled.BackToList > 0 ? OnceLoad : 0,
-         [this] { ::LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); }},
-        {settled.NotPlayed > 0 ? LogLoad : 0, [this] { LoadLogList(true); }},
+         [this] { return ::LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {settled.NotPlayed > 0 ? LogLoad : 0, [this] { return LoadLogList(true); }},
     };
     for (const auto &[flag, load] : stale) {
-        if (flag == 0)
+        if (flag == 0 || load())
             continue;
-        try {
-            load();
-        } catch (const DatabaseError &) {
-            FPendingLoads |= flag;
-            if (!tmrLoadRetry->isActive())
-                tmrLoadRetry->start();
-        }
+        FPendingLoads |= flag;
+        if (!tmrLoadRetry->isActive())
+            tmrLoadRetry->start();
     }
+    return DbResult::Success();
 }
 
-void TfrmMain::LoadLogList(bool ATodayOnly)
+DbResult TfrmMain::LoadLogList(bool ATodayOnly)
 {
     lblLogTip->setText(ATodayOnly
                            ? QStringLiteral("↓ 今天运行日志 (筛选: 请在列表框中点击鼠标右键)")
                            : QStringLiteral("↓ 全部运行日志 (筛选: 请在列表框中点击鼠标右键)"));
-    ::LoadLogList(Lists.vstLog, ATodayOnly);
+    return ::LoadLogList(Lists.vstLog, ATodayOnly);
 }
 
 void TfrmMain::ClearLogList()
