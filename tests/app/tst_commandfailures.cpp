@@ -18,6 +18,7 @@
 #include "editors/ufrmEditWeek.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -209,8 +210,7 @@ private:
     }
 };
 
-template <typename T>
-T *Editor(TfrmMain &w)
+template <typename T> T *Editor(TfrmMain &w)
 {
     T *editor = w.findChild<T *>();
     if (!editor)
@@ -220,11 +220,11 @@ T *Editor(TfrmMain &w)
 
 TfrmEditMaster *PlanEditor(TfrmMain &w, const QString &kind)
 {
-    if (kind == QLatin1String("一次性定时播放"))
+    if (kind == QStringLiteral("一次性定时播放"))
         return Editor<TfrmEditOnce>(w);
-    if (kind == QLatin1String("每天定时播放"))
+    if (kind == QStringLiteral("每天定时播放"))
         return Editor<TfrmEditDay>(w);
-    if (kind == QLatin1String("每周定时播放"))
+    if (kind == QStringLiteral("每周定时播放"))
         return Editor<TfrmEditWeek>(w);
     return Editor<TfrmEditMonth>(w);
 }
@@ -236,7 +236,10 @@ QString menuItem(const char *name, const char *suffix)
 
 QAction *Action(TfrmMain &w, const QString &name)
 {
-    return Part<QAction>(w, name.toLatin1().constData());
+    QAction *action = Part<QAction>(w, name.toLatin1().constData());
+    if (!action)
+        qFatal("no menu item %s", qPrintable(name));
+    return action;
 }
 
 TVirtualTreeAdapter &listOf(TfrmMain &w, const ListCase &l)
@@ -277,13 +280,12 @@ private slots:
             commands.append({list + " 启用", item("mniEnable"), Touch::ChangeReloadOnSave});
             commands.append({list + " 禁用", item("mniDisable"), Touch::ChangeReloadOnSave});
             commands.append({list + " 启用全部", item("mniEnableAll"), Touch::ChangeReloadOnSave});
-            commands.append(
-                {list + " 禁用全部", item("mniDisableAll"), Touch::ChangeReloadOnSave});
+            commands.append({list + " 禁用全部", item("mniDisableAll"), Touch::ChangeReloadOnSave});
             commands.append({list + " 导出 CSV", item("mniExportCsv"), Touch::None});
             // "添加" and "修改" open the editor; its OK is what touches plan.dll.
             commands.append({list + " 添加, 确定",
                              [l](TfrmMain &w) {
-                                 Action(w, menuItem(l.Kind == QLatin1String("一次性定时播放")
+                                 Action(w, menuItem(l.Kind == QStringLiteral("一次性定时播放")
                                                         ? "mniNAdd"
                                                         : "mniAdd",
                                                     l.Suffix))
@@ -302,8 +304,7 @@ private slots:
         commands.append({"显示今天日志",
                          [](TfrmMain &w) { Action(w, "mniShowTodayLog")->trigger(); },
                          Touch::ReadOnly});
-        commands.append({"显示全部日志",
-                         [](TfrmMain &w) { Action(w, "mniShowAllLog")->trigger(); },
+        commands.append({"显示全部日志", [](TfrmMain &w) { Action(w, "mniShowAllLog")->trigger(); },
                          Touch::ReadOnly});
         commands.append({"删除全部运行日志",
                          [](TfrmMain &w) { Action(w, "mniDeleteAllLog")->trigger(); },

@@ -358,7 +358,7 @@ void tst_SqliteHelper::columnKinds()
     TestDatabase db;
     db.Exec(QStringLiteral("create table t (v %1)").arg(declared));
     db.Exec(QStringLiteral("insert into t values (%1)").arg(value));
-    ResultTable table = QueryTable(QStringLiteral("select v from t"));
+    ResultTable table = Required(QueryTable(QStringLiteral("select v from t")));
     QCOMPARE(table.RowCount(), 1);
     QCOMPARE(table.FieldAsText(QStringLiteral("v")), text);
 }
@@ -366,7 +366,7 @@ void tst_SqliteHelper::columnKinds()
 void tst_SqliteHelper::fieldErrors()
 {
     TestDatabase db;
-    ResultTable empty = QueryTable(PlanStore::Sql::SelectHolidays());
+    ResultTable empty = Required(QueryTable(PlanStore::Sql::SelectHolidays()));
     QCOMPARE(empty.RowCount(), 0);
     QVERIFY(empty.Eof());
     QCOMPARE(failureOf(empty.Field(QStringLiteral("HolidayName"))),
@@ -374,7 +374,7 @@ void tst_SqliteHelper::fieldErrors()
 
     db.AddHoliday(QStringLiteral("国庆"), QStringLiteral("已启用"), QStringLiteral("2015-10-01"),
                   QStringLiteral("2015-10-07"));
-    ResultTable one = QueryTable(PlanStore::Sql::SelectHolidays());
+    ResultTable one = Required(QueryTable(PlanStore::Sql::SelectHolidays()));
     QVERIFY(!one.Eof());
     QCOMPARE(one.FieldAsText(QStringLiteral("holidayname")), QStringLiteral("国庆"));
     QCOMPARE(failureOf(one.Field(QStringLiteral("PlanName"))),
