@@ -1,6 +1,7 @@
 // Every operator command on a plan.dll that is locked, read-only or broken: the command says why
 // in the box it always used (a failed change in a plain box, a failed read in an error box),
-// stores nothing, and the program goes on: the next command on a healthy file works.
+// stores nothing, and the program goes on: the next command on a healthy file works. 备份数据库
+// reads plan.dll too: it says in its own words why the copy failed.
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
@@ -16,6 +17,7 @@
 #include "editors/ufrmEditMonth.h"
 #include "editors/ufrmEditOnce.h"
 #include "editors/ufrmEditWeek.h"
+#include "exchange/DatabaseJob.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,6 +56,7 @@ enum class Touch {
     None,               // 导出 CSV works from the list shown
     AddInEditor,        // the name is looked up, then the row is added
     SaveInEditor,       // the row is changed
+    Backup,             // 备份数据库 copies plan.dll on a thread of its own
 };
 
 // The boxes a command gives: "M" a plain box, "E" an error box, "I" an information box.
@@ -74,6 +77,8 @@ QStringList expectedBoxes(Touch touch, Hostility h)
         return reads ? QStringList{"E"} : QStringList{"M"};
     case Touch::SaveInEditor:
         return {"M", "I"};
+    case Touch::Backup:
+        return reads ? QStringList{"E"} : QStringList{"I"};
     }
     return {};
 }
@@ -313,6 +318,13 @@ private slots:
                          [](TfrmMain &w) { Action(w, "mniExportCsvLog")->trigger(); },
                          Touch::None});
 
+        commands.append({"备份数据库",
+                         [](TfrmMain &w) {
+                             QTest::mouseClick(Part<QPushButton>(w, "btnBackup"), Qt::LeftButton);
+                             QTRY_VERIFY_WITH_TIMEOUT(!TDatabaseJob::Instance().Busy(), 20000);
+                         },
+                         Touch::Backup});
+
         const std::pair<const char *, Hostility> hostilities[] = {
             {"locked", Hostility::Locked},
             {"read-only", Hostility::ReadOnly},
@@ -356,6 +368,11 @@ private slots:
         for (int i = 0; i < boxes.Shown.Kinds.size(); ++i) {
             if (boxes.Shown.Kinds[i] == QLatin1String("I"))
                 continue;
+            if (touch == Touch::Backup) {
+                QVERIFY2(boxes.Shown.Texts[i].startsWith(QStringLiteral("备份数据库失败：")),
+                         qPrintable(boxes.Shown.Texts[i]));
+                continue;
+            }
             QVERIFY2(boxes.Shown.Texts[i].contains(reasonOf(hostility)),
                      qPrintable(boxes.Shown.Texts[i]));
             QVERIFY2(boxes.Shown.Texts[i].startsWith(QStringLiteral("Error executing SQL"))
@@ -367,7 +384,7 @@ private slots:
         if (touch == Touch::AddInEditor && hostility == Hostility::ReadOnly)
             QVERIFY2(openEditorMessage(w).endsWith(QStringLiteral("添加失败！")),
                      qPrintable(openEditorMessage(w)));
-        if (touch == Touch::None)
+        if (touch == Touch::None || (touch == Touch::Backup && hostility == Hostility::ReadOnly))
             QVERIFY(QFile::exists(boxes.SaveTo));
         // Nothing stored changed.
         QCOMPARE(db.Column(stored), before);
