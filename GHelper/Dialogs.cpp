@@ -66,6 +66,13 @@ bool ShownIfFailed(const DbResult &result)
     return result.Ok;
 }
 
+bool ShownIfLoadFailed(const DbResult &result)
+{
+    if (!result)
+        ShowError(result.Error);
+    return result.Ok;
+}
+
 QString IDialogs::ChooseOpenFile(const QString &, const QString &)
 {
     return {};

@@ -38,3 +38,6 @@ bool AskYesNo(const QString &text);
 // For operator commands: a failed change shows the database's message in a plain box.
 // Returns whether the change went through.
 bool ShownIfFailed(const DbResult &result);
+// For operator commands: a failed read (a list's reload, a lookup) shows the database's message
+// in an error box. Returns whether the read went through.
+bool ShownIfLoadFailed(const DbResult &result);

@@ -1,7 +1,5 @@
 #include "GHelper/HandlerEdge.h"
 
-#include "GHelper/Sqlite/DatabaseError.h"
-
 #include <QObject>
 
 #include <exception>
@@ -12,8 +10,6 @@ bool RunAtHandlerEdge(const std::function<void()> &handler,
     try {
         handler();
         return true;
-    } catch (const DatabaseError &e) {
-        report(e.Message());
     } catch (const std::exception &e) {
         report(QString::fromUtf8(e.what()));
     } catch (...) {

@@ -2,13 +2,13 @@
 
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "app/MessageBoxDialogs.h"
 #include "app/QtTranslations.h"
 #include "app/ufrmMain.h"
 #include "platform/SingleInstance.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QIcon>
 #include <QTimer>
@@ -36,16 +36,15 @@ void TQuelmApplication::SetIdentity()
 
 bool TQuelmApplication::notify(QObject *receiver, QEvent *event)
 {
-    // No exception may cross the event loop: the handler that raised it is abandoned,
-    // the operator sees the message, and the program goes on.
+    // Handlers report their own failures; an exception that still gets here is a fault of the
+    // program. It goes no further than this: the handler is abandoned and logged, and the
+    // program goes on without a box (a bell must never wait for someone to close it).
     try {
         return QApplication::notify(receiver, event);
-    } catch (const DatabaseError &e) {
-        ShowError(e.Message());
     } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
+        qCritical("Unhandled exception in an event handler: %s", e.what());
     } catch (...) {
-        ShowError(QStringLiteral("未知错误"));
+        qCritical("Unhandled exception in an event handler");
     }
     return false;
 }

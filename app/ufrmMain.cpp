@@ -62,8 +62,10 @@ void TfrmMain::FormCreate()
             FStatusLine.Clear();
     });
     menus.Build(*this, ui);
-    connect(menus.mniShowTodayLog, &QAction::triggered, this, [this] { LoadLogList(true); });
-    connect(menus.mniShowAllLog, &QAction::triggered, this, [this] { LoadLogList(false); });
+    connect(menus.mniShowTodayLog, &QAction::triggered, this,
+            [this] { ShownIfLoadFailed(LoadLogList(true)); });
+    connect(menus.mniShowAllLog, &QAction::triggered, this,
+            [this] { ShownIfLoadFailed(LoadLogList(false)); });
     connect(menus.mniDeleteAllLog, &QAction::triggered, this, &TfrmMain::ClearLogList);
     Lists.SetupColumns();
     for (TVirtualTreeView *view : {ui.vstOnce, ui.vstDay, ui.vstWeek, ui.vstMonth, ui.vstPlaying})
@@ -180,24 +182,24 @@ void TfrmMain::ReloadAfterRestore()
     Scheduler->LoadAll();
 }
 
-void TfrmMain::LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
+DbResult TfrmMain::LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
-    ::LoadPlanList(adapter, kind);
+    return ::LoadPlanList(adapter, kind);
 }
 
-void TfrmMain::LoadHolidayList()
+DbResult TfrmMain::LoadHolidayList()
 {
-    ::LoadHolidayList(Lists.vstHoliday);
+    return ::LoadHolidayList(Lists.vstHoliday);
 }
 
-void TfrmMain::LoadPlayQueue()
+DbResult TfrmMain::LoadPlayQueue()
 {
-    Scheduler->LoadPlayQueue();
+    return Scheduler->LoadPlayQueue();
 }
 
-void TfrmMain::LoadLogList(bool ATodayOnly)
+DbResult TfrmMain::LoadLogList(bool ATodayOnly)
 {
-    Scheduler->LoadLogList(ATodayOnly);
+    return Scheduler->LoadLogList(ATodayOnly);
 }
 
 void TfrmMain::ClearLogList()

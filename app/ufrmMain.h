@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/StatusLine.h"
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
@@ -43,11 +44,11 @@ public:
     // The lists and their adapters.
     TMainLists Lists;
 
-    // Reloads (each throws DatabaseError on a failing query, leaving the list as it was).
-    void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
-    void LoadHolidayList();
-    void LoadPlayQueue();
-    void LoadLogList(bool ATodayOnly);
+    // Reloads (a failing query leaves the list as it was; the result says why, nothing is shown).
+    [[nodiscard]] DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
+    [[nodiscard]] DbResult LoadHolidayList();
+    [[nodiscard]] DbResult LoadPlayQueue();
+    [[nodiscard]] DbResult LoadLogList(bool ATodayOnly);
     void ClearLogList();
 
     // Reads the shutdown and restart times again (after the settings dialog saved).

@@ -101,9 +101,10 @@ void BM_StoreAndReload(benchmark::State &state)
         state.PauseTiming();
         f.FreshDatabase();
         state.ResumeTiming();
-        const CsvImport::StoreResult stored = CsvImport::StorePlans(PlanKind::Weekly, read);
-        LoadPlanList(list, PlanKindText(PlanKind::Weekly));
-        if (!stored.Db || list.GetRowCount() != state.range(0))
+        const DbValue<CsvImport::StoreResult> stored =
+            CsvImport::StorePlans(PlanKind::Weekly, read);
+        const DbResult loaded = LoadPlanList(list, PlanKindText(PlanKind::Weekly));
+        if (!stored || !stored->Db || !loaded || list.GetRowCount() != state.range(0))
             state.SkipWithError("not stored");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -117,10 +118,12 @@ void BM_AllDuplicates(benchmark::State &state)
     f.FreshDatabase();
     const CsvImport::ReadResult read =
         CsvImport::ReadPlans(weeklyCsv(int(state.range(0)), f.music.path()), PlanKind::Weekly);
-    CsvImport::StorePlans(PlanKind::Weekly, read);
+    if (!CsvImport::StorePlans(PlanKind::Weekly, read))
+        state.SkipWithError("not stored");
     for (auto _ : state) {
-        const CsvImport::StoreResult stored = CsvImport::StorePlans(PlanKind::Weekly, read);
-        if (stored.Skipped != state.range(0))
+        const DbValue<CsvImport::StoreResult> stored =
+            CsvImport::StorePlans(PlanKind::Weekly, read);
+        if (!stored || stored->Skipped != state.range(0))
             state.SkipWithError("not all skipped");
     }
 }

@@ -104,7 +104,8 @@ void BM_LoadPlanList(benchmark::State &state)
     TMainLists::SetupPlanColumns(adapter);
     const QString kind = PlanKindText(PlanKind::Daily);
     for (auto _ : state)
-        LoadPlanList(adapter, kind);
+        if (!LoadPlanList(adapter, kind))
+            state.SkipWithError("load failed");
     if (adapter.GetRowCount() != rows)
         state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * rows);
@@ -125,7 +126,8 @@ void BM_LoadPlanListShown(benchmark::State &state)
     QApplication::processEvents();
     const QString kind = PlanKindText(PlanKind::Daily);
     for (auto _ : state) {
-        LoadPlanList(adapter, kind);
+        if (!LoadPlanList(adapter, kind))
+            state.SkipWithError("load failed");
         QApplication::processEvents(); // layout and paint
     }
     if (adapter.GetRowCount() != rows)

@@ -70,9 +70,12 @@ int main(int argc, char *argv[])
     journal.Flush(); // the window's start
     TMainLists lists;
     lists.SetupColumns();
+    bool loaded = true;
     for (PlanKind kind : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
-        LoadPlanList(*lists.PlanList(PlanKindText(kind)), PlanKindText(kind));
-    LoadHolidayList(lists.vstHoliday);
+        loaded = LoadPlanList(*lists.PlanList(PlanKindText(kind)), PlanKindText(kind)).Ok && loaded;
+    loaded = LoadHolidayList(lists.vstHoliday).Ok && loaded;
+    if (!loaded)
+        qFatal("the lists do not load");
     TDuePlanScan scan(lists);
     scan.tmrCheckPlanTimer();
     const qint64 toFirstPass = clock.elapsed();

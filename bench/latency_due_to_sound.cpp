@@ -194,7 +194,8 @@ std::vector<LockedRun> MeasureLocked(const TestDatabase &db, const QString &musi
                    due.date().toString(PlanText::DateFormat),
                    due.time().toString(PlanText::TimeFormat),
                    due.addSecs(60).time().toString(PlanText::TimeFormat), music);
-        LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once));
+        if (!LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once)))
+            qFatal("the once-only list does not load");
         run = LockedRun{};
         if (lockMs > 0)
             lockStart.start(int(now.msecsTo(due)) - 100);

@@ -133,7 +133,10 @@ bool TfrmEditHoliday::CheckFields()
 
 bool TfrmEditHoliday::AddHoliday()
 {
-    if (PlanStore::HolidayNameExists(FHolidayName)) {
+    const DbValue<bool> exists = PlanStore::HolidayNameExists(FHolidayName);
+    if (!ShownIfLoadFailed(exists.Result()))
+        return false;
+    if (*exists) {
         QString shown = FHolidayName;
         shown.remove(QLatin1Char('\''));
         lblMsg->setText(QStringLiteral("此节假日名称已存在: ") + shown);
@@ -144,8 +147,9 @@ bool TfrmEditHoliday::AddHoliday()
         return false;
     }
     lblMsg->setText(QStringLiteral("添加成功！"));
+    // Saved even when the list cannot be read again now: the box says why it looks old.
     if (FList)
-        LoadHolidayList(*FList);
+        ShownIfLoadFailed(LoadHolidayList(*FList));
     return true;
 }
 
@@ -168,8 +172,9 @@ bool TfrmEditHoliday::SaveHoliday(const QString &id)
         return false;
     }
     ShowInfo(QStringLiteral("修改成功！"));
+    // Saved even when the list cannot be read again now: the box says why it looks old.
     if (FList)
-        LoadHolidayList(*FList);
+        ShownIfLoadFailed(LoadHolidayList(*FList));
     return true;
 }
 

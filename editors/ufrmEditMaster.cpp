@@ -432,7 +432,10 @@ bool TfrmEditMaster::CheckCommonFields()
 
 bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
 {
-    if (PlanStore::PlanNameExists(kind, FPlanName)) {
+    const DbValue<bool> exists = PlanStore::PlanNameExists(kind, FPlanName);
+    if (!ShownIfLoadFailed(exists.Result()))
+        return false;
+    if (*exists) {
         QString shown = FPlanName;
         shown.remove(QLatin1Char('\''));
         SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + shown);
@@ -445,8 +448,9 @@ bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
     }
     // Saved all the same: the file may arrive later (a network share, a USB stick).
     SetMessage(QStringLiteral("提示: 添加成功！") + MusicFileNote(CheckMusicFile(FMusicUrl)));
+    // Saved even when the list cannot be read again now: the box says why it looks old.
     if (list)
-        LoadPlanList(*list, kind);
+        ShownIfLoadFailed(LoadPlanList(*list, kind));
     return true;
 }
 
@@ -471,8 +475,9 @@ bool TfrmEditMaster::SavePlan(const QString &kind, TVirtualTreeAdapter *list, co
         return false;
     }
     ShowInfo(QStringLiteral("修改成功！") + MusicFileNote(CheckMusicFile(FMusicUrl)));
+    // Saved even when the list cannot be read again now: the box says why it looks old.
     if (list)
-        LoadPlanList(*list, kind);
+        ShownIfLoadFailed(LoadPlanList(*list, kind));
     return true;
 }
 

@@ -449,12 +449,15 @@ ReadResult ReadPlansFile(const QString &path, PlanKind kind, const std::atomic_b
     return ReadPlans(bytes, kind, IsRegularFile, stop);
 }
 
-StoreResult StorePlans(PlanKind kind, const ReadResult &read)
+DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
 {
     const QString kindText = PlanKindText(kind);
     QSet<QString> stored;
     QHash<QString, QString> keyOfName;
-    ResultTable table = PlanStore::SelectPlansOfKind(kindText);
+    DbRows rows = PlanStore::SelectPlansOfKind(kindText);
+    if (!rows)
+        return rows.Result();
+    ResultTable &table = *rows;
     for (; !table.Eof(); table.Next()) {
         const auto text = [&table](const char *field) {
             return StoredValues::WithoutNul(table.FieldAsText(QString::fromLatin1(field)));

@@ -105,7 +105,7 @@ struct StoreResult
 // Adds the plans of the read that are not stored yet, all in one transaction, and only when no
 // row is refused: all of them or none. A plan whose name the list (or an earlier row) holds
 // for a different plan is refused, as the editors refuse it. Only plans the list shows
-// (已启用, 已禁用) are compared. Throws DatabaseError when the stored plans cannot be read.
-StoreResult StorePlans(PlanKind kind, const ReadResult &read);
+// (已启用, 已禁用) are compared. Fails when the stored plans cannot be read.
+DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read);
 
 } // namespace CsvImport

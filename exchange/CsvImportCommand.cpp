@@ -1,7 +1,6 @@
 #include "exchange/CsvImportCommand.h"
 
 #include "GHelper/Dialogs.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "exchange/DatabaseJob.h"
 #include "lists/ListLoaders.h"
 
@@ -83,11 +82,12 @@ void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &
     const bool started = TDatabaseJob::Instance().Start(
         QStringLiteral("正在导入“%1”……").arg(QFileInfo(path).fileName()),
         [outcome, kind, read] {
-            try {
-                outcome->Stored = CsvImport::StorePlans(kind, read);
+            DbValue<CsvImport::StoreResult> stored = CsvImport::StorePlans(kind, read);
+            if (stored) {
+                outcome->Stored = *stored;
                 outcome->ReadError.clear();
-            } catch (const DatabaseError &e) {
-                outcome->ReadError = e.Message();
+            } else {
+                outcome->ReadError = stored.Error();
             }
         },
         [self, path, read, outcome](bool stopped) {
@@ -140,11 +140,7 @@ void TCsvImportCommand::Report(const QString &path, const CsvImport::ReadResult 
     if (!stored.Db)
         return Fail(QStringLiteral("导入计划失败：%1").arg(stored.Db.Error));
     if (stored.Imported > 0) {
-        try {
-            LoadPlanList(FList, PlanKindText(FKind));
-        } catch (const DatabaseError &e) {
-            ShowError(e.Message());
-        }
+        ShownIfLoadFailed(LoadPlanList(FList, PlanKindText(FKind)));
     }
     QStringList summary{QStringLiteral("已导入 %1 个计划，跳过 %2 个重复的计划。")
                             .arg(stored.Imported)

@@ -3,7 +3,6 @@
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
 #include "GHelper/HolidaySpan.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
 #include "GHelper/TargetFile.h"
@@ -148,21 +147,15 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
             longLeftOut = int(longOnes.size());
     }
 
-    IcsImport::StoreResult stored;
-    try {
-        stored = IcsImport::StoreHolidays(holidays);
-    } catch (const DatabaseError &e) {
+    const DbValue<IcsImport::StoreResult> storing = IcsImport::StoreHolidays(holidays);
+    if (!storing)
         return fail(
-            QStringLiteral("无法读取已有的节假日：%1\r%2").arg(e.Message(), kNothingImported));
-    }
+            QStringLiteral("无法读取已有的节假日：%1\r%2").arg(storing.Error(), kNothingImported));
+    const IcsImport::StoreResult &stored = *storing;
     if (!stored.Db)
         return fail(
             QStringLiteral("导入节假日失败：%1\r%2").arg(stored.Db.Error, kNothingImported));
-    try {
-        LoadHolidayList(FHolidayList);
-    } catch (const DatabaseError &e) {
-        ShowError(e.Message());
-    }
+    ShownIfLoadFailed(LoadHolidayList(FHolidayList));
     QStringList summary{QStringLiteral("已导入 %1 个节假日，跳过 %2 个重复的节假日。")
                             .arg(stored.Imported)
                             .arg(stored.Skipped)};

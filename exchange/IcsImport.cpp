@@ -502,7 +502,7 @@ ReadResult ReadHolidaysFile(const QString &path, const QDate &today, const QTime
     return ReadHolidays(file.readAll(), QFileInfo(path).completeBaseName(), today, local, stop);
 }
 
-StoreResult StoreHolidays(const QList<Holiday> &holidays)
+DbValue<StoreResult> StoreHolidays(const QList<Holiday> &holidays)
 {
     using StoredValues::DateText;
     using StoredValues::NormalDateText;
@@ -510,7 +510,10 @@ StoreResult StoreHolidays(const QList<Holiday> &holidays)
         return name + QChar(0) + begin + QChar(0) + end;
     };
     QSet<QString> stored;
-    ResultTable table = PlanStore::SelectHolidays();
+    DbRows read = PlanStore::SelectHolidays();
+    if (!read)
+        return read.Result();
+    ResultTable &table = *read;
     for (; !table.Eof(); table.Next())
         stored.insert(key(table.FieldAsText(QStringLiteral("HolidayName")),
                           NormalDateText(table.FieldAsText(QStringLiteral("BeginDate"))),

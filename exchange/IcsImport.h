@@ -69,7 +69,7 @@ struct StoreResult
 };
 
 // Adds the holidays not stored yet, all in one transaction: all of them or none.
-// Throws DatabaseError when the stored holidays cannot be read.
-StoreResult StoreHolidays(const QList<Holiday> &holidays);
+// A failure when the stored holidays cannot be read; Db says whether the writes went in.
+DbValue<StoreResult> StoreHolidays(const QList<Holiday> &holidays);
 
 } // namespace IcsImport

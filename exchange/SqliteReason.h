@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sqlite3.h>
+
 // The operator's reason, in Chinese, for an SQLite result code (primary or extended): the one
 // place where backup and restore turn SQLite's failures into words.
 QString SqliteReason(int code);
@@ -9,5 +11,5 @@ QString SqliteReason(int code);
 // A file another program holds: the operator can try again later.
 inline bool SqliteInUse(int code)
 {
-    return (code & 0xff) == 5 || (code & 0xff) == 6; // SQLITE_BUSY, SQLITE_LOCKED
+    return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
 }

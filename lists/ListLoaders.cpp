@@ -62,16 +62,17 @@ Forms planForms(bool datedPlayDate)
 }
 
 // Fills the list from the result: cell 0 the 1-based position, cells 1.. the fields in order.
-void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &fields,
-          const Forms &forms = {})
+// A missing field leaves the list as it was.
+DbResult fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &fields,
+              const Forms &forms = {})
 {
-    // Each name is looked up once, not once per row; a missing one fails as FieldAsText does.
+    // Each name is looked up once, not once per row; a missing one fails as Field does.
     QVarLengthArray<int, 16> columns;
     if (!result.Eof()) {
         for (const QString &field : fields) {
             const int index = result.FieldIndex(field);
             if (index < 0)
-                result.FieldAsText(field); // throws
+                return result.Field(field).Result();
             columns.append(index);
         }
     }
@@ -86,6 +87,7 @@ void fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &
         }
     }
     adapter.EndUpdate();
+    return DbResult::Success();
 }
 
 void renumber(TVirtualTreeAdapter &adapter)
@@ -191,33 +193,47 @@ void refocus(TVirtualTreeAdapter &adapter, const QString &id)
 
 } // namespace
 
-void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
+DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
-    ResultTable result = PlanStore::SelectPlansOfKind(kind);
+    DbRows result = PlanStore::SelectPlansOfKind(kind);
+    if (!result)
+        return result.Result();
     const QString focused = focusedId(adapter);
     // Which database the lists come from: kept writes apply only to their own.
     TWriteJournal::Instance().NoteDatabaseRead();
-    fill(adapter, result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
+    if (DbResult filled =
+            fill(adapter, *result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
+        !filled)
+        return filled;
     if (kind == PlanKindText(PlanKind::Once))
         applyPendingStatuses(
             adapter, {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
     refocus(adapter, focused);
+    return DbResult::Success();
 }
 
-void LoadHolidayList(TVirtualTreeAdapter &adapter)
+DbResult LoadHolidayList(TVirtualTreeAdapter &adapter)
 {
-    ResultTable result = PlanStore::SelectHolidays();
+    DbRows result = PlanStore::SelectHolidays();
+    if (!result)
+        return result.Result();
     const QString focused = focusedId(adapter);
-    fill(adapter, result, kHolidayFields,
-         {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
+    if (DbResult filled = fill(adapter, *result, kHolidayFields,
+                               {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
+        !filled)
+        return filled;
     refocus(adapter, focused);
+    return DbResult::Success();
 }
 
-QueueLoadResult LoadPlayQueue(TVirtualTreeAdapter &adapter)
+DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter)
 {
-    ResultTable result = PlanStore::SelectOnceQueue();
+    DbRows result = PlanStore::SelectOnceQueue();
+    if (!result)
+        return result.Result();
     const QString focused = focusedId(adapter);
-    fill(adapter, result, kPlanFields, planForms(true));
+    if (DbResult filled = fill(adapter, *result, kPlanFields, planForms(true)); !filled)
+        return filled;
     const QueueLoadResult settled = settleLeftQueued(adapter);
     applyPendingStatuses(
         adapter, {PlanStatusText(PlanStatus::Waiting), PlanStatusText(PlanStatus::Playing)});
@@ -225,12 +241,16 @@ QueueLoadResult LoadPlayQueue(TVirtualTreeAdapter &adapter)
     return settled;
 }
 
-void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)
+DbResult LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)
 {
-    ResultTable result = PlanStore::SelectLog(todayOnly);
+    DbRows result = PlanStore::SelectLog(todayOnly);
+    if (!result)
+        return result.Result();
     const QString focused = focusedId(adapter);
-    fill(adapter, result, kLogFields);
+    if (DbResult filled = fill(adapter, *result, kLogFields); !filled)
+        return filled;
     refocus(adapter, focused);
+    return DbResult::Success();
 }
 
 PlanFields ReadPlanRow(const TGridData &row)

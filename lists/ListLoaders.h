@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 
 #include <QString>
@@ -8,10 +9,11 @@ class TVirtualTreeAdapter;
 struct TGridData;
 
 // Reload a list from plan.dll. The query runs before the list is touched, so a failing
-// query (DatabaseError) leaves the list as it was. The focused record keeps the focus (by its
-// ID) wherever the reload puts it; when it is gone no row is focused.
-void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
-void LoadHolidayList(TVirtualTreeAdapter &adapter);
+// query leaves the list as it was; the result says why (nothing is shown here). The focused
+// record keeps the focus (by its ID) wherever the reload puts it; when it is gone no row is
+// focused.
+[[nodiscard]] DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
+[[nodiscard]] DbResult LoadHolidayList(TVirtualTreeAdapter &adapter);
 // What loading the queue did with the once-only plans an earlier run left queued.
 struct QueueLoadResult
 {
@@ -24,8 +26,8 @@ struct QueueLoadResult
 // the scan's catch-up rule (DueRules::MayStillStart) is queued again, as "等待播放"; one whose
 // date and time are still ahead goes back to "已启用"; any other ends at once as "未播放" with
 // one run-log row. The caller reloads the once-only list and the log when they changed.
-QueueLoadResult LoadPlayQueue(TVirtualTreeAdapter &adapter);
-void LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly);
+DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter);
+[[nodiscard]] DbResult LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly);
 
 // Cells 1 to 10 of a plan row (plan lists and the queue); ten empty texts for a row that is
 // not there.

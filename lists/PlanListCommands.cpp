@@ -64,8 +64,7 @@ void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selecte
             return;
         ShownIfFailed(PlanStore::DeleteAllPlansOfKind(kind));
     }
-    LoadPlanList(list, kind);
-    if (selectedOnly)
+    if (ShownIfLoadFailed(LoadPlanList(list, kind)) && selectedOnly)
         focusPlace(list, place);
 }
 
@@ -82,8 +81,7 @@ void DeleteHolidayRows(TVirtualTreeAdapter &list, bool selectedOnly)
             return;
         ShownIfFailed(PlanStore::DeleteAllHolidays());
     }
-    LoadHolidayList(list);
-    if (selectedOnly)
+    if (ShownIfLoadFailed(LoadHolidayList(list)) && selectedOnly)
         focusPlace(list, place);
 }
 
@@ -93,13 +91,13 @@ void SetSelectedPlanStatus(const QString &kind, TVirtualTreeAdapter &list, const
     if (!focusedId(list, &id))
         return;
     if (ShownIfFailed(PlanStore::SetPlanStatus(id, status)))
-        LoadPlanList(list, kind);
+        ShownIfLoadFailed(LoadPlanList(list, kind));
 }
 
 void SetKindStatus(const QString &kind, TVirtualTreeAdapter &list, const QString &status)
 {
     if (ShownIfFailed(PlanStore::SetAllPlansStatusOfKind(kind, status)))
-        LoadPlanList(list, kind);
+        ShownIfLoadFailed(LoadPlanList(list, kind));
 }
 
 void SetHolidayRowsStatus(TVirtualTreeAdapter &list, bool enabled, bool selectedOnly)
@@ -114,5 +112,5 @@ void SetHolidayRowsStatus(TVirtualTreeAdapter &list, bool enabled, bool selected
         done = ShownIfFailed(PlanStore::SetAllHolidaysStatus(enabled));
     }
     if (done)
-        LoadHolidayList(list);
+        ShownIfLoadFailed(LoadHolidayList(list));
 }

@@ -5,10 +5,10 @@
 class TVirtualTreeAdapter;
 
 // The commands of the plan and holiday lists' menus. Each acts on the list's focused row (or on
-// the whole kind) through PlanStore and reloads the list from plan.dll. A failed statement has
-// already shown its message; after a failed deletion the list is reloaded anyway, after a failed
-// status change it is not. The focused record keeps the focus across the reload; after "删除"
-// the row that takes the deleted one's place gets it.
+// the whole kind) through PlanStore and reloads the list from plan.dll. A failed statement shows
+// its message in a plain box, a failed reload in an error box; after a failed deletion the list
+// is reloaded anyway, after a failed status change it is not. The focused record keeps the focus
+// across the reload; after "删除" the row that takes the deleted one's place gets it.
 
 // "删除" (selectedOnly, no question) and "删除全部" (asks first) of a plan list of kind `kind`.
 void DeletePlanRows(const QString &kind, TVirtualTreeAdapter &list, bool selectedOnly);

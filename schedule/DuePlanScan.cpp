@@ -1,6 +1,5 @@
 #include "schedule/DuePlanScan.h"
 
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -203,13 +202,10 @@ void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
     const DbResult written = TWriteJournal::Instance().Flush();
     if (!written)
         emit Report(TWriteJournal::Instance().KeptText(tr("计划状态"), written));
-    try {
-        const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
-        LoadPlanList(FLists.vstOnce, kOnce);
-    } catch (const DatabaseError &e) {
-        // The list keeps the rows marked in memory.
-        emit Report(tr("一次性计划列表暂时无法重新读取：%1").arg(e.Message()));
-    }
+    const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
+    // The list keeps the rows marked in memory.
+    if (const DbResult loaded = LoadPlanList(FLists.vstOnce, kOnce); !loaded)
+        emit Report(tr("一次性计划列表暂时无法重新读取：%1").arg(loaded.Error));
 }
 
 void TDuePlanScan::MarkOnceWaiting(const QList<PlanFields> &plans)

@@ -1,6 +1,5 @@
 #include "schedule/MissedBells.h"
 
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -124,17 +123,17 @@ TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, i
             return outcome;
         }
     }
-    try {
-        const MissedBellStore::TLoggedBells logged = MissedBellStore::TLoggedBells::Read(
-            qMax(from.date(), to.date().addDays(-MaxDaysBack)), to.date());
-        outcome.Missed = Find(
-            lists, from, to,
-            [&logged](const PlanFields &plan, const QDate &day) { return logged.Has(plan, day); },
-            catchUpSeconds);
-    } catch (const DatabaseError &e) {
-        outcome.Error = e.Message();
+    const DbValue<MissedBellStore::TLoggedBells> read = MissedBellStore::TLoggedBells::Read(
+        qMax(from.date(), to.date().addDays(-MaxDaysBack)), to.date());
+    if (!read) {
+        outcome.Error = read.Error();
         return outcome;
     }
+    const MissedBellStore::TLoggedBells &logged = *read;
+    outcome.Missed = Find(
+        lists, from, to,
+        [&logged](const PlanFields &plan, const QDate &day) { return logged.Has(plan, day); },
+        catchUpSeconds);
     outcome.Checked = true;
     if (outcome.Missed.isEmpty())
         return outcome;
@@ -149,13 +148,11 @@ TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, i
         std::any_of(outcome.Missed.cbegin(), outcome.Missed.cend(), [](const TMissedBell &b) {
             return b.Plan.PlanType == PlanKindText(PlanKind::Once);
         });
-    try {
-        LoadLogList(lists.vstLog, true);
-        if (once)
-            LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once));
-    } catch (const DatabaseError &e) {
-        outcome.Error = e.Message();
-    }
+    DbResult loaded = LoadLogList(lists.vstLog, true);
+    if (loaded && once)
+        loaded = LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once));
+    if (!loaded)
+        outcome.Error = loaded.Error;
     return outcome;
 }
 

@@ -1,7 +1,6 @@
 #include "schedule/Player.h"
 
 #include "GHelper/HandlerEdge.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/StoredValues.h"
@@ -230,14 +229,14 @@ void TPlayer::WriteEnd(const PlanFields &item, PlanStatus status, bool finalStat
 void TPlayer::ReloadAfterWrites(bool onceList)
 {
     const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
-    try {
-        LoadLogList(FLists.vstLog, true);
+    DbResult loaded = LoadLogList(FLists.vstLog, true);
+    if (loaded) {
         emit LogChanged();
         if (onceList)
-            LoadPlanList(FLists.vstOnce, kOnce);
-    } catch (const DatabaseError &e) {
-        emit Report(tr("列表暂时无法重新读取：%1").arg(e.Message()));
+            loaded = LoadPlanList(FLists.vstOnce, kOnce);
     }
+    if (!loaded)
+        emit Report(tr("列表暂时无法重新读取：%1").arg(loaded.Error));
 }
 
 void TPlayer::mniStopThisPlanClick()

@@ -1,7 +1,6 @@
 #include "schedule/Scheduler.h"
 
 #include "GHelper/HandlerEdge.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "lists/ListLoaders.h"
@@ -131,26 +130,23 @@ bool TScheduler::LoadPending()
     // Each list loads on its own: a failing table must not leave the others, the queue or the
     // shutdown times unloaded. What failed is tried again in the background until it loads:
     // a backup tool or viewer holding plan.dll at logon must not cost a day of bells.
-    const QList<std::pair<int, std::function<void()>>> steps = {
-        {OnceLoad, [&] { LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once)); }},
-        {DayLoad, [&] { LoadPlanList(FLists.vstDay, PlanKindText(PlanKind::Daily)); }},
-        {WeekLoad, [&] { LoadPlanList(FLists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
-        {MonthLoad, [&] { LoadPlanList(FLists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
-        {HolidayLoad, [&] { LoadHolidayList(FLists.vstHoliday); }},
-        {QueueLoad, [&] { LoadPlayQueue(); }},
-        {LogLoad, [&] { LoadLogList(true); }},
+    const QList<std::pair<int, std::function<DbResult()>>> steps = {
+        {OnceLoad, [&] { return LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {DayLoad, [&] { return LoadPlanList(FLists.vstDay, PlanKindText(PlanKind::Daily)); }},
+        {WeekLoad, [&] { return LoadPlanList(FLists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
+        {MonthLoad, [&] { return LoadPlanList(FLists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
+        {HolidayLoad, [&] { return LoadHolidayList(FLists.vstHoliday); }},
+        {QueueLoad, [&] { return LoadPlayQueue(); }},
+        {LogLoad, [&] { return LoadLogList(true); }},
     };
     QString firstError;
     for (const auto &[flag, load] : steps) {
         if (!(FPendingLoads & flag))
             continue;
-        try {
-            load();
+        if (const DbResult loaded = load(); loaded)
             FPendingLoads &= ~flag;
-        } catch (const DatabaseError &e) {
-            if (firstError.isEmpty())
-                firstError = e.Message();
-        }
+        else if (firstError.isEmpty())
+            firstError = loaded.Error;
     }
     if (FPendingLoads != 0) {
         if (!tmrLoadRetry->isActive()) {
@@ -173,9 +169,12 @@ bool TScheduler::LoadPending()
     return true;
 }
 
-void TScheduler::LoadPlayQueue()
+DbResult TScheduler::LoadPlayQueue()
 {
-    const QueueLoadResult settled = ::LoadPlayQueue(FLists.vstPlaying);
+    const DbValue<QueueLoadResult> loaded = ::LoadPlayQueue(FLists.vstPlaying);
+    if (!loaded)
+        return loaded.Result();
+    const QueueLoadResult &settled = *loaded;
     if (settled.NotPlayed > 0)
         emit Status(QStringLiteral("%1 个一次性计划在程序未运行时已过播放时间，已记为“未播放”")
                         .arg(settled.NotPlayed));
@@ -183,28 +182,25 @@ void TScheduler::LoadPlayQueue()
         emit Status(QStringLiteral("运行日志暂时无法写入数据库，已保留，稍后自动写入：")
                     + settled.WriteError);
     // The lists that show what changed: read now, or with the next retry of the loads.
-    const std::pair<int, std::function<void()>> stale[] = {
+    const std::pair<int, std::function<DbResult()>> stale[] = {
         {settled.BackToList > 0 ? OnceLoad : 0,
-         [this] { LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once)); }},
-        {settled.NotPlayed > 0 ? LogLoad : 0, [this] { LoadLogList(true); }},
+         [this] { return LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once)); }},
+        {settled.NotPlayed > 0 ? LogLoad : 0, [this] { return LoadLogList(true); }},
     };
     for (const auto &[flag, load] : stale) {
-        if (flag == 0)
+        if (flag == 0 || load())
             continue;
-        try {
-            load();
-        } catch (const DatabaseError &) {
-            FPendingLoads |= flag;
-            if (!tmrLoadRetry->isActive())
-                tmrLoadRetry->start();
-        }
+        FPendingLoads |= flag;
+        if (!tmrLoadRetry->isActive())
+            tmrLoadRetry->start();
     }
+    return DbResult::Success();
 }
 
-void TScheduler::LoadLogList(bool todayOnly)
+DbResult TScheduler::LoadLogList(bool todayOnly)
 {
     emit LogShown(todayOnly);
-    ::LoadLogList(FLists.vstLog, todayOnly);
+    return ::LoadLogList(FLists.vstLog, todayOnly);
 }
 
 void TScheduler::ReadSettings()

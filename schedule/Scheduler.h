@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
 #include "schedule/WatchMark.h"
 
 #include <QDateTime>
@@ -76,10 +77,10 @@ public:
     // LoadRetryMs until it loads. Once all are loaded the missed-bell watch starts and a pass
     // runs. True when all loaded now.
     bool LoadAll();
-    // The run log, today's or all of it; throws DatabaseError, leaving the list as it was.
-    void LoadLogList(bool todayOnly);
+    // The run log, today's or all of it; a failing query leaves the list as it was.
+    [[nodiscard]] DbResult LoadLogList(bool todayOnly);
     // The queue as stored; plans left queued by a power cut are settled first.
-    void LoadPlayQueue();
+    [[nodiscard]] DbResult LoadPlayQueue();
     // The settings were saved: shutdown times and the sleep hold are read again.
     void ReadSettings();
 

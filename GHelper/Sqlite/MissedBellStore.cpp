@@ -33,10 +33,13 @@ QString SelectLoggedBells(const QDate &first, const QDate &last)
 
 } // namespace Sql
 
-TLoggedBells TLoggedBells::Read(const QDate &first, const QDate &last)
+DbValue<TLoggedBells> TLoggedBells::Read(const QDate &first, const QDate &last)
 {
     TLoggedBells logged;
-    ResultTable rows = SqliteHelper::QueryTable(Sql::SelectLoggedBells(first, last));
+    DbRows read = SqliteHelper::QueryTable(Sql::SelectLoggedBells(first, last));
+    if (!read)
+        return read.Result();
+    ResultTable &rows = *read;
     if (rows.RowCount() == 0)
         return logged;
     const int stamp = rows.FieldIndex(QStringLiteral("CreateTime"));

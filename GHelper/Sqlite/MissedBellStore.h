@@ -26,8 +26,8 @@ QString SelectLoggedBells(const QDate &first, const QDate &last);
 class TLoggedBells
 {
 public:
-    // The rows that bells of the days first..last can have. Throws DatabaseError.
-    static TLoggedBells Read(const QDate &first, const QDate &last);
+    // The rows that bells of the days first..last can have, or why they could not be read.
+    static DbValue<TLoggedBells> Read(const QDate &first, const QDate &last);
 
     // A row as the player or Record writes it.
     void Add(const QString &stamp, const QString &kind, const QString &name,

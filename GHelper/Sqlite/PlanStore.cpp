@@ -291,17 +291,17 @@ QString DeleteAllLog()
 
 namespace PlanStore {
 
-ResultTable SelectPlansOfKind(const QString &kind)
+DbRows SelectPlansOfKind(const QString &kind)
 {
     return SqliteHelper::QueryTable(Sql::SelectPlansOfKind(kind));
 }
 
-ResultTable SelectOnceQueue()
+DbRows SelectOnceQueue()
 {
     return SqliteHelper::QueryTable(Sql::SelectOnceQueue());
 }
 
-bool PlanNameExists(const QString &kind, const QString &name)
+DbValue<bool> PlanNameExists(const QString &kind, const QString &name)
 {
     return SqliteHelper::RecordExists(Sql::PlanNameExists(kind, name));
 }
@@ -342,12 +342,12 @@ DbResult SetAllPlansStatusOfKind(const QString &kind, const QString &status)
     return SqliteHelper::UpdateSql(Sql::SetAllPlansStatusOfKind(kind, status));
 }
 
-ResultTable SelectHolidays()
+DbRows SelectHolidays()
 {
     return SqliteHelper::QueryTable(Sql::SelectHolidays());
 }
 
-bool HolidayNameExists(const QString &name)
+DbValue<bool> HolidayNameExists(const QString &name)
 {
     return SqliteHelper::RecordExists(Sql::HolidayNameExists(name));
 }
@@ -393,7 +393,7 @@ DbResult AppendLog(const PlanFields &plan, const QString &status)
     return AppendLog(Clock::CurrentDateTime().toString(PlanText::StampFormat), plan, status);
 }
 
-ResultTable SelectLog(bool todayOnly)
+DbRows SelectLog(bool todayOnly)
 {
     const QString today = Clock::Today().toString(PlanText::DateFormat);
     return SqliteHelper::QueryTable(Sql::SelectLog(todayOnly, today));

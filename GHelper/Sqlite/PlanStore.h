@@ -7,7 +7,7 @@
 #include <QString>
 
 // One operation per SQL statement of the program, on plan.dll.
-// Queries throw DatabaseError; changes return their result and show nothing.
+// Queries return their rows or value, changes their result; nothing throws or shows anything.
 namespace PlanStore {
 
 // The exact statement texts (each line followed by CR LF), also used by the operations below.
@@ -50,9 +50,9 @@ QString SelectLog(bool todayOnly, const QString &today);
 QString DeleteAllLog();
 } // namespace Sql
 
-ResultTable SelectPlansOfKind(const QString &kind);
-ResultTable SelectOnceQueue();
-bool PlanNameExists(const QString &kind, const QString &name);
+DbRows SelectPlansOfKind(const QString &kind);
+DbRows SelectOnceQueue();
+DbValue<bool> PlanNameExists(const QString &kind, const QString &name);
 DbResult InsertPlan(const QString &kind, const QString &name, const QString &playDate,
                     const QString &beginTime, const QString &endTime, const QString &musicUrl,
                     const QString &limitBegin, const QString &limitEnd);
@@ -64,8 +64,8 @@ DbResult DeleteAllPlansOfKind(const QString &kind);
 DbResult SetPlanStatus(const QString &id, const QString &status);
 DbResult SetAllPlansStatusOfKind(const QString &kind, const QString &status);
 
-ResultTable SelectHolidays();
-bool HolidayNameExists(const QString &name);
+DbRows SelectHolidays();
+DbValue<bool> HolidayNameExists(const QString &name);
 DbResult InsertHoliday(const QString &name, const QString &beginDate, const QString &endDate);
 DbResult UpdateHoliday(const QString &id, const QString &name, const QString &beginDate,
                        const QString &endDate);
@@ -80,7 +80,7 @@ DbResult AppendLog(const PlanFields &plan, const QString &status);
 // is written later.
 DbResult AppendLog(const QString &stamp, const PlanFields &plan, const QString &status);
 // todayOnly: rows whose CreateTime begins with the clock's date.
-ResultTable SelectLog(bool todayOnly);
+DbRows SelectLog(bool todayOnly);
 DbResult DeleteAllLog();
 
 } // namespace PlanStore

@@ -1,7 +1,5 @@
 #include "GHelper/Sqlite/ResultTable.h"
 
-#include "GHelper/Sqlite/DatabaseError.h"
-
 ResultTable::ResultTable(QStringList columns, QVector<QString> cells, int rowCount)
     : FColumns(std::move(columns))
     , FCells(std::move(cells))
@@ -24,18 +22,26 @@ int ResultTable::FieldIndex(const QString &name) const
 
 const QString &ResultTable::FieldAt(int index) const
 {
-    if (Eof())
-        throw DatabaseError(QStringLiteral("Table is at End of File"));
+    static const QString none;
+    if (Eof() || index < 0 || index >= FColumns.size())
+        return none;
     return FCells[qsizetype(FCursor) * FColumns.size() + index];
+}
+
+DbValue<QString> ResultTable::Field(const QString &name) const
+{
+    if (FRowCount == 0)
+        return DbResult::Failure(0, QStringLiteral("Field ") + name
+                                        + QStringLiteral(" Not found. Empty dataset"));
+    const int index = FieldIndex(name);
+    if (index < 0)
+        return DbResult::Failure(0, QStringLiteral("Field not found in dataset: ") + name);
+    if (Eof())
+        return DbResult::Failure(0, QStringLiteral("Table is at End of File"));
+    return FieldAt(index);
 }
 
 QString ResultTable::FieldAsText(const QString &name) const
 {
-    if (FRowCount == 0)
-        throw DatabaseError(QStringLiteral("Field ") + name
-                            + QStringLiteral(" Not found. Empty dataset"));
-    const int index = FieldIndex(name);
-    if (index < 0)
-        throw DatabaseError(QStringLiteral("Field not found in dataset: ") + name);
-    return FieldAt(index);
+    return Field(name).ValueOr(QString());
 }

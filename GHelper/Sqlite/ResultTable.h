@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,11 +21,13 @@ public:
     int RowCount() const { return FRowCount; }
     bool Eof() const { return FCursor >= RowCount(); }
     void Next();
-    // Throws DatabaseError: "Field not found in dataset: <name>",
+    // The cell of the current row, or why there is none: "Field not found in dataset: <name>",
     // "Field <name> Not found. Empty dataset", "Table is at End of File".
+    DbValue<QString> Field(const QString &name) const;
+    // The cell, or a null text where Field fails.
     QString FieldAsText(const QString &name) const;
     // The position of a column (any letter case), or -1; with FieldAt, a loop over many rows
-    // looks each name up once. FieldAt throws "Table is at End of File" like FieldAsText.
+    // looks each name up once. FieldAt gives a null text past the last row.
     int FieldIndex(const QString &name) const;
     const QString &FieldAt(int index) const;
 

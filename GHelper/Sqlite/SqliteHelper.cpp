@@ -1,7 +1,6 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 
 #include "GHelper/AppFilePath.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "PlanSchema.h"
 
 #include <QCoreApplication>
@@ -20,22 +19,16 @@ const QString kHeadRetrieve = QStringLiteral("Could not retrieve data");
 
 thread_local int tBusyTimeoutMs = SqliteHelper::DefaultBusyTimeoutMs;
 
-// A failure to open the file, with the result code that caused it.
-class OpenError : public DatabaseError
-{
-public:
-    OpenError(QString message, int code)
-        : DatabaseError(std::move(message))
-        , Code(code)
-    {}
-    int Code;
-};
-
 // One connection for the duration of one statement; closed when it goes out of scope.
 class Connection
 {
 public:
-    explicit Connection(const QString &path)
+    Connection() = default;
+    ~Connection() { sqlite3_close(FDb); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    DbResult Open(const QString &path)
     {
         // One thread uses a connection, for one statement: it needs no locking of its own,
         // which would otherwise be taken for every cell read.
@@ -44,7 +37,7 @@ public:
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
             sqlite3_busy_timeout(FDb, tBusyTimeoutMs);
-            return;
+            return DbResult::Success();
         }
         QString reason = QStringLiteral("unknown error");
         if (FDb) {
@@ -52,12 +45,9 @@ public:
             sqlite3_close(FDb);
             FDb = nullptr;
         }
-        throw OpenError(QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason),
-                        rc & 0xff);
+        return DbResult::Failure(
+            rc & 0xff, QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
     }
-    ~Connection() { sqlite3_close(FDb); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
 
     sqlite3 *Handle() const { return FDb; }
 
@@ -79,27 +69,29 @@ public:
 
 // The heading alone when the library reports no error, else the heading with the code, its
 // text, the whole statement and the library's message.
-DatabaseError sqlError(const QString &heading, sqlite3 *db, const QString &sql)
+DbResult sqlError(const QString &heading, sqlite3 *db, const QString &sql)
 {
     const int code = sqlite3_errcode(db);
     if (code == SQLITE_OK)
-        return DatabaseError(heading);
+        return DbResult::Failure(0, heading);
     // One pass of arg(): percent signs inside the statement are not placeholders.
-    return DatabaseError(heading
-                         + QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4")
-                               .arg(QString::number(code), SqliteHelper::SqliteErrorText(code), sql,
-                                    QString::fromUtf8(sqlite3_errmsg(db))));
+    return DbResult::Failure(code & 0xff, heading
+                                              + QStringLiteral(".\rError [%1]: %2.\r\"%3\": %4")
+                                                    .arg(QString::number(code),
+                                                         SqliteHelper::SqliteErrorText(code), sql,
+                                                         QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
-void prepare(const Connection &c, const QString &sql, Statement &stmt)
+DbResult prepare(const Connection &c, const QString &sql, Statement &stmt)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(c.Handle(), utf8.constData(), static_cast<int>(utf8.size()), &stmt.FStmt,
                            nullptr)
         != SQLITE_OK)
-        throw sqlError(kHeadExecSql, c.Handle(), sql);
+        return sqlError(kHeadExecSql, c.Handle(), sql);
     if (!stmt.FStmt)
-        throw sqlError(kHeadPrepare, c.Handle(), sql);
+        return sqlError(kHeadPrepare, c.Handle(), sql);
+    return DbResult::Success();
 }
 
 enum class Kind { Integer, Real, Text, Blob };
@@ -157,16 +149,12 @@ QString cellText(sqlite3_stmt *stmt, int col, Kind kind)
 DbResult execute(const Connection &c, const QString &sql)
 {
     Statement stmt;
-    try {
-        prepare(c, sql, stmt);
-    } catch (const DatabaseError &e) {
-        return DbResult::Failure(sqlite3_errcode(c.Handle()) & 0xff, e.Message());
-    }
+    if (DbResult prepared = prepare(c, sql, stmt); !prepared)
+        return prepared;
     if (sqlite3_step(stmt.FStmt) != SQLITE_DONE) {
-        const int code = sqlite3_errcode(c.Handle()) & 0xff;
-        const DatabaseError error = sqlError(kHeadExecStatement, c.Handle(), sql);
+        DbResult error = sqlError(kHeadExecStatement, c.Handle(), sql);
         sqlite3_reset(stmt.FStmt);
-        return DbResult::Failure(code, error.Message());
+        return error;
     }
     DbResult done = DbResult::Success();
     done.Changes = sqlite3_changes(c.Handle());
@@ -205,11 +193,14 @@ ScopedBusyTimeout::~ScopedBusyTimeout()
     tBusyTimeoutMs = FPrevious;
 }
 
-ResultTable QueryTable(const QString &sql, const QString &dbFile)
+DbRows QueryTable(const QString &sql, const QString &dbFile)
 {
-    const Connection c(AppFilePath(dbFile));
+    Connection c;
+    if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
+        return opened;
     Statement stmt;
-    prepare(c, sql, stmt);
+    if (DbResult prepared = prepare(c, sql, stmt); !prepared)
+        return prepared;
 
     const int columnCount = sqlite3_column_count(stmt.FStmt);
     QStringList columns;
@@ -224,7 +215,7 @@ ResultTable QueryTable(const QString &sql, const QString &dbFile)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw sqlError(kHeadRetrieve, c.Handle(), sql);
+            return sqlError(kHeadRetrieve, c.Handle(), sql);
         if (kinds.isEmpty()) {
             for (int col = 0; col < columnCount; ++col)
                 kinds << kindOfColumn(stmt.FStmt, col);
@@ -236,19 +227,20 @@ ResultTable QueryTable(const QString &sql, const QString &dbFile)
     return ResultTable(std::move(columns), std::move(cells), rowCount);
 }
 
-bool RecordExists(const QString &sql)
+DbValue<bool> RecordExists(const QString &sql)
 {
-    return QueryTable(sql, DbFile).RowCount() > 0;
+    DbRows rows = QueryTable(sql, DbFile);
+    if (!rows)
+        return rows.Result();
+    return rows->RowCount() > 0;
 }
 
 DbResult ExecSql(const QString &sql, const QString &dbFile)
 {
-    try {
-        const Connection c(AppFilePath(dbFile));
-        return execute(c, sql);
-    } catch (const OpenError &e) {
-        return DbResult::Failure(e.Code, e.Message());
-    }
+    Connection c;
+    if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
+        return opened;
+    return execute(c, sql);
 }
 
 DbResult InsertSql(const QString &sql, const QString &dbFile)
@@ -268,27 +260,25 @@ DbResult DeleteSql(const QString &sql, const QString &dbFile)
 
 DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile)
 {
-    try {
-        const Connection c(AppFilePath(dbFile));
-        // IMMEDIATE takes the write lock first, so a lock held elsewhere is waited for once,
-        // not found half-way through.
-        DbResult r = execute(c, QStringLiteral("begin immediate"));
-        if (!r)
-            return r;
-        for (const QString &sql : statements) {
-            r = execute(c, sql);
-            if (!r) {
-                sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
-                return r;
-            }
-        }
-        r = execute(c, QStringLiteral("commit"));
-        if (!r)
-            sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+    Connection c;
+    if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
+        return opened;
+    // IMMEDIATE takes the write lock first, so a lock held elsewhere is waited for once,
+    // not found half-way through.
+    DbResult r = execute(c, QStringLiteral("begin immediate"));
+    if (!r)
         return r;
-    } catch (const OpenError &e) {
-        return DbResult::Failure(e.Code, e.Message());
+    for (const QString &sql : statements) {
+        r = execute(c, sql);
+        if (!r) {
+            sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+            return r;
+        }
     }
+    r = execute(c, QStringLiteral("commit"));
+    if (!r)
+        sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+    return r;
 }
 
 QString SqliteErrorText(int code)

@@ -33,11 +33,13 @@ private:
     int FPrevious;
 };
 
-// Runs a query and materialises every row. Throws DatabaseError on open or query failure.
-ResultTable QueryTable(const QString &sql, const QString &dbFile = DbFile);
-// True when the query gives at least one row. Throws like QueryTable.
-bool RecordExists(const QString &sql);
-// Executes one statement. Never throws and never shows anything: the result says what happened.
+// Nothing here throws or shows anything: the result says what happened.
+
+// Runs a query and materialises every row, or says why it could not (open or query failure).
+DbRows QueryTable(const QString &sql, const QString &dbFile = DbFile);
+// Whether the query gives at least one row.
+DbValue<bool> RecordExists(const QString &sql);
+// Executes one statement.
 DbResult ExecSql(const QString &sql, const QString &dbFile = DbFile);
 DbResult InsertSql(const QString &sql, const QString &dbFile = DbFile);
 DbResult UpdateSql(const QString &sql, const QString &dbFile = DbFile);

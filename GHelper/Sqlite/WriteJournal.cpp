@@ -1,7 +1,6 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 
 #include "GHelper/AppFilePath.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/JournalFile.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
@@ -154,29 +153,23 @@ std::optional<QString> TWriteJournal::ReadIdentity(DbResult *failure) const
         *failure = DbResult::Failure(0, tr("找不到数据库文件 %1").arg(FDbPath));
         return std::nullopt;
     }
-    try {
-        return SqliteHelper::QueryTable(
-                   QStringLiteral("select Id from %1 limit 1").arg(kIdentityTable))
-            .FieldAsText(QStringLiteral("Id"));
-    } catch (const DatabaseError &) {
-        // Most often a database that has no identity yet.
+    const DbRows identity =
+        SqliteHelper::QueryTable(QStringLiteral("select Id from %1 limit 1").arg(kIdentityTable));
+    if (identity && identity->RowCount() > 0)
+        return identity->FieldAsText(QStringLiteral("Id"));
+    // Most often a database that has no identity yet.
+    const DbRows tables = SqliteHelper::QueryTable(
+        QStringLiteral(
+            "select count(*) as N from sqlite_master where type = 'table' and name = '%1'")
+            .arg(kIdentityTable));
+    if (!tables) {
+        *failure = DbResult::Failure(SQLITE_BUSY, tables.Error());
+        return std::nullopt;
     }
-    try {
-        const bool table =
-            SqliteHelper::QueryTable(
-                QStringLiteral(
-                    "select count(*) as N from sqlite_master where type = 'table' and name = '%1'")
-                    .arg(kIdentityTable))
-                .FieldAsText(QStringLiteral("N"))
-                .toInt()
-            > 0;
-        if (!table)
-            return QString();
-        // The table is there but could not be read: try again later.
-        *failure = DbResult::Failure(0, tr("无法读取数据库的标识"));
-    } catch (const DatabaseError &e) {
-        *failure = DbResult::Failure(5, e.Message());
-    }
+    if (tables->FieldAsText(QStringLiteral("N")).toInt() <= 0)
+        return QString();
+    // The table is there but could not be read: try again later.
+    *failure = DbResult::Failure(0, tr("无法读取数据库的标识"));
     return std::nullopt;
 }
 

@@ -119,7 +119,7 @@ private slots:
         const qint64 id =
             p.db.AddPlan(kind, QStringLiteral("已启用"), name, playDate, QStringLiteral("08:00:00"),
                          QStringLiteral("08:01:00"), music, limitBegin, limitEnd);
-        LoadPlanList(*p.w.Lists.PlanList(kind), kind);
+        Required(LoadPlanList(*p.w.Lists.PlanList(kind), kind));
         // The stored fields after the log's time stamp and status, in tb_Log's column order.
         const QStringList planFields{kind,
                                      QStringLiteral("成功完成"),
@@ -284,7 +284,7 @@ private slots:
         p.db.AddPlan(once, "等待播放", "first", "2026-12-14", "09:00:00", "10:00:00", music);
         p.db.AddPlan(once, "等待播放", "second", "2026-12-14", "09:00:01", "10:00:00", music);
         p.fakes.Player->SetNextLength(600000);
-        p.w.LoadPlayQueue();
+        Required(p.w.LoadPlayQueue());
         p.Second();
         QCOMPARE(p.w.Lists.vstPlaying.GetCell(3, 0), QStringLiteral("正在播放"));
 

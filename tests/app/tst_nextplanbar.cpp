@@ -87,7 +87,7 @@ void tst_nextplanbar::statusBarShowsTheNextPlan()
 
     // A plan added through the list's reload shows at the next tick.
     s.db.AddPlan(kDaily, kEnabled, u"课间"_s, PlanText::EveryDay, u"09:00:00"_s, u"09:01:00"_s);
-    s.w.LoadPlanList(s.w.Lists.vstDay, kDaily);
+    Required(s.w.LoadPlanList(s.w.Lists.vstDay, kDaily));
     s.Tick();
     QCOMPARE(label->text(), u"下一个计划：09:00:00 课间（还有 00:59:58）"_s);
 

@@ -60,7 +60,7 @@ struct ListsOnDatabase
     void Load()
     {
         for (const QString &kind : {kOnce, kDaily, kWeekly, kMonthly})
-            LoadPlanList(*lists.PlanList(kind), kind);
-        LoadHolidayList(lists.vstHoliday);
+            Required(LoadPlanList(*lists.PlanList(kind), kind));
+        Required(LoadHolidayList(lists.vstHoliday));
     }
 };

@@ -144,3 +144,9 @@ qint64 TestDatabase::AddHoliday(const QString &name, const QString &status, cons
              .arg(lit(name), lit(status), lit(begin), lit(end)));
     return Column(QStringLiteral("select max(ID) from tb_Holiday")).value(0).toLongLong();
 }
+
+void Required(const DbResult &result, const char *file, int line)
+{
+    if (!result)
+        QTest::qFail(qPrintable(QStringLiteral("database: ") + result.Error), file, line);
+}

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
+#include "GHelper/Sqlite/ResultTable.h"
+
 #include <QString>
 #include <QTemporaryDir>
+
+#include <utility>
 
 class TVirtualTreeAdapter;
 
@@ -12,6 +17,28 @@ QStringList SqlColumn(const QString &path, const QString &sql);
 // The same read beside a running program, which may hold a lock a moment: read-only, waiting up
 // to 3 s, and empty (not fatal) when the file cannot be read yet.
 QStringList SqlColumnBeside(const QString &path, const QString &sql);
+
+// A read or change a test relies on: its failure fails the test with the database's message
+// (also from a helper or a lambda, where QVERIFY cannot stand). Required(value) gives the value,
+// or a default one after the failure.
+void Required(const DbResult &result, const char *file = __builtin_FILE(),
+              int line = __builtin_LINE());
+template <typename T>
+T Required(DbValue<T> value, const char *file = __builtin_FILE(), int line = __builtin_LINE())
+{
+    if (!value) {
+        Required(value.Result(), file, line);
+        return T{};
+    }
+    return std::move(value).Value();
+}
+inline bool Required(DbValue<bool> value, const char *file = __builtin_FILE(),
+                     int line = __builtin_LINE())
+{
+    if (!value.Ok())
+        Required(value.Result(), file, line);
+    return value.ValueOr(false);
+}
 
 // A temporary program folder holding a fresh plan.dll with the three tables; the database
 // layer points at it for the lifetime of the object.

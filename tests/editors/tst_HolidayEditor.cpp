@@ -189,7 +189,7 @@ private slots:
                        QStringLiteral("2015-05-01"), QStringLiteral("2015-05-03"));
         db->AddHoliday(QStringLiteral("国庆"), QStringLiteral("已禁用"),
                        QStringLiteral("2015-10-01"), QStringLiteral("2015-10-07"));
-        LoadHolidayList(*list);
+        Required(LoadHolidayList(*list));
         focusRowNamed(QStringLiteral("国庆"));
 
         QVERIFY(ShowEditorForChange(*editor));
@@ -239,7 +239,7 @@ private slots:
     {
         db->AddHoliday(QStringLiteral("坏"), QStringLiteral("已启用"), QStringLiteral("2015-05-01"),
                        QStringLiteral("2015-02-31"));
-        LoadHolidayList(*list);
+        Required(LoadHolidayList(*list));
         list->SetFocusedRow(0);
         TypeText(editor->edtHolidayName, QStringLiteral("before"));
         QString error;

@@ -517,7 +517,7 @@ private slots:
         db->AddPlan(kindText(kind), kEnabled, QStringLiteral("broken"), playDate,
                     QStringLiteral("09:00:00"), QStringLiteral("09:10:00"),
                     QStringLiteral("/m/broken.mp3"), limitBegin, limitEnd);
-        LoadPlanList(*list, kindText(kind));
+        Required(LoadPlanList(*list, kindText(kind)));
         list->SetFocusedRow(0);
 
         auto editor = NewPlanEditor(kind, list.get());
@@ -586,7 +586,7 @@ private slots:
                     QStringLiteral("07:00:00"), QStringLiteral("07:01:00"));
         db->AddPlan(daily, kEnabled, QStringLiteral("other"), QStringLiteral("每天"),
                     QStringLiteral("09:00:00"), QStringLiteral("09:01:00"));
-        LoadPlanList(*list, daily);
+        Required(LoadPlanList(*list, daily));
         const QString firstId = QString::number(
             db->Column(QStringLiteral("select ID from tb_Plan where PlanName='first'"))
                 .value(0)
@@ -639,7 +639,7 @@ private slots:
     {
         db->AddPlan(kindText(PlanKind::Daily), kEnabled, QStringLiteral("first"),
                     QStringLiteral("每天"), QStringLiteral("07:00:00"), QStringLiteral("07:01:00"));
-        LoadPlanList(*list, kindText(PlanKind::Daily));
+        Required(LoadPlanList(*list, kindText(PlanKind::Daily)));
         list->SetFocusedRow(0);
         db->Exec(QStringLiteral("create trigger no_update before update on tb_Plan "
                                 "begin select raise(abort, 'read only'); end"));
@@ -704,7 +704,7 @@ private slots:
         QFETCH(QString, playDate);
         db->AddPlan(kindText(kind), kEnabled, QStringLiteral("plan"), playDate,
                     QStringLiteral("07:00:00"), QStringLiteral("07:01:00"));
-        LoadPlanList(*list, kindText(kind));
+        Required(LoadPlanList(*list, kindText(kind)));
         list->SetFocusedRow(0);
         auto editor = NewPlanEditor(kind, list.get());
         QVERIFY(ShowEditorForChange(*editor));
@@ -937,7 +937,7 @@ private slots:
     {
         db->AddPlan(kindText(PlanKind::Daily), kEnabled, QStringLiteral("p"),
                     QStringLiteral("每天"), QStringLiteral("07:00:00"), QStringLiteral("07:01:00"));
-        LoadPlanList(*list, kindText(PlanKind::Daily));
+        Required(LoadPlanList(*list, kindText(PlanKind::Daily)));
         list->SetFocusedRow(-1);
         TfrmEditDay editor(list.get());
         QString error;
@@ -1017,7 +1017,7 @@ private slots:
         QCOMPARE(planCount(), 1);
 
         // Changing the plan says the same.
-        LoadPlanList(*list, kindText(PlanKind::Daily));
+        Required(LoadPlanList(*list, kindText(PlanKind::Daily)));
         list->SetFocusedRow(0);
         TfrmEditDay changer(list.get());
         QVERIFY(ShowEditorForChange(changer));

@@ -90,7 +90,7 @@ private slots:
         addPlan(kOnce, QStringLiteral("等待播放"), QStringLiteral("queued"));
         addPlan(kOnce, QStringLiteral("成功完成"), QStringLiteral("done"));
         addPlan(kDaily, kEnabled, QStringLiteral("daily"));
-        LoadPlanList(*list, kOnce);
+        Required(LoadPlanList(*list, kOnce));
         markList();
         dialogs->Answers = {answer};
 
@@ -113,7 +113,7 @@ private slots:
     {
         addPlan(kDaily, kEnabled, QStringLiteral("a"));
         addPlan(kDaily, kEnabled, QStringLiteral("b"));
-        LoadPlanList(*list, kDaily);
+        Required(LoadPlanList(*list, kDaily));
         focusName(QStringLiteral("b"));
         DeletePlanRows(kDaily, *list, true);
         QVERIFY(dialogs->Questions.isEmpty());
@@ -132,7 +132,7 @@ private slots:
     void failedDeleteStillReloads()
     {
         addPlan(kDaily, kEnabled, QStringLiteral("a"));
-        LoadPlanList(*list, kDaily);
+        Required(LoadPlanList(*list, kDaily));
         list->SetFocusedRow(0);
         markList();
         failStatements(QStringLiteral("tb_Plan"), QStringLiteral("delete"));
@@ -146,7 +146,7 @@ private slots:
     {
         addPlan(kDaily, kEnabled, QStringLiteral("a"));
         addPlan(kDaily, kEnabled, QStringLiteral("b"));
-        LoadPlanList(*list, kDaily);
+        Required(LoadPlanList(*list, kDaily));
         focusName(QStringLiteral("b"));
         SetSelectedPlanStatus(kDaily, *list, kDisabled);
         QCOMPARE(statuses(kDaily), (QStringList{kEnabled, kDisabled}));
@@ -164,7 +164,7 @@ private slots:
     {
         QFETCH(bool, wholeKind);
         addPlan(kDaily, kEnabled, QStringLiteral("a"));
-        LoadPlanList(*list, kDaily);
+        Required(LoadPlanList(*list, kDaily));
         list->SetFocusedRow(0);
         markList();
         failStatements(QStringLiteral("tb_Plan"), QStringLiteral("update"));
@@ -192,7 +192,7 @@ private slots:
         addPlan(kOnce, QStringLiteral("成功完成"), QStringLiteral("c"));
         addPlan(kOnce, QStringLiteral("用户终止播放"), QStringLiteral("s"));
         addPlan(kDaily, status == kEnabled ? kDisabled : kEnabled, QStringLiteral("other kind"));
-        LoadPlanList(*list, kOnce);
+        Required(LoadPlanList(*list, kOnce));
         markList();
         SetKindStatus(kOnce, *list, status);
         QVERIFY(dialogs->Questions.isEmpty());
@@ -213,7 +213,7 @@ private slots:
         auto holidayStatuses = [&] {
             return db->Column(QStringLiteral("select Status from tb_Holiday order by ID"));
         };
-        LoadHolidayList(*list);
+        Required(LoadHolidayList(*list));
         focusName(QStringLiteral("h1"), HolidayCol::HolidayName);
 
         SetHolidayRowsStatus(*list, false, true);

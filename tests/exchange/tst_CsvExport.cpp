@@ -262,15 +262,15 @@ void tst_CsvExport::hostileNamesReadBackCellForCell()
     }
     if (which == QLatin1String("plans")) {
         TMainLists::SetupPlanColumns(list);
-        LoadPlanList(list, kDaily);
+        Required(LoadPlanList(list, kDaily));
         suggested = QStringLiteral("每天定时播放.csv");
     } else if (which == QLatin1String("holidays")) {
         TMainLists::SetupHolidayColumns(list);
-        LoadHolidayList(list);
+        Required(LoadHolidayList(list));
         suggested = QStringLiteral("节假日.csv");
     } else {
         TMainLists::SetupLogColumns(list);
-        LoadLogList(list, true);
+        Required(LoadLogList(list, true));
         suggested = QStringLiteral("运行日志.csv");
     }
     QCOMPARE(list.GetRowCount(), kHostileNames.size());
@@ -376,7 +376,7 @@ void tst_CsvExport::runLogNamesEachRowsKind()
                     .arg(k));
     TVirtualTreeAdapter list(true);
     TMainLists::SetupLogColumns(list);
-    LoadLogList(list, true);
+    Required(LoadLogList(list, true));
     QCOMPARE(list.GetRowCount(), 2);
 
     const QStringList lines =

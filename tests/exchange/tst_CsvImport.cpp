@@ -177,7 +177,7 @@ void tst_CsvImport::exportImportExportIsByteIdentical()
     QCOMPARE(read.Status, CsvImport::ReadStatus::Ok);
     QCOMPARE(texts(read.Refused), QStringList());
     QCOMPARE(read.Plans.size(), names.size());
-    const CsvImport::StoreResult stored = CsvImport::StorePlans(k, read);
+    const CsvImport::StoreResult stored = Required(CsvImport::StorePlans(k, read));
     QVERIFY2(stored.Db, qPrintable(stored.Db.Error));
     QCOMPARE(stored.Imported, names.size());
     QCOMPARE(stored.Skipped, 0);
@@ -294,7 +294,7 @@ void tst_CsvImport::refusedRows()
     QCOMPARE(read.Status, CsvImport::ReadStatus::Ok);
     QCOMPARE(texts(read.Refused), QStringList{QStringLiteral("第 3 行：") + reason});
     QCOMPARE(read.Plans.size(), 1);
-    const CsvImport::StoreResult stored = CsvImport::StorePlans(k, read);
+    const CsvImport::StoreResult stored = Required(CsvImport::StorePlans(k, read));
     QCOMPARE(texts(stored.Refused), texts(read.Refused));
     QCOMPARE(stored.Imported, 0);
     QCOMPARE(storedPlans(db, k), 0);
@@ -426,7 +426,7 @@ void tst_CsvImport::duplicatesAreSkippedAndCounted()
               .arg(bell);
     const CsvImport::ReadResult read = CsvImport::ReadPlans(text.toUtf8(), PlanKind::Weekly);
     QCOMPARE(texts(read.Refused), QStringList());
-    const CsvImport::StoreResult stored = CsvImport::StorePlans(PlanKind::Weekly, read);
+    const CsvImport::StoreResult stored = Required(CsvImport::StorePlans(PlanKind::Weekly, read));
     QVERIFY(stored.Db);
     QCOMPARE(stored.Imported, 1);
     QCOMPARE(stored.Skipped, 2);
@@ -436,7 +436,7 @@ void tst_CsvImport::duplicatesAreSkippedAndCounted()
              (QStringList{"早操|已启用|周一、三|08:00:00|08:00:45|不限制|不限制",
                           "课间操|已启用|周二、四|10:00:00|10:20:00|2027-01-01|2027-02-01"}));
     // The same file again adds nothing.
-    const CsvImport::StoreResult again = CsvImport::StorePlans(PlanKind::Weekly, read);
+    const CsvImport::StoreResult again = Required(CsvImport::StorePlans(PlanKind::Weekly, read));
     QCOMPARE(again.Imported, 0);
     QCOMPARE(again.Skipped, 3);
     QCOMPARE(storedPlans(db, PlanKind::Weekly), 2);
@@ -462,7 +462,7 @@ void tst_CsvImport::takenNameRefusesTheWholeFile()
                                .arg(bell);
     const CsvImport::ReadResult read = CsvImport::ReadPlans(text.toUtf8(), PlanKind::Daily);
     QCOMPARE(read.Plans.size(), 4);
-    const CsvImport::StoreResult stored = CsvImport::StorePlans(PlanKind::Daily, read);
+    const CsvImport::StoreResult stored = Required(CsvImport::StorePlans(PlanKind::Daily, read));
     QCOMPARE(texts(stored.Refused),
              (QStringList{"第 3 行：计划名称“早操”已用于另一个每天定时播放计划（时间、日期或播放"
                           "内容不同）",

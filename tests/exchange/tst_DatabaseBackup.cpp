@@ -505,7 +505,7 @@ void tst_DatabaseBackup::restoreReplacesKeepsBakAndReloads()
     // The program's own statements work on the restored file.
     QVERIFY(PlanStore::InsertHoliday(QStringLiteral("元旦"), QStringLiteral("2028-01-01"),
                                      QStringLiteral("2028-01-01")));
-    QCOMPARE(PlanStore::SelectPlansOfKind(kDaily).RowCount(), 1);
+    QCOMPARE(Required(PlanStore::SelectPlansOfKind(kDaily)).RowCount(), 1);
     // The chosen file is left as it was, and no temporary file stays behind.
     QCOMPARE(allRows(chosen), newRows);
     QCOMPARE(QDir(db.Folder()).entryList(QDir::Files).size(), 3);
@@ -801,7 +801,8 @@ void tst_DatabaseBackup::restoreSources()
                  QStringList{QString::number(holidays)});
         // The program reads the values as the text they are.
         if (Source(source) == NumericColumns) {
-            ResultTable monthly = PlanStore::SelectPlansOfKind(QStringLiteral("每月定时播放"));
+            ResultTable monthly =
+                Required(PlanStore::SelectPlansOfKind(QStringLiteral("每月定时播放")));
             QCOMPARE(monthly.RowCount(), 1);
             QCOMPARE(monthly.FieldAsText(QStringLiteral("PlayDate")), QStringLiteral("10"));
             QCOMPARE(monthly.FieldAsText(QStringLiteral("BeginTime")), QStringLiteral("08:00:00"));

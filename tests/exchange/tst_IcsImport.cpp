@@ -463,7 +463,7 @@ void tst_IcsImport::importStoresSkipsAndReloads()
                   QStringLiteral("2026-10-07"));
     TVirtualTreeAdapter list(true);
     TMainLists::SetupHolidayColumns(list);
-    LoadHolidayList(list);
+    Required(LoadHolidayList(list));
     QCOMPARE(list.GetRowCount(), 2);
 
     // The same calendar twice in one file counts its second copies as skipped.
@@ -545,7 +545,7 @@ void tst_IcsImport::unusableFileChangesNothing()
     const QStringList before = storedHolidays(db);
     TVirtualTreeAdapter list(true);
     TMainLists::SetupHolidayColumns(list);
-    LoadHolidayList(list);
+    Required(LoadHolidayList(list));
     list.SetCell(HolidayCol::Status, 0, QStringLiteral("not reloaded"));
 
     const QString path = writeFile(db, QStringLiteral("假期.ics"), bytes);

@@ -96,8 +96,8 @@ void tst_IcsImportBell::bellSoundsOnItsSecondDuringAHeavyImport()
 
     TMainLists lists;
     lists.SetupColumns();
-    LoadPlanList(lists.vstDay, kDaily);
-    LoadHolidayList(lists.vstHoliday);
+    Required(LoadPlanList(lists.vstDay, kDaily));
+    Required(LoadHolidayList(lists.vstHoliday));
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
     FakeSoundVolume volume;

@@ -97,7 +97,7 @@ void tst_RestoreDuringBell::bellDueDuringRestoreSoundsOnItsSecond()
     db.AddPlan(PlanKindText(PlanKind::Daily), PlanStatusText(PlanStatus::Enabled), name,
                QStringLiteral("每天"), due.time().toString(PlanText::TimeFormat),
                due.addSecs(60).time().toString(PlanText::TimeFormat), music);
-    LoadPlanList(lists.vstDay, PlanKindText(PlanKind::Daily));
+    Required(LoadPlanList(lists.vstDay, PlanKindText(PlanKind::Daily)));
     std::optional<QDateTime> sounded;
     QObject::connect(&mp, &TMediaPlayer::PlayingStarted, &mp,
                      [&] { sounded = Clock::CurrentDateTime(); });

@@ -8,7 +8,6 @@
 // log and scratch rows are named "<tag>-log-<n>" and "<tag>-scratch-<n>".
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
@@ -68,12 +67,19 @@ int main(int argc, char *argv[])
     const QString waiting = PlanStatusText(PlanStatus::Waiting);
     const QString enabled = PlanStatusText(PlanStatus::Enabled);
 
-    try {
+    // A read that fails ends the writer with its message.
+    const auto rows = [](const QString &sql) {
+        DbRows read = SqliteHelper::QueryTable(sql);
+        if (!read)
+            FailOnMessage::fail(read.Error());
+        return std::move(read).Value();
+    };
+    {
         QMap<QString, QString> statusOf; // plan ID -> its status as stored
-        ResultTable toggles = SqliteHelper::QueryTable(
-            QStringLiteral("select ID, Status from tb_Plan where PlanType = %1 "
-                           "and PlanName like 'toggle%' order by ID")
-                .arg(SqliteHelper::Quoted(once)));
+        ResultTable toggles =
+            rows(QStringLiteral("select ID, Status from tb_Plan where PlanType = %1 "
+                                "and PlanName like 'toggle%' order by ID")
+                     .arg(SqliteHelper::Quoted(once)));
         for (; !toggles.Eof(); toggles.Next())
             statusOf.insert(toggles.FieldAsText(QStringLiteral("ID")),
                             toggles.FieldAsText(QStringLiteral("Status")));
@@ -105,14 +111,11 @@ int main(int argc, char *argv[])
                                   QStringLiteral("09:01:00"), QStringLiteral("/music/x.mp3"),
                                   PlanText::NoLimit, PlanText::NoLimit);
             const QString scratchId =
-                SqliteHelper::QueryTable(
-                    QStringLiteral("select ID from tb_Plan where PlanName = %1")
-                        .arg(SqliteHelper::Quoted(scratch)))
+                rows(QStringLiteral("select ID from tb_Plan where PlanName = %1")
+                         .arg(SqliteHelper::Quoted(scratch)))
                     .FieldAsText(QStringLiteral("ID"));
             PlanStore::DeletePlan(daily, scratchId);
             report(QStringLiteral("scratch %1").arg(n));
         }
-    } catch (const DatabaseError &e) {
-        FailOnMessage::fail(e.Message());
     }
 }

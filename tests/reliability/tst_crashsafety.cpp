@@ -133,7 +133,8 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
             ++hotJournals;
 
         FakeDialogs boxes;
-        ResultTable check = SqliteHelper::QueryTable(QStringLiteral("PRAGMA integrity_check"));
+        ResultTable check =
+            Required(SqliteHelper::QueryTable(QStringLiteral("PRAGMA integrity_check")));
         QCOMPARE(check.FieldAsText(QStringLiteral("integrity_check")), QStringLiteral("ok"));
         QVERIFY(!hotJournal(journal));
 
@@ -168,8 +169,8 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
         // The next start: the queue holds the held plan and exactly the toggled plans that were
         // waiting; the others are in the once-only list. None is lost between the two.
         TMainLists lists;
-        LoadPlayQueue(lists.vstPlaying);
-        LoadPlanList(lists.vstOnce, kOnce);
+        Required(LoadPlayQueue(lists.vstPlaying));
+        Required(LoadPlanList(lists.vstOnce, kOnce));
         QStringList expectedQueue{QStringLiteral("held")}, expectedList;
         const QStringList queued = column(lists.vstPlaying, PlanCol::PlanName);
         const QStringList listed = column(lists.vstOnce, PlanCol::PlanName);
@@ -192,7 +193,7 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
                                       QStringLiteral("11:00:00"), QStringLiteral("11:01:00"),
                                       QStringLiteral("/m.mp3"), QStringLiteral("不限制"),
                                       QStringLiteral("不限制")));
-        QVERIFY(PlanStore::PlanNameExists(kDaily, probe));
+        QVERIFY(Required(PlanStore::PlanNameExists(kDaily, probe)));
         const QString probeId =
             db.Column(QStringLiteral("select ID from tb_Plan where PlanName = '%1'").arg(probe))
                 .value(0);
@@ -201,7 +202,7 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
         fields.PlanName = probe;
         QVERIFY(PlanStore::AppendLog(fields, QStringLiteral("成功完成")));
         QVERIFY(PlanStore::DeletePlan(kDaily, probeId));
-        QVERIFY(!PlanStore::PlanNameExists(kDaily, probe));
+        QVERIFY(!Required(PlanStore::PlanNameExists(kDaily, probe)));
         QVERIFY(boxes.Messages.isEmpty());
         QVERIFY(!QFile::exists(journal));
 
@@ -211,7 +212,7 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
           "rolled back",
           rounds, roundMs / rounds, steps, hotJournals);
     // What all of this rests on: a journal that survives the process (no "off" or "memory").
-    const QString mode = SqliteHelper::QueryTable(QStringLiteral("PRAGMA journal_mode"))
+    const QString mode = Required(SqliteHelper::QueryTable(QStringLiteral("PRAGMA journal_mode")))
                              .FieldAsText(QStringLiteral("journal_mode"));
     QVERIFY2(QStringList({"delete", "truncate", "persist", "wal"}).contains(mode),
              qPrintable(mode));

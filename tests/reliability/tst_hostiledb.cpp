@@ -2,7 +2,6 @@
 // operator gets a clear message, nothing hangs, and the failing commands change nothing stored.
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Dialogs.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
@@ -123,19 +122,15 @@ QStringList snapshot(const TMainLists &lists)
 QString reloadAll(TfrmMain &w)
 {
     QString first;
-    const auto step = [&](const std::function<void()> &load) {
-        try {
-            load();
-        } catch (const DatabaseError &e) {
-            if (first.isEmpty())
-                first = e.Message();
-        }
+    const auto step = [&](const DbResult &loaded) {
+        if (!loaded && first.isEmpty())
+            first = loaded.Error;
     };
-    step([&] { w.LoadPlanList(w.Lists.vstOnce, kOnce); });
-    step([&] { w.LoadPlanList(w.Lists.vstDay, kDaily); });
-    step([&] { w.LoadHolidayList(); });
-    step([&] { w.LoadPlayQueue(); });
-    step([&] { w.LoadLogList(true); });
+    step(w.LoadPlanList(w.Lists.vstOnce, kOnce));
+    step(w.LoadPlanList(w.Lists.vstDay, kDaily));
+    step(w.LoadHolidayList());
+    step(w.LoadPlayQueue());
+    step(w.LoadLogList(true));
     return first;
 }
 

@@ -1,7 +1,6 @@
 // Names that could upset the statements (quotes, SQL fragments, very long text, emoji, control
 // characters) are stored and read back unchanged and shown in the lists as typed.
 #include "GHelper/Dialogs.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "common/FakeDialogs.h"
@@ -81,9 +80,9 @@ void TestNames::storedAndShownUnchanged()
     // A plan of that name, next to one it must not disturb.
     QVERIFY(insertDaily(QStringLiteral("other")));
     QVERIFY(insertDaily(name));
-    QVERIFY(PlanStore::PlanNameExists(kDaily, name));
-    QVERIFY(!PlanStore::PlanNameExists(kDaily, name + QLatin1Char('x')));
-    LoadPlanList(lists.vstDay, kDaily);
+    QVERIFY(Required(PlanStore::PlanNameExists(kDaily, name)));
+    QVERIFY(!Required(PlanStore::PlanNameExists(kDaily, name + QLatin1Char('x'))));
+    Required(LoadPlanList(lists.vstDay, kDaily));
     QCOMPARE(lists.vstDay.GetRowCount(), 2);
     const int row = lists.vstDay.GetCell(PlanCol::PlanName, 0) == name ? 0 : 1;
     QCOMPARE(lists.vstDay.GetCell(PlanCol::PlanName, row), name);
@@ -99,14 +98,14 @@ void TestNames::storedAndShownUnchanged()
     QVERIFY(PlanStore::UpdatePlan(id, name, PlanText::EveryDay, QStringLiteral("08:00:00"),
                                   QStringLiteral("08:05:00"), QStringLiteral("/music/bell.mp3"),
                                   PlanText::NoLimit, PlanText::NoLimit));
-    LoadPlanList(lists.vstDay, kDaily);
+    Required(LoadPlanList(lists.vstDay, kDaily));
     QCOMPARE(lists.vstDay.GetCell(PlanCol::PlanName, row), name);
 
     // A holiday of that name.
     QVERIFY(
         PlanStore::InsertHoliday(name, QStringLiteral("2015-10-01"), QStringLiteral("2015-10-07")));
-    QVERIFY(PlanStore::HolidayNameExists(name));
-    LoadHolidayList(lists.vstHoliday);
+    QVERIFY(Required(PlanStore::HolidayNameExists(name)));
+    Required(LoadHolidayList(lists.vstHoliday));
     QCOMPARE(lists.vstHoliday.GetRowCount(), 1);
     QCOMPARE(shown(lists.vstHoliday, HolidayCol::HolidayName, 0), name);
 
@@ -115,7 +114,7 @@ void TestNames::storedAndShownUnchanged()
     for (int col = PlanCol::ID; col < PlanCol::Count; ++col)
         plan.SetCell(col, lists.vstDay.GetCell(col, row));
     QVERIFY(PlanStore::AppendLog(plan, QStringLiteral("成功完成")));
-    LoadLogList(lists.vstLog, false);
+    Required(LoadLogList(lists.vstLog, false));
     QCOMPARE(lists.vstLog.GetRowCount(), 1);
     QCOMPARE(shown(lists.vstLog, LogCol::PlanName, 0), name);
 
@@ -138,7 +137,10 @@ void TestNames::nulCharacterIsRefusedWithAMessage()
     QCOMPARE(boxes.Messages.size(), 1);
     QVERIFY2(boxes.Messages[0].contains(QStringLiteral("unrecognized token")),
              qPrintable(boxes.Messages[0]));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, PlanStore::PlanNameExists(kDaily, name));
+    const DbValue<bool> exists = PlanStore::PlanNameExists(kDaily, name);
+    QVERIFY(!exists.Ok());
+    QVERIFY2(exists.Error().contains(QStringLiteral("unrecognized token")),
+             qPrintable(exists.Error()));
     QCOMPARE(db.Column(QStringLiteral("select PlanName from tb_Plan")), QStringList{"kept"});
 }
 

@@ -1,4 +1,3 @@
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "common/ListsOnDatabase.h"
@@ -450,7 +449,7 @@ void tst_DuePlanScan::holidayTodayIsWorkedOutOncePerDayAndChange()
     QDateTime due = At(QStringLiteral("2015-03-18 08:00:05.004"));
     if (change == QLatin1String("add")) {
         f.AddHoliday(QStringLiteral("on|2015-03-18|2015-03-20"));
-        LoadHolidayList(holidays);
+        Required(LoadHolidayList(holidays));
     } else if (change == QLatin1String("edit end")) {
         holidays.SetCell(HolidayCol::EndDate, last, QStringLiteral("2015-03-17"));
     } else if (change == QLatin1String("disable")) {

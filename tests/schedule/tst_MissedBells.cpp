@@ -338,7 +338,7 @@ void tst_MissedBells::loggedRowCountsFromItsBeginSecondUntilTheNextDays()
     plan.PlanName = QStringLiteral("晚铃");
     plan.BeginTime = QStringLiteral("23:30:00");
     const QDate day(2015, 3, 18);
-    const auto logged = MissedBellStore::TLoggedBells::Read(day, day);
+    const auto logged = Required(MissedBellStore::TLoggedBells::Read(day, day));
     QCOMPARE(logged.Has(plan, day), has);
 }
 

@@ -183,13 +183,13 @@ void tst_NextPlan::gathersOnlyWhenListsChangeOrDayTurns()
     // A plan stored but not yet loaded is not seen; the reload shows it.
     f.AddPlan(u"W|周|三|13:00:00"_s);
     QCOMPARE(f.next.Text(), tomorrow);
-    LoadPlanList(f.lists.vstWeek, kWeekly);
+    Required(LoadPlanList(f.lists.vstWeek, kWeekly));
     QCOMPARE(f.next.Text(), u"下一个计划：13:00:00 周（还有 00:59:50）"_s);
     QCOMPARE(f.next.Gathered(), 2);
 
     // A holiday loaded for today holds it back.
     f.AddHoliday(u"on|2015-03-18|2015-03-18"_s);
-    LoadHolidayList(f.lists.vstHoliday);
+    Required(LoadHolidayList(f.lists.vstHoliday));
     QCOMPARE(f.next.Text(), tomorrow);
 
     // The day turns: the holiday is over and the early plan is ahead again.

@@ -504,8 +504,8 @@ void tst_Player::leftQueuedByAnEarlierRun()
     const qint64 id = f.db.AddPlan(kOnce, left, QStringLiteral("一次"), date, begin,
                                    QStringLiteral("23:59:59"), f.Music());
 
-    QueueLoadResult settled = LoadPlayQueue(f.lists.vstPlaying);
-    LoadPlanList(f.lists.vstOnce, kOnce);
+    QueueLoadResult settled = Required(LoadPlayQueue(f.lists.vstPlaying));
+    Required(LoadPlanList(f.lists.vstOnce, kOnce));
     f.Check();
     if (outcome == QLatin1String("queued")) {
         QCOMPARE(f.QueueCol(PlanCol::ID), QStringList{QString::number(id)});
@@ -537,7 +537,7 @@ void tst_Player::leftQueuedByAnEarlierRun()
         QCOMPARE(settled.BackToList, 0);
     }
     // Loading again (a restore, a retry of the loads) settles nothing twice.
-    settled = LoadPlayQueue(f.lists.vstPlaying);
+    settled = Required(LoadPlayQueue(f.lists.vstPlaying));
     QCOMPARE(settled.NotPlayed + settled.BackToList, 0);
     QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
     QCOMPARE(f.Log().size(), outcome == QLatin1String("listed") ? 0 : 1);
@@ -635,7 +635,7 @@ void tst_Player::testListenNeverTouchesTheQueue()
     QSignalSpy logChanged(&f.player, &TPlayer::LogChanged);
     f.db.AddPlan(kDaily, QStringLiteral("已启用"), QStringLiteral("试"), QStringLiteral("每天"),
                  QStringLiteral("10:00:00"), QStringLiteral("10:01:00"), f.Music("try.mp3"));
-    LoadPlanList(f.lists.vstDay, kDaily);
+    Required(LoadPlanList(f.lists.vstDay, kDaily));
     f.preview.SetNextLength(3000);
 
     f.player.TestListen(f.lists.vstDay); // no focused row: nothing
@@ -679,7 +679,7 @@ void tst_Player::testListenWaitsForAPlayingPlan()
     QSignalSpy reports(&f.player, &TPlayer::Report);
     f.db.AddPlan(kDaily, QStringLiteral("已启用"), QStringLiteral("试"), QStringLiteral("每天"),
                  QStringLiteral("10:00:00"), QStringLiteral("10:01:00"), f.Music("try.mp3"));
-    LoadPlanList(f.lists.vstDay, kDaily);
+    Required(LoadPlanList(f.lists.vstDay, kDaily));
     f.lists.vstDay.SetFocusedRow(0);
     f.mp.SetNextLength(60000);
     f.preview.SetNextLength(5000);

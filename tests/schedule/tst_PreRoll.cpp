@@ -56,9 +56,9 @@ struct Fixture
     }
     void Reload()
     {
-        LoadPlanList(lists.vstOnce, kOnce);
-        LoadPlanList(lists.vstDay, kDaily);
-        LoadHolidayList(lists.vstHoliday);
+        Required(LoadPlanList(lists.vstOnce, kOnce));
+        Required(LoadPlanList(lists.vstDay, kDaily));
+        Required(LoadHolidayList(lists.vstHoliday));
     }
     // One pass of the scan and the look-ahead at the clock's time.
     void Pass() { scheduler.RunScanPass(); }

@@ -101,11 +101,11 @@ void tst_PlanStore::valuesRoundTrip()
     QStringList expected(9, value);
     expected[0] = kWeekly;
     expected[1] = kEnabled;
-    const QStringList weekly = rows(PlanStore::SelectPlansOfKind(kWeekly), kPlanColumns);
+    const QStringList weekly = rows(Required(PlanStore::SelectPlansOfKind(kWeekly)), kPlanColumns);
     QCOMPARE(weekly.size(), 2);
     QVERIFY2(weekly.contains(expected.join('|')), qPrintable(weekly.join('\n')));
-    QVERIFY(PlanStore::PlanNameExists(kWeekly, value));
-    QVERIFY(!PlanStore::PlanNameExists(kWeekly, value + QStringLiteral("x")));
+    QVERIFY(Required(PlanStore::PlanNameExists(kWeekly, value)));
+    QVERIFY(!Required(PlanStore::PlanNameExists(kWeekly, value + QStringLiteral("x"))));
 
     const QString id = FDb->Column(QStringLiteral("select max(ID) from tb_Plan")).value(0);
     const QString changed = value + value;
@@ -121,13 +121,14 @@ void tst_PlanStore::valuesRoundTrip()
     QVERIFY(PlanStore::AppendLog(plan, kCompleted));
     QStringList logExpected(9, value);
     logExpected[1] = kCompleted;
-    QCOMPARE(rows(PlanStore::SelectLog(false), kPlanColumns), QStringList{logExpected.join('|')});
+    QCOMPARE(rows(Required(PlanStore::SelectLog(false)), kPlanColumns),
+             QStringList{logExpected.join('|')});
 
     QVERIFY(PlanStore::InsertHoliday(value, value, value));
-    QVERIFY(PlanStore::HolidayNameExists(value));
+    QVERIFY(Required(PlanStore::HolidayNameExists(value)));
     const QStringList holidayColumns{"HolidayName", "Status", "BeginDate", "EndDate"};
     const QString holiday = QStringList{value, kEnabled, value, value}.join('|');
-    QCOMPARE(rows(PlanStore::SelectHolidays(), holidayColumns), QStringList{holiday});
+    QCOMPARE(rows(Required(PlanStore::SelectHolidays()), holidayColumns), QStringList{holiday});
     QCOMPARE(FDb->Column(QStringLiteral("select count(*) from tb_Plan")), QStringList{"2"});
 }
 
@@ -138,7 +139,7 @@ void tst_PlanStore::plansOfKindOrderedAndFiltered()
     FDb->AddPlan(kDaily, kWaiting, "w", "每天", "06:00:00", "06:01:00");
     FDb->AddPlan(kWeekly, kEnabled, "x", "周一", "05:00:00", "05:01:00");
     FDb->AddPlan(kDaily, kEnabled, "b", "每天", "12:00:00", "12:01:00");
-    QCOMPARE(rows(PlanStore::SelectPlansOfKind(kDaily), {"PlanName", "Status"}),
+    QCOMPARE(rows(Required(PlanStore::SelectPlansOfKind(kDaily)), {"PlanName", "Status"}),
              (QStringList{"a|已禁用", "b|已启用", "c|已启用"}));
 }
 
@@ -149,7 +150,8 @@ void tst_PlanStore::onceQueue()
     FDb->AddPlan(kOnce, kEnabled, "not due", "2015-03-18", "07:00:00", "07:01:00");
     FDb->AddPlan(kOnce, kCompleted, "done", "2015-03-18", "07:00:00", "07:01:00");
     FDb->AddPlan(kDaily, kWaiting, "other kind", "每天", "07:00:00", "07:01:00");
-    QCOMPARE(rows(PlanStore::SelectOnceQueue(), {"PlanName"}), (QStringList{"early", "late"}));
+    QCOMPARE(rows(Required(PlanStore::SelectOnceQueue()), {"PlanName"}),
+             (QStringList{"early", "late"}));
 }
 
 void tst_PlanStore::planNameExists_data()
@@ -179,14 +181,14 @@ void tst_PlanStore::planNameExists()
     QFETCH(QString, askedName);
     QFETCH(bool, exists);
     FDb->AddPlan(storedKind, storedStatus, "升旗", "2015-03-18", "08:00:00", "08:01:00");
-    QCOMPARE(PlanStore::PlanNameExists(askedKind, askedName), exists);
+    QCOMPARE(Required(PlanStore::PlanNameExists(askedKind, askedName)), exists);
 }
 
 void tst_PlanStore::holidayNameExistsInAnyStatus()
 {
     FDb->AddHoliday("国庆", kDisabled, "2015-10-01", "2015-10-07");
-    QVERIFY(PlanStore::HolidayNameExists("国庆"));
-    QVERIFY(!PlanStore::HolidayNameExists("国_"));
+    QVERIFY(Required(PlanStore::HolidayNameExists("国庆")));
+    QVERIFY(!Required(PlanStore::HolidayNameExists("国_")));
 }
 
 void tst_PlanStore::setAllPlansStatusOfKindSkipsQueuedAndFinished()
@@ -257,7 +259,8 @@ void tst_PlanStore::holidayStatuses()
     QVERIFY(PlanStore::SetAllHolidaysStatus(true));
     QCOMPARE(FDb->Column("select Status from tb_Holiday order by ID"),
              (QStringList{"已启用", "已启用", "已启用"}));
-    QCOMPARE(rows(PlanStore::SelectHolidays(), {"HolidayName"}), (QStringList{"b", "c", "a"}));
+    QCOMPARE(rows(Required(PlanStore::SelectHolidays()), {"HolidayName"}),
+             (QStringList{"b", "c", "a"}));
 }
 
 void tst_PlanStore::appendLogStampsTheClock()
@@ -269,9 +272,9 @@ void tst_PlanStore::appendLogStampsTheClock()
     plan.Status = kPlaying;
     plan.PlanName = "晚自习";
     QVERIFY(PlanStore::AppendLog(plan, kStopped));
-    QCOMPARE(
-        rows(PlanStore::SelectLog(true), {"ID", "CreateTime", "PlanType", "Status", "PlanName"}),
-        QStringList{"1|2015-03-18 20:05:09|每天定时播放|用户终止播放|晚自习"});
+    QCOMPARE(rows(Required(PlanStore::SelectLog(true)),
+                  {"ID", "CreateTime", "PlanType", "Status", "PlanName"}),
+             QStringList{"1|2015-03-18 20:05:09|每天定时播放|用户终止播放|晚自习"});
 }
 
 void tst_PlanStore::selectLogTodayOnly()
@@ -281,24 +284,24 @@ void tst_PlanStore::selectLogTodayOnly()
         FDb->Exec(QStringLiteral("insert into tb_Log (CreateTime) values ('%1')").arg(stamp));
     FClock->Set(QDate(2015, 3, 18), QTime(23, 59, 59));
 
-    QCOMPARE(rows(PlanStore::SelectLog(true), {"CreateTime"}),
+    QCOMPARE(rows(Required(PlanStore::SelectLog(true)), {"CreateTime"}),
              (QStringList{"2015-03-18 23:59:59", "2015-03-18 09:30:00", "2015-03-18 00:00:00"}));
-    QCOMPARE(PlanStore::SelectLog(false).RowCount(), 6);
-    QCOMPARE(rows(PlanStore::SelectLog(false), {"CreateTime"}).first(),
+    QCOMPARE(Required(PlanStore::SelectLog(false)).RowCount(), 6);
+    QCOMPARE(rows(Required(PlanStore::SelectLog(false)), {"CreateTime"}).first(),
              QStringLiteral("2015-03-19 00:00:00"));
 
     QVERIFY(PlanStore::DeleteAllLog());
-    QCOMPARE(PlanStore::SelectLog(false).RowCount(), 0);
+    QCOMPARE(Required(PlanStore::SelectLog(false)).RowCount(), 0);
 }
 
 void tst_PlanStore::emptyTables()
 {
-    ResultTable holidays = PlanStore::SelectHolidays();
+    ResultTable holidays = Required(PlanStore::SelectHolidays());
     QCOMPARE(holidays.RowCount(), 0);
     QVERIFY(holidays.Eof());
-    QVERIFY(PlanStore::SelectLog(true).Eof());
-    QVERIFY(PlanStore::SelectOnceQueue().Eof());
-    QVERIFY(!PlanStore::PlanNameExists(kOnce, "x"));
+    QVERIFY(Required(PlanStore::SelectLog(true)).Eof());
+    QVERIFY(Required(PlanStore::SelectOnceQueue()).Eof());
+    QVERIFY(!Required(PlanStore::PlanNameExists(kOnce, "x")));
     QVERIFY(PlanStore::DeleteAllHolidays());
 }
 

@@ -1,7 +1,6 @@
 // The database layer over real SQLite files: messages, result conversion, failures of the file
 // (missing table, not a database, read-only, locked) and the creation of a missing plan.dll.
 #include "GHelper/AppFilePath.h"
-#include "GHelper/Sqlite/DatabaseError.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/FakeDialogs.h"
@@ -26,15 +25,10 @@ namespace {
 
 const QString kDaily = QStringLiteral("每天定时播放");
 
-// The message of the DatabaseError that f throws, or a marker when it throws none.
-QString thrownBy(const std::function<void()> &f)
+// The message of a read that failed, or a marker when it did not fail.
+template <typename T> QString failureOf(const DbValue<T> &read)
 {
-    try {
-        f();
-    } catch (const DatabaseError &e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nothing thrown>");
+    return read.Ok() ? QStringLiteral("<nothing failed>") : read.Error();
 }
 
 QString detail(const QString &heading, int code, const QString &codeText, const QString &sql,
@@ -188,7 +182,7 @@ void tst_SqliteHelper::missingTable()
     FakeDialogs dialogs;
 
     const QString query = PlanStore::Sql::SelectPlansOfKind(kDaily);
-    QCOMPARE(thrownBy([] { PlanStore::SelectPlansOfKind(kDaily); }),
+    QCOMPARE(failureOf(PlanStore::SelectPlansOfKind(kDaily)),
              detail(QStringLiteral("Error executing SQL"), 1,
                     QStringLiteral("SQL error or missing database"), query,
                     QStringLiteral("no such table: tb_Plan")));
@@ -215,7 +209,7 @@ void tst_SqliteHelper::notADatabase()
     FakeDialogs dialogs;
 
     const QString query = PlanStore::Sql::SelectHolidays();
-    QCOMPARE(thrownBy([] { PlanStore::SelectHolidays(); }),
+    QCOMPARE(failureOf(PlanStore::SelectHolidays()),
              detail(QStringLiteral("Error executing SQL"), 26,
                     QStringLiteral("File opened that is not a database file"), query,
                     QStringLiteral("file is not a database")));
@@ -242,7 +236,7 @@ void tst_SqliteHelper::folderMissing()
                              + AppFilePath(QStringLiteral("plan.dll"))
                              + QStringLiteral("\" : unable to open database file");
 
-    QCOMPARE(thrownBy([] { PlanStore::SelectLog(false); }), expected);
+    QCOMPARE(failureOf(PlanStore::SelectLog(false)), expected);
     // A change reports an open failure in its result, and shows nothing.
     const DbResult deleted = PlanStore::DeleteAllLog();
     QVERIFY(!deleted);
@@ -255,7 +249,7 @@ void tst_SqliteHelper::emptyStatement()
 {
     TestDatabase db;
     FakeDialogs dialogs;
-    QCOMPARE(thrownBy([] { QueryTable(QStringLiteral(" \r\n")); }),
+    QCOMPARE(failureOf(QueryTable(QStringLiteral(" \r\n"))),
              QStringLiteral("Could not prepare SQL statement"));
     QVERIFY(!ShownIfFailed(ExecSql(QString())));
     QCOMPARE(dialogs.Messages, QStringList{QStringLiteral("Could not prepare SQL statement")});
@@ -280,20 +274,18 @@ void tst_SqliteHelper::failingStepOfQuery()
 {
     TestDatabase db;
     const QString sql = QStringLiteral("select abs(-9223372036854775808)");
-    QCOMPARE(thrownBy([&sql] { QueryTable(sql); }),
-             detail(QStringLiteral("Could not retrieve data"), 1,
-                    QStringLiteral("SQL error or missing database"), sql,
-                    QStringLiteral("integer overflow")));
+    QCOMPARE(failureOf(QueryTable(sql)), detail(QStringLiteral("Could not retrieve data"), 1,
+                                                QStringLiteral("SQL error or missing database"),
+                                                sql, QStringLiteral("integer overflow")));
 }
 
 void tst_SqliteHelper::percentInStatementKeptInMessage()
 {
     TestDatabase db;
     const QString sql = QStringLiteral("select * from no_table where x like '%1%2'");
-    QCOMPARE(thrownBy([&sql] { QueryTable(sql); }),
-             detail(QStringLiteral("Error executing SQL"), 1,
-                    QStringLiteral("SQL error or missing database"), sql,
-                    QStringLiteral("no such table: no_table")));
+    QCOMPARE(failureOf(QueryTable(sql)), detail(QStringLiteral("Error executing SQL"), 1,
+                                                QStringLiteral("SQL error or missing database"),
+                                                sql, QStringLiteral("no such table: no_table")));
 }
 
 void tst_SqliteHelper::columnKinds_data()
@@ -366,7 +358,7 @@ void tst_SqliteHelper::columnKinds()
     TestDatabase db;
     db.Exec(QStringLiteral("create table t (v %1)").arg(declared));
     db.Exec(QStringLiteral("insert into t values (%1)").arg(value));
-    ResultTable table = QueryTable(QStringLiteral("select v from t"));
+    ResultTable table = Required(QueryTable(QStringLiteral("select v from t")));
     QCOMPARE(table.RowCount(), 1);
     QCOMPARE(table.FieldAsText(QStringLiteral("v")), text);
 }
@@ -374,22 +366,22 @@ void tst_SqliteHelper::columnKinds()
 void tst_SqliteHelper::fieldErrors()
 {
     TestDatabase db;
-    ResultTable empty = QueryTable(PlanStore::Sql::SelectHolidays());
+    ResultTable empty = Required(QueryTable(PlanStore::Sql::SelectHolidays()));
     QCOMPARE(empty.RowCount(), 0);
     QVERIFY(empty.Eof());
-    QCOMPARE(thrownBy([&] { empty.FieldAsText(QStringLiteral("HolidayName")); }),
+    QCOMPARE(failureOf(empty.Field(QStringLiteral("HolidayName"))),
              QStringLiteral("Field HolidayName Not found. Empty dataset"));
 
     db.AddHoliday(QStringLiteral("国庆"), QStringLiteral("已启用"), QStringLiteral("2015-10-01"),
                   QStringLiteral("2015-10-07"));
-    ResultTable one = QueryTable(PlanStore::Sql::SelectHolidays());
+    ResultTable one = Required(QueryTable(PlanStore::Sql::SelectHolidays()));
     QVERIFY(!one.Eof());
     QCOMPARE(one.FieldAsText(QStringLiteral("holidayname")), QStringLiteral("国庆"));
-    QCOMPARE(thrownBy([&] { one.FieldAsText(QStringLiteral("PlanName")); }),
+    QCOMPARE(failureOf(one.Field(QStringLiteral("PlanName"))),
              QStringLiteral("Field not found in dataset: PlanName"));
     one.Next();
     QVERIFY(one.Eof());
-    QCOMPARE(thrownBy([&] { one.FieldAsText(QStringLiteral("HolidayName")); }),
+    QCOMPARE(failureOf(one.Field(QStringLiteral("HolidayName"))),
              QStringLiteral("Table is at End of File"));
 }
 
@@ -400,7 +392,7 @@ void tst_SqliteHelper::resultOutlivesFile()
                QStringLiteral("09:00:00"), QStringLiteral("09:01:00"));
     db.AddPlan(kDaily, QStringLiteral("已禁用"), QStringLiteral("a"), QStringLiteral("每天"),
                QStringLiteral("08:00:00"), QStringLiteral("08:01:00"));
-    ResultTable table = PlanStore::SelectPlansOfKind(kDaily);
+    ResultTable table = Required(PlanStore::SelectPlansOfKind(kDaily));
     // Nothing stays open: the file can go while the rows are still read.
     QVERIFY(QFile::remove(db.DbPath()));
     QStringList names;
@@ -427,11 +419,8 @@ void tst_SqliteHelper::readOnlyFile()
         const bool disabled =
             ShownIfFailed(PlanStore::SetAllPlansStatusOfKind(kDaily, QStringLiteral("已禁用")));
         QString rows;
-        try {
-            rows = QString::number(PlanStore::SelectPlansOfKind(kDaily).RowCount());
-        } catch (const DatabaseError &e) {
-            rows = e.Message();
-        }
+        const DbRows read = PlanStore::SelectPlansOfKind(kDaily);
+        rows = read ? QString::number(read->RowCount()) : read.Error();
         return QStringList{inserted ? "true" : "false", disabled ? "true" : "false", rows,
                            dialogs.Messages.value(0)}
             .join(QChar(0x1f));
@@ -465,7 +454,7 @@ void tst_SqliteHelper::lockedByWriter()
                                                   PlanStore::Sql::SetAllHolidaysStatus(false),
                                                   QStringLiteral("database is locked"))});
     // Readers are not shut out by a pending write.
-    QVERIFY(PlanStore::HolidayNameExists(QStringLiteral("国庆")));
+    QVERIFY(Required(PlanStore::HolidayNameExists(QStringLiteral("国庆"))));
 
     QVERIFY(other.Exec("ROLLBACK"));
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Holiday")), QStringList{"已启用"});
@@ -483,7 +472,7 @@ void tst_SqliteHelper::lockedExclusively()
     QVERIFY(other.Exec("BEGIN EXCLUSIVE"));
 
     const QString query = PlanStore::Sql::SelectHolidays();
-    QCOMPARE(thrownBy([] { PlanStore::SelectHolidays(); }),
+    QCOMPARE(failureOf(PlanStore::SelectHolidays()),
              detail(QStringLiteral("Error executing SQL"), 5,
                     QStringLiteral("The database file is locked"), query,
                     QStringLiteral("database is locked")));
@@ -529,10 +518,8 @@ void tst_SqliteHelper::shortLockIsWaitedOut()
         ok = bool(PlanStore::InsertHoliday(QStringLiteral("春节"), QStringLiteral("2015-02-18"),
                                            QStringLiteral("2015-02-24")));
     } else {
-        try {
-            ok = PlanStore::SelectHolidays().RowCount() == 0;
-        } catch (const DatabaseError &) {
-        }
+        const DbRows read = PlanStore::SelectHolidays();
+        ok = read && read->RowCount() == 0;
     }
     const qint64 ms = waited.elapsed();
     release.join();
@@ -560,7 +547,7 @@ void tst_SqliteHelper::createsMissingDatabase()
     QVERIFY(PlanStore::AppendLog(PlanFields{}, QStringLiteral("成功完成")));
     QVERIFY(PlanStore::InsertHoliday(QStringLiteral("国庆"), QStringLiteral("2015-10-01"),
                                      QStringLiteral("2015-10-07")));
-    QCOMPARE(PlanStore::SelectPlansOfKind(kDaily).FieldAsText(QStringLiteral("ID")),
+    QCOMPARE(Required(PlanStore::SelectPlansOfKind(kDaily)).FieldAsText(QStringLiteral("ID")),
              QStringLiteral("1"));
     QVERIFY(dialogs.Messages.isEmpty());
 }
@@ -595,10 +582,10 @@ void tst_SqliteHelper::createsOverEmptyFile()
 {
     // A query on a missing file leaves an empty one behind; the next start still gets its tables.
     TestDatabase db(false);
-    QVERIFY(thrownBy([] { PlanStore::SelectHolidays(); }).contains("no such table: tb_Holiday"));
+    QVERIFY(failureOf(PlanStore::SelectHolidays()).contains("no such table: tb_Holiday"));
     QCOMPARE(QFileInfo(db.DbPath()).size(), 0);
     QVERIFY(CreateDatabaseIfMissing(db.DbPath()));
-    QCOMPARE(PlanStore::SelectHolidays().RowCount(), 0);
+    QCOMPARE(Required(PlanStore::SelectHolidays()).RowCount(), 0);
     QCOMPARE(QDir(db.Folder()).entryList(QDir::Files), QStringList{"plan.dll"});
 }
 

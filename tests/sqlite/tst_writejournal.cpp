@@ -155,7 +155,7 @@ void tst_WriteJournal::journalAppliesOnlyToItsOwnDatabase()
     journal.Reload();
     TMainLists lists;
     lists.SetupColumns();
-    LoadPlanList(lists.vstOnce, kOnce);
+    Required(LoadPlanList(lists.vstOnce, kOnce));
     QVERIFY(journal.Flush());
 
     const QString status =
@@ -452,7 +452,7 @@ void tst_WriteJournal::longJournalIsReadAfterStartInSteps()
     QCOMPARE(journal.Pending(), 0);
     TMainLists lists;
     lists.SetupColumns();
-    LoadPlanList(lists.vstOnce, kOnce);
+    Required(LoadPlanList(lists.vstOnce, kOnce));
     QCOMPARE(lists.vstOnce.GetRowCount(), 1);
 
     // A bell ends before the file is read: kept, in the file, not written before the old rows.

@@ -53,8 +53,8 @@ struct Fixture
     void Load()
     {
         for (const QString &kind : {kOnce, kDaily, kWeekly, kMonthly})
-            LoadPlanList(*lists.PlanList(kind), kind);
-        LoadHolidayList(lists.vstHoliday);
+            Required(LoadPlanList(*lists.PlanList(kind), kind));
+        Required(LoadHolidayList(lists.vstHoliday));
     }
 
     // The names a fresh scan queues in one pass at the given moment, and whether it reported.

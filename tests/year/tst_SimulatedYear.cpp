@@ -611,8 +611,8 @@ void YearRun::Store()
     }
 
     for (PlanKind k : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
-        LoadPlanList(*FLists.PlanList(PlanKindText(k)), PlanKindText(k));
-    LoadHolidayList(FLists.vstHoliday);
+        Required(LoadPlanList(*FLists.PlanList(PlanKindText(k)), PlanKindText(k)));
+    Required(LoadHolidayList(FLists.vstHoliday));
     QCOMPARE(FLists.vstHoliday.GetRowCount(), int(FYear.Holidays.size()));
 
     // Where each plan stands in its list: the order of one kind within a second.
