@@ -471,7 +471,7 @@ void TfrmMain::RunScanPass()
             Scan->tmrCheckPlanTimer();
             MissedWatch->PassRan(Clock::CurrentDateTime());
             // The plan due next is opened a few seconds ahead, to sound on its second.
-            Player->LookAhead(PlanLookAhead::FirstDue(Lists, Clock::CurrentDateTime(), 3));
+            Player->LookAhead(TLookAhead::FirstDue(Lists, Clock::CurrentDateTime(), 3));
         },
         [this](const QString &m) { ShowStatus(m); });
 }

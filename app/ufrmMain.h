@@ -24,6 +24,7 @@ class TDuePlanScan;
 class TMissedBellWatch;
 class TNextPlan;
 class TPlayer;
+class TVolumeControl;
 class TShutdownScheduler;
 class TfrmEditMaster;
 class TfrmEditOnce;
@@ -78,6 +79,7 @@ public:
     // The scheduling parts and the shutdown check.
     std::unique_ptr<TDuePlanScan> Scan;
     std::unique_ptr<TPlayer> Player;
+    std::unique_ptr<TVolumeControl> Volume;
     std::unique_ptr<TShutdownScheduler> Shutdown;
     std::unique_ptr<TNextPlan> NextPlan;
     // Missed bells, the watch mark, the sleep hold and the clock's sync (ufrmMainWatch.cpp).

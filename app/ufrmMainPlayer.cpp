@@ -1,6 +1,7 @@
 #include "app/ufrmMain.h"
 #include "grid/TVirtualTreeView.h"
 #include "platform/Clock.h"
+#include "platform/VolumeControl.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
 #include "settings/ShutdownScheduler.h"
@@ -24,8 +25,9 @@ void TfrmMain::CreatePlayer()
     Scan->SetYield([] { QCoreApplication::processEvents(); });
     connect(Scan.get(), &TDuePlanScan::Report, this, &TfrmMain::ShowStatus);
 
-    Player =
-        std::make_unique<TPlayer>(Lists, *FServices.Player, *FServices.Preview, *FServices.Volume);
+    Player = std::make_unique<TPlayer>(Lists, *FServices.Player, *FServices.Preview);
+    Volume = std::make_unique<TVolumeControl>(*FServices.Volume);
+    connect(Volume.get(), &TVolumeControl::Report, this, &TfrmMain::ShowStatus);
     connect(Player.get(), &TPlayer::DisplayChanged, this, &TfrmMain::ShowPlayerState);
     connect(Player.get(), &TPlayer::Report, this, &TfrmMain::ShowStatus);
     connect(Player.get(), &TPlayer::LogChanged, this, [this] {
@@ -50,8 +52,8 @@ void TfrmMain::CreatePlayer()
     tmrVolumeRetry->setInterval(10000);
     connect(tmrVolumeRetry, &QTimer::timeout, this, &TfrmMain::ShowVolume);
     ShowVolume();
-    connect(trckbrLeft, &QSlider::valueChanged, Player.get(), &TPlayer::trckbrLeftChange);
-    connect(trckbrRight, &QSlider::valueChanged, Player.get(), &TPlayer::trckbrRightChange);
+    connect(trckbrLeft, &QSlider::valueChanged, Volume.get(), &TVolumeControl::trckbrLeftChange);
+    connect(trckbrRight, &QSlider::valueChanged, Volume.get(), &TVolumeControl::trckbrRightChange);
 
     Shutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
     ShowPlayerState();
@@ -60,8 +62,8 @@ void TfrmMain::CreatePlayer()
 void TfrmMain::ShowVolume()
 {
     // The bars start where the sound card stands; moving them by code writes nothing.
-    const TPlayer::TrackBars bars = Player->ReadVolume();
-    const bool available = Player->VolumeAvailable();
+    const TVolumeControl::TrackBars bars = Volume->ReadVolume();
+    const bool available = Volume->Available();
     {
         const QSignalBlocker left(trckbrLeft), right(trckbrRight);
         trckbrLeft->setValue(bars.Left);
@@ -69,10 +71,8 @@ void TfrmMain::ShowVolume()
     }
     trckbrLeft->setEnabled(available);
     trckbrRight->setEnabled(available);
-    trckbrLeft->setToolTip(available ? QStringLiteral("调整左声道")
-                                     : Player->VolumeUnavailableReason());
-    trckbrRight->setToolTip(available ? QStringLiteral("调整右声道")
-                                      : Player->VolumeUnavailableReason());
+    trckbrLeft->setToolTip(available ? QStringLiteral("调整左声道") : Volume->UnavailableReason());
+    trckbrRight->setToolTip(available ? QStringLiteral("调整右声道") : Volume->UnavailableReason());
     if (available)
         tmrVolumeRetry->stop();
     else if (!tmrVolumeRetry->isActive())
@@ -81,12 +81,13 @@ void TfrmMain::ShowVolume()
 
 void TfrmMain::ShowPlayerState()
 {
-    lblRemainingPlan->setText(Player->lblRemainingPlan());
-    lblAllTime->setText(Player->lblAllTime());
-    lblRemainingTime->setText(Player->lblRemainingTime());
-    btnPlay->setEnabled(Player->btnPlayEnabled());
-    btnPause->setEnabled(Player->btnPauseEnabled());
-    btnStop->setEnabled(Player->btnStopEnabled());
+    const TPlayerDisplay &display = Player->Display();
+    lblRemainingPlan->setText(display.RemainingPlan);
+    lblAllTime->setText(display.AllTime);
+    lblRemainingTime->setText(display.RemainingTime);
+    btnPlay->setEnabled(display.PlayEnabled);
+    btnPause->setEnabled(display.PauseEnabled);
+    btnStop->setEnabled(display.StopEnabled);
     // ■, ❚❚ and ▶ show in the tray's tooltip at once, not at the next clock tick.
     if (trayIcon)
         trayIcon->setToolTip(TrayToolTip());

@@ -14,14 +14,12 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "audio/SoundServer.h"
 #include "common/FakeDialogs.h"
-#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/GstMediaPlayer.h"
-#include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
 
@@ -49,9 +47,8 @@ struct Rig
 {
     TMainLists lists;
     TGstMediaPlayer mp, preview;
-    FakeSoundVolume volume{false};
     TDuePlanScan scan{lists};
-    TPlayer player{lists, mp, preview, volume};
+    TPlayer player{lists, mp, preview};
     QTimer tmrCheckPlan, tmrCheckPlaying;
 
     explicit Rig(bool aligned)
@@ -126,7 +123,7 @@ Result Measure(bool aligned, const QString &music, int runs)
         timeout.start(10000);
         loop.exec();
         timeout.stop();
-        player.StopPlayback();
+        player.btnStopClick();
         lists.vstPlaying.Clear();
     }
     return result;
