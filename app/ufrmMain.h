@@ -79,7 +79,7 @@ public:
     // The scheduling parts and the shutdown check.
     std::unique_ptr<TDuePlanScan> Scan;
     std::unique_ptr<TPlayer> Player;
-    std::unique_ptr<TVolumeControl> Volume;
+    TVolumeControl *Volume = nullptr; // child of the window
     std::unique_ptr<TShutdownScheduler> Shutdown;
     std::unique_ptr<TNextPlan> NextPlan;
     // Missed bells, the watch mark, the sleep hold and the clock's sync (ufrmMainWatch.cpp).

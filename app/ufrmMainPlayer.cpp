@@ -26,8 +26,8 @@ void TfrmMain::CreatePlayer()
     connect(Scan.get(), &TDuePlanScan::Report, this, &TfrmMain::ShowStatus);
 
     Player = std::make_unique<TPlayer>(Lists, *FServices.Player, *FServices.Preview);
-    Volume = std::make_unique<TVolumeControl>(*FServices.Volume);
-    connect(Volume.get(), &TVolumeControl::Report, this, &TfrmMain::ShowStatus);
+    Volume = new TVolumeControl(*FServices.Volume, this);
+    connect(Volume, &TVolumeControl::Report, this, &TfrmMain::ShowStatus);
     connect(Player.get(), &TPlayer::DisplayChanged, this, &TfrmMain::ShowPlayerState);
     connect(Player.get(), &TPlayer::Report, this, &TfrmMain::ShowStatus);
     connect(Player.get(), &TPlayer::LogChanged, this, [this] {
@@ -52,8 +52,8 @@ void TfrmMain::CreatePlayer()
     tmrVolumeRetry->setInterval(10000);
     connect(tmrVolumeRetry, &QTimer::timeout, this, &TfrmMain::ShowVolume);
     ShowVolume();
-    connect(trckbrLeft, &QSlider::valueChanged, Volume.get(), &TVolumeControl::trckbrLeftChange);
-    connect(trckbrRight, &QSlider::valueChanged, Volume.get(), &TVolumeControl::trckbrRightChange);
+    connect(trckbrLeft, &QSlider::valueChanged, Volume, &TVolumeControl::trckbrLeftChange);
+    connect(trckbrRight, &QSlider::valueChanged, Volume, &TVolumeControl::trckbrRightChange);
 
     Shutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
     ShowPlayerState();

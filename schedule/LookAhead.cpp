@@ -68,12 +68,12 @@ TLookAhead::TLookAhead(TMainLists &lists, TMediaPlayer &queuePlayer, TItemEndLog
 
 std::optional<PlanFields> TLookAhead::Plan() const
 {
-    return FAhead ? std::optional<PlanFields>(FAhead->Plan) : std::nullopt;
+    return FInView ? std::optional<PlanFields>(FInView->Plan) : std::nullopt;
 }
 
 bool TLookAhead::Same(const Due &due) const
 {
-    return FAhead && FAhead->Plan == due.Plan && FAhead->Begin == due.Begin;
+    return FInView && FInView->Plan == due.Plan && FInView->Begin == due.Begin;
 }
 
 // Nothing else holds the queue player and the file can be opened; a file that cannot is left
@@ -87,19 +87,19 @@ bool TLookAhead::StillPlayable(const QString &musicUrl) const
 // since then no longer puts that moment on the plan's second.
 bool TLookAhead::OnTime() const
 {
-    const qint64 wallLead = Clock::CurrentDateTime().msecsTo(FAhead->Begin);
-    const qint64 steadyLead = FAhead->SoundsAtMs - Clock::Instance().SteadyMs();
+    const qint64 wallLead = Clock::CurrentDateTime().msecsTo(FInView->Begin);
+    const qint64 steadyLead = FInView->SoundsAtMs - Clock::Instance().SteadyMs();
     return qAbs(wallLead - steadyLead) <= ClockStepMs;
 }
 
 void TLookAhead::Consider(const std::optional<Due> &next)
 {
-    if (FAhead) {
+    if (FInView) {
         // Open and timed, it is kept only while it would still play, and on time, when its
         // second comes; after that second the scan has had its say.
         const bool keep =
-            !FAhead->FileOpen || (Clock::CurrentDateTime() < FAhead->Begin && OnTime());
-        if (keep && next && Same(*next) && StillPlayable(FAhead->Plan.MusicUrl))
+            !FInView->FileOpen || (Clock::CurrentDateTime() < FInView->Begin && OnTime());
+        if (keep && next && Same(*next) && StillPlayable(FInView->Plan.MusicUrl))
             return;
         Drop();
     }
@@ -108,22 +108,22 @@ void TLookAhead::Consider(const std::optional<Due> &next)
     const qint64 lead = Clock::CurrentDateTime().msecsTo(next->Begin);
     if (lead <= OpenLeadMs)
         return;
-    FAhead = Ahead{next->Plan, next->Begin};
+    FInView = InView{next->Plan, next->Begin};
     tmrLookAhead.start(int(lead - OpenLeadMs));
 }
 
 void TLookAhead::tmrLookAheadTimer()
 {
-    if (!FAhead)
+    if (!FInView)
         return;
-    if (FAhead->FileOpen) {
+    if (FInView->FileOpen) {
         // Its second went by and the queue did not take it (a holiday or change in the last
         // moment): nothing more may sound.
         Drop();
         return;
     }
     const QDateTime now = Clock::CurrentDateTime();
-    const qint64 lead = now.msecsTo(FAhead->Begin);
+    const qint64 lead = now.msecsTo(FInView->Begin);
     if (lead > OpenLeadMs + 100) {
         // The clock stepped back: the second is further off than it was.
         tmrLookAhead.start(int(lead - OpenLeadMs));
@@ -132,56 +132,56 @@ void TLookAhead::tmrLookAheadTimer()
     // Asked again by the scan's rules, now: a step forward past the second, or a plan no
     // longer due, leaves the bell to the scan as if nothing had been opened.
     const auto again = FirstDue(FLists, now, OpenLeadMs / 1000 + 1);
-    if (lead < 0 || !again || !Same(*again) || !StillPlayable(FAhead->Plan.MusicUrl)) {
+    if (lead < 0 || !again || !Same(*again) || !StillPlayable(FInView->Plan.MusicUrl)) {
         Drop();
         return;
     }
-    FAhead->FileOpen = true;
-    FAhead->SoundsAtMs = Clock::Instance().SteadyMs() + lead;
+    FInView->FileOpen = true;
+    FInView->SoundsAtMs = Clock::Instance().SteadyMs() + lead;
     mp.Close();
-    mp.SetFileName(FAhead->Plan.MusicUrl);
+    mp.SetFileName(FInView->Plan.MusicUrl);
     mp.Open();
     // Opening may fail at once (OpenFailed lets the plan go).
-    if (FAhead)
+    if (FInView)
         mp.PlayAfter(lead);
-    if (FAhead)
+    if (FInView)
         tmrLookAhead.start(int(lead + 1500));
 }
 
 bool TLookAhead::HandOver(const PlanFields &head)
 {
-    if (!FAhead || !FAhead->FileOpen || !mp.HasFile() || !OnTime())
+    if (!FInView || !FInView->FileOpen || !mp.HasFile() || !OnTime())
         return false;
-    const PlanFields &plan = FAhead->Plan;
+    const PlanFields &plan = FInView->Plan;
     if (head.PlanType != plan.PlanType || head.ID != plan.ID || head.MusicUrl != plan.MusicUrl
         || head.BeginTime != plan.BeginTime)
         return false;
-    FAhead.reset();
+    FInView.reset();
     tmrLookAhead.stop();
     return true;
 }
 
 void TLookAhead::Drop()
 {
-    if (!FAhead)
+    if (!FInView)
         return;
-    const Ahead ahead = *FAhead;
-    FAhead.reset();
+    const InView held = *FInView;
+    FInView.reset();
     tmrLookAhead.stop();
-    if (!ahead.FileOpen)
+    if (!held.FileOpen)
         return;
     mp.Close();
     // Let go at or after its moment, the file has sounded, however briefly: whatever sounds
     // gets its run-log row. The plan itself keeps its status: it may still be due later.
-    if (Clock::Instance().SteadyMs() >= ahead.SoundsAtMs) {
+    if (Clock::Instance().SteadyMs() >= held.SoundsAtMs) {
         emit Report(tr("“%1”已在 %2 响起，但已不再播放（节假日、计划更改或队列另有项目），已停止")
-                        .arg(ahead.Plan.PlanName, ahead.Begin.toString(PlanText::TimeFormat)));
-        FEndLog.Write(ahead.Plan, PlanStatus::PlayFailed, false);
+                        .arg(held.Plan.PlanName, held.Begin.toString(PlanText::TimeFormat)));
+        FEndLog.Write(held.Plan, PlanStatus::PlayFailed, false);
     }
 }
 
 void TLookAhead::OpenFailed()
 {
-    FAhead.reset();
+    FInView.reset();
     tmrLookAhead.stop();
 }

@@ -56,7 +56,7 @@ public:
     // The plan in view; nullopt when none.
     std::optional<PlanFields> Plan() const;
     // Its file is open and timed on the queue player.
-    bool FileOpen() const { return FAhead && FAhead->FileOpen; }
+    bool FileOpen() const { return FInView && FInView->FileOpen; }
 
     // The queue head's item starts: true when the open file is that item's, on time; the
     // player then owns it. False leaves the look-ahead as it is.
@@ -70,7 +70,7 @@ signals:
     void Report(const QString &message);
 
 private:
-    struct Ahead
+    struct InView
     {
         PlanFields Plan;
         QDateTime Begin;
@@ -85,5 +85,5 @@ private:
     TMediaPlayer &mp;
     TItemEndLog &FEndLog;
     std::function<bool()> FPlayerFree;
-    std::optional<Ahead> FAhead;
+    std::optional<InView> FInView;
 };

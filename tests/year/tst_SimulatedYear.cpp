@@ -27,7 +27,6 @@
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
-#include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
 
@@ -163,15 +162,6 @@ bool RuleSaysPlays(const SimPlan &p, const QDate &d, bool holiday)
 {
     return p.Enabled && OnItsDay(p, d) && !HeldBack(p, d, holiday);
 }
-
-class FixedVolume final : public TSoundVolume
-{
-public:
-    bool Available() override { return true; }
-    QString Reason() const override { return {}; }
-    quint32 GetVolume() override { return 0xFFFFFFFFu; }
-    bool SetVolume(quint32) override { return true; }
-};
 
 // The plans and holidays of the year, made from one seed.
 struct YearPlan
@@ -404,8 +394,7 @@ private:
     TMainLists FLists;
     FakeMediaPlayer FMp;
     FakeMediaPlayer FPreview;
-    FixedVolume FVolume;
-    TPlayer FPlayer{FLists, FMp, FPreview, FVolume};
+    TPlayer FPlayer{FLists, FMp, FPreview};
     TDuePlanScan FScan{FLists};
 
     YearPlan FYear;
