@@ -52,8 +52,8 @@ void TfrmMain::CreatePlayer()
     tmrVolumeRetry->setInterval(10000);
     connect(tmrVolumeRetry, &QTimer::timeout, this, &TfrmMain::ShowVolume);
     ShowVolume();
-    connect(trckbrLeft, &QSlider::valueChanged, Volume, &TVolumeControl::trckbrLeftChange);
-    connect(trckbrRight, &QSlider::valueChanged, Volume, &TVolumeControl::trckbrRightChange);
+    connect(trckbrLeft, &QSlider::valueChanged, Volume, &TVolumeControl::SetLeft);
+    connect(trckbrRight, &QSlider::valueChanged, Volume, &TVolumeControl::SetRight);
 
     Shutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
     ShowPlayerState();

@@ -15,12 +15,12 @@ TVolumeControl::TrackBars TVolumeControl::ReadVolume()
     return TrackBars{int((value >> 8) & 0xFF), int((value >> 24) & 0xFF)};
 }
 
-void TVolumeControl::trckbrLeftChange(int position)
+void TVolumeControl::SetLeft(int position)
 {
     SetChannel(position, 0, 0xFFFF0000u);
 }
 
-void TVolumeControl::trckbrRightChange(int position)
+void TVolumeControl::SetRight(int position)
 {
     SetChannel(position, 16, 0x0000FFFFu);
 }

@@ -21,8 +21,9 @@ public:
     };
     // Where the bars stand now; both 0 when the volume cannot be read.
     TrackBars ReadVolume();
-    void trckbrLeftChange(int position);
-    void trckbrRightChange(int position);
+    // A bar moved by the operator: that channel only.
+    void SetLeft(int position);
+    void SetRight(int position);
     // As ReadVolume last found it: false when the volume cannot be set, and why.
     bool Available() const { return FAvailable; }
     QString UnavailableReason() const { return FReason; }

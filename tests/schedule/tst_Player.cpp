@@ -735,11 +735,11 @@ void tst_Player::trackBarsChangeOneChannel()
 {
     Fixture f;
     f.volume.Value = 0xFFFF1234u;
-    f.bars.trckbrLeftChange(128);
+    f.bars.SetLeft(128);
     QCOMPARE(f.volume.Value, 0xFFFF8000u);
-    f.bars.trckbrRightChange(255);
+    f.bars.SetRight(255);
     QCOMPARE(f.volume.Value, 0xFF008000u);
-    f.bars.trckbrRightChange(0);
+    f.bars.SetRight(0);
     QCOMPARE(f.volume.Value, 0x00008000u);
 }
 
@@ -752,7 +752,7 @@ void tst_Player::volumeUnavailable()
     QCOMPARE(bars.Right, 0);
     QVERIFY(!f.bars.Available());
     QCOMPARE(f.bars.UnavailableReason(), QStringLiteral("没有声音服务"));
-    f.bars.trckbrLeftChange(100);
+    f.bars.SetLeft(100);
     QVERIFY(f.volume.Writes.isEmpty());
 }
 
