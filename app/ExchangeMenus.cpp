@@ -65,11 +65,10 @@ void AddExchangeCommands(const TMainMenus &menus, TMainLists &lists, TfrmSetting
 
     TMainLists *all = &lists;
     setting.RestoreBlocker = [all]() -> QString {
-        const TVirtualTreeAdapter &queue = all->vstPlaying;
-        if (queue.GetRowCount() > 0
-            && queue.GetCell(PlanCol::Status, 0) == PlanStatusText(PlanStatus::Playing))
+        const std::optional<PlanFields> head = all->Queue.Head();
+        if (head && head->Status == PlanStatusText(PlanStatus::Playing))
             return QStringLiteral("计划“%1”正在播放，请先用“停止所选计划”结束它，再恢复数据库。")
-                .arg(queue.GetCell(PlanCol::PlanName, 0));
+                .arg(head->PlanName);
         // Writes kept for the current plan.dll go into it before it is replaced: the restored
         // file is another database, and they would never be written.
         if (const DbResult kept = TWriteJournal::Instance().WriteAllNow(); !kept)

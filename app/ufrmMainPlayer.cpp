@@ -1,4 +1,5 @@
 #include "app/ufrmMain.h"
+#include "platform/VolumeControl.h"
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
 
@@ -32,15 +33,17 @@ void TfrmMain::BindScheduler()
                               {menus.WeekMenu.mniTest, &Lists.vstWeek},
                               {menus.MonthMenu.mniTest, &Lists.vstMonth}})
         connect(item, &QAction::triggered, Player, [this, list] { Player->TestListen(*list); });
-    connect(ui.trckbrLeft, &QSlider::valueChanged, Player, &TPlayer::trckbrLeftChange);
-    connect(ui.trckbrRight, &QSlider::valueChanged, Player, &TPlayer::trckbrRightChange);
+    TVolumeControl *volume = &Scheduler->Volume();
+    connect(ui.trckbrLeft, &QSlider::valueChanged, volume, &TVolumeControl::SetLeft);
+    connect(ui.trckbrRight, &QSlider::valueChanged, volume, &TVolumeControl::SetRight);
     ShowPlayerState();
 }
 
 void TfrmMain::ShowVolume(int left, int right)
 {
     // The bars start where the sound card stands; moving them by code writes nothing.
-    const bool available = Player->VolumeAvailable();
+    const TVolumeControl &volume = Scheduler->Volume();
+    const bool available = volume.Available();
     {
         const QSignalBlocker blockLeft(ui.trckbrLeft), blockRight(ui.trckbrRight);
         ui.trckbrLeft->setValue(left);
@@ -49,19 +52,20 @@ void TfrmMain::ShowVolume(int left, int right)
     ui.trckbrLeft->setEnabled(available);
     ui.trckbrRight->setEnabled(available);
     ui.trckbrLeft->setToolTip(available ? QStringLiteral("调整左声道")
-                                        : Player->VolumeUnavailableReason());
+                                        : volume.UnavailableReason());
     ui.trckbrRight->setToolTip(available ? QStringLiteral("调整右声道")
-                                         : Player->VolumeUnavailableReason());
+                                         : volume.UnavailableReason());
 }
 
 void TfrmMain::ShowPlayerState()
 {
-    ui.lblRemainingPlan->setText(Player->lblRemainingPlan());
-    ui.lblAllTime->setText(Player->lblAllTime());
-    ui.lblRemainingTime->setText(Player->lblRemainingTime());
-    ui.btnPlay->setEnabled(Player->btnPlayEnabled());
-    ui.btnPause->setEnabled(Player->btnPauseEnabled());
-    ui.btnStop->setEnabled(Player->btnStopEnabled());
+    const TPlayerDisplay &display = Player->Display();
+    ui.lblRemainingPlan->setText(display.RemainingPlan);
+    ui.lblAllTime->setText(display.AllTime);
+    ui.lblRemainingTime->setText(display.RemainingTime);
+    ui.btnPlay->setEnabled(display.PlayEnabled);
+    ui.btnPause->setEnabled(display.PauseEnabled);
+    ui.btnStop->setEnabled(display.StopEnabled);
     // ■, ❚❚ and ▶ show in the tray's tooltip at once, not at the next clock tick.
     if (trayIcon)
         trayIcon->setToolTip(TrayToolTip());

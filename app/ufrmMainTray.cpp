@@ -29,16 +29,12 @@ QString TfrmMain::TrayToolTip() const
     QString tip = windowTitle() + u'\n' + ui.lblNextPlan->text();
     if (ui.lblClockNote && !ui.lblClockNote->text().isEmpty())
         tip += u'\n' + ui.lblClockNote->text();
-    const QString playing = PlanStatusText(PlanStatus::Playing);
-    for (int i = 0, n = Lists.vstPlaying.GetRowCount(); i < n; ++i) {
-        if (Lists.vstPlaying.GetCell(PlanCol::Status, i) == playing) {
-            // The row stays "正在播放" after ■ (▶ starts it again); the tip says what is heard.
-            const QString line = Player->QueuePaused()     ? tr("已暂停：%1")
-                                 : Player->QueueSounding() ? tr("正在播放：%1")
-                                                           : tr("已停止：%1");
-            tip += u'\n' + line.arg(Lists.vstPlaying.GetCell(PlanCol::PlanName, i));
-            break;
-        }
+    if (const std::optional<PlanFields> playing = Lists.Queue.FirstPlaying()) {
+        // The row stays "正在播放" after ■ (▶ starts it again); the tip says what is heard.
+        const QString line = Player->QueuePaused()     ? tr("已暂停：%1")
+                             : Player->QueueSounding() ? tr("正在播放：%1")
+                                                       : tr("已停止：%1");
+        tip += u'\n' + line.arg(playing->PlanName);
     }
     return tip;
 }

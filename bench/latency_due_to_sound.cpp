@@ -132,7 +132,7 @@ Result Measure(bool aligned, const QString &music, int runs)
         timeout.start(10000);
         loop.exec();
         timeout.stop();
-        player.StopPlayback();
+        player.btnStopClick();
         lists.vstPlaying.Clear();
     }
     return result;

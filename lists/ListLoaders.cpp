@@ -7,6 +7,7 @@
 #include "grid/TVirtualTreeAdapter.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
+#include "schedule/PlayQueue.h"
 
 #include <QStringList>
 #include <QVarLengthArray>
@@ -133,10 +134,11 @@ QueueLoadResult settleLeftQueued(TVirtualTreeAdapter &adapter)
     TWriteJournal &journal = TWriteJournal::Instance();
     const QDateTime now = Clock::CurrentDateTime();
 
+    TPlayQueue queue(adapter);
     QueueLoadResult result;
     QList<int> gone;
-    for (int row = 0; row < adapter.GetRowCount(); ++row) {
-        const PlanFields plan = ReadPlanRow(adapter, row);
+    for (int row = 0; row < queue.Count(); ++row) {
+        const PlanFields plan = queue.At(row).value_or(PlanFields{});
         // Settled already, its write kept for later: once only (applyPendingStatuses).
         const QString pending = journal.PendingStatus(plan.ID);
         if (!pending.isNull() && pending != waiting && pending != playing)
@@ -144,7 +146,7 @@ QueueLoadResult settleLeftQueued(TVirtualTreeAdapter &adapter)
         const QDate day = DueRules::ReadDate(plan.PlayDate);
         const QTime begin = DueRules::ReadBeginTime(plan.BeginTime);
         if (DueRules::MayStillStart(day, begin, now)) {
-            adapter.SetCell(PlanCol::Status, row, waiting);
+            queue.SetStatus(row, PlanStatus::Waiting);
             continue;
         }
         if (day.isValid() && begin.isValid() && QDateTime(day, begin) > now) {

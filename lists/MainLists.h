@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "schedule/PlayQueue.h"
 
 #include <QDate>
 #include <QHash>
@@ -26,6 +27,8 @@ public:
     TVirtualTreeAdapter vstMonth{true};
     TVirtualTreeAdapter vstHoliday{true};
     TVirtualTreeAdapter vstPlaying{true};
+    // The play queue over vstPlaying: the only reader of its cells.
+    TPlayQueue Queue{vstPlaying};
     TVirtualTreeAdapter vstLog{true};
 
     // Bumped whenever the holiday list changes in any way (loaded, edited, deleted, imported,

@@ -7,6 +7,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
+#include "schedule/PlayQueue.h"
 
 #include <QElapsedTimer>
 #include <QTime>
@@ -177,7 +178,7 @@ void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
     std::stable_sort(due.begin(), due.end(), [](const PlanFields &a, const PlanFields &b) {
         return a.BeginTime < b.BeginTime;
     });
-    const quint64 enqueuedBefore = FEnqueued;
+    bool queued = false;
     QList<PlanFields> once;
     for (const PlanFields &plan : due) {
         // A pass run while the daily step yielded may have queued it already.
@@ -186,7 +187,7 @@ void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
         // Remembered also when the queue holds it already: if that item ends within this
         // second, the next pass must not queue it again.
         RememberQueued(plan, w.Today);
-        EnqueuePlan(plan);
+        queued = FLists.Queue.Enqueue(plan) || queued;
         if (plan.PlanType == kOnce)
             once << plan;
     }
@@ -195,7 +196,7 @@ void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
     for (const PlanFields &plan : once)
         TWriteJournal::Instance().AddStatus(plan.ID, kWaiting);
     MarkOnceWaiting(once);
-    if (FEnqueued != enqueuedBefore)
+    if (queued)
         emit PlansQueued();
     if (once.isEmpty())
         return;
@@ -294,27 +295,6 @@ bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
         return false;
     }
     return !AlreadyQueuedToday(ReadPlanRow(row), w);
-}
-
-bool TDuePlanScan::EnqueuePlan(const PlanFields &plan)
-{
-    TVirtualTreeAdapter &queue = FLists.vstPlaying;
-    // Duplicates by kind and ID: two plans of one kind may share a name.
-    for (int i = 0, n = queue.GetRowCount(); i < n; ++i) {
-        const TGridData *row = queue.GetRow(i);
-        if (row && row->Cells[PlanCol::PlanType] == plan.PlanType
-            && row->Cells[PlanCol::ID] == plan.ID)
-            return false;
-    }
-    queue.BeginUpdate();
-    queue.AddRows(1);
-    const int last = queue.GetRowCount() - 1;
-    queue.SetCell(PlanCol::No, last, QString::number(last + 1));
-    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
-        queue.SetCell(c, last, c == PlanCol::Status ? kWaiting : plan.Cell(c));
-    queue.EndUpdate();
-    ++FEnqueued;
-    return true;
 }
 
 bool TDuePlanScan::AlreadyQueuedToday(const PlanFields &plan, const Window &w) const

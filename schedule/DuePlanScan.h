@@ -17,7 +17,7 @@ class TMainLists;
 class TVirtualTreeAdapter;
 struct TGridData;
 
-// Decides which plans fall due and appends them to the play queue (vstPlaying).
+// Decides which plans fall due and appends them to the play queue (TPlayQueue).
 // The window calls tmrCheckPlanTimer about three times a second; everything else works on the
 // lists and the injected clock, so a test can run any second of any day.
 //
@@ -63,10 +63,6 @@ public:
     void CheckWeeklyPlans();
     void CheckMonthlyPlans();
 
-    // Appends the plan to the queue as "等待播放" unless a row of its kind and ID is queued.
-    // Returns true when a row was added.
-    bool EnqueuePlan(const PlanFields &plan);
-
 signals:
     // Something the operator should know but need not confirm (status bar).
     void Report(const QString &message);
@@ -110,5 +106,4 @@ private:
     // for a while: the clock may step back into them.
     QHash<QDate, QSet<QString>> FQueued;
     QSet<QString> FReported; // bad dates already reported
-    quint64 FEnqueued = 0;   // rows ever added to the queue
 };

@@ -6,10 +6,11 @@
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
+#include "platform/VolumeControl.h"
 #include "schedule/DuePlanScan.h"
+#include "schedule/LookAhead.h"
 #include "schedule/MissedBellWatch.h"
 #include "schedule/NextPlan.h"
-#include "schedule/PlanLookAhead.h"
 #include "schedule/Player.h"
 #include "settings/IniHelper.h"
 #include "settings/SettingsSchema.h"
@@ -53,8 +54,9 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     FScan->SetYield(FServices.Yield);
     connect(FScan.get(), &TDuePlanScan::Report, this, &TScheduler::Status);
 
-    FPlayer =
-        std::make_unique<TPlayer>(FLists, *FServices.Player, *FServices.Preview, *FServices.Volume);
+    FPlayer = std::make_unique<TPlayer>(FLists, *FServices.Player, *FServices.Preview);
+    FVolume = std::make_unique<TVolumeControl>(*FServices.Volume);
+    connect(FVolume.get(), &TVolumeControl::Report, this, &TScheduler::Status);
     connect(FPlayer.get(), &TPlayer::DisplayChanged, this, &TScheduler::DisplayChanged);
     connect(FPlayer.get(), &TPlayer::Report, this, &TScheduler::Status);
     connect(FPlayer.get(), &TPlayer::LogChanged, this, [this] { emit LogShown(true); });
@@ -219,7 +221,7 @@ void TScheduler::RunScanPass()
             FMissedWatch->PassRan(Clock::CurrentDateTime());
             // The plan due next is opened a few seconds ahead, to sound on its second.
             FPlayer->LookAhead(
-                PlanLookAhead::FirstDue(FLists, Clock::CurrentDateTime(), LookAheadSeconds));
+                TLookAhead::FirstDue(FLists, Clock::CurrentDateTime(), LookAheadSeconds));
         },
         [this](const QString &m) { emit Status(m); });
 }
@@ -232,8 +234,8 @@ void TScheduler::RunQueueCheck()
 
 void TScheduler::RetryVolume()
 {
-    const TPlayer::TrackBars bars = FPlayer->ReadVolume();
-    if (FPlayer->VolumeAvailable())
+    const TVolumeControl::TrackBars bars = FVolume->ReadVolume();
+    if (FVolume->Available())
         tmrVolumeRetry->stop();
     else if (!tmrVolumeRetry->isActive())
         tmrVolumeRetry->start();

@@ -23,6 +23,7 @@ class TShutdownScheduler;
 class TSleepInhibitor;
 class TSleepWatcher;
 class TSoundVolume;
+class TVolumeControl;
 class TVirtualTreeAdapter;
 
 // What the scheduler works through. The players and the volume are required; the rest may be
@@ -99,6 +100,7 @@ public:
 
     TDuePlanScan &Scan() { return *FScan; }
     TPlayer &Player() { return *FPlayer; }
+    TVolumeControl &Volume() { return *FVolume; }
     TNextPlan &NextPlan() { return *FNextPlan; }
     TMissedBellWatch &MissedWatch() { return *FMissedWatch; }
     TShutdownScheduler *Shutdown() { return FShutdown.get(); }
@@ -114,7 +116,7 @@ signals:
     void Notify(const QString &text);
     // Whether the clock follows network time (empty: nothing to say).
     void ClockNote(const QString &text);
-    // The volume was read (track bar positions 0..255); Player().VolumeAvailable() says whether
+    // The volume was read (track bar positions 0..255); Volume().Available() says whether
     // it can be set.
     void VolumeChanged(int left, int right);
     // All lists loaded (at start-up, after a retry or a restore): the next plan may differ.
@@ -143,6 +145,7 @@ private:
 
     std::unique_ptr<TDuePlanScan> FScan;
     std::unique_ptr<TPlayer> FPlayer;
+    std::unique_ptr<TVolumeControl> FVolume;
     std::unique_ptr<TNextPlan> FNextPlan;
     std::unique_ptr<TMissedBellWatch> FMissedWatch;
     std::unique_ptr<TShutdownScheduler> FShutdown;

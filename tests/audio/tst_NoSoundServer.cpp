@@ -1,12 +1,10 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
-#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
 #include "platform/GstMediaPlayer.h"
-#include "platform/SoundVolume.h"
 #include "schedule/Player.h"
 
 #include <QDir>
@@ -94,8 +92,7 @@ void tst_NoSoundServer::onceOnlyItemEndsAsPlayFailed()
     TMainLists lists;
     lists.SetupColumns();
     TGstMediaPlayer mp, preview;
-    FakeSoundVolume volume{false};
-    TPlayer player{lists, mp, preview, volume};
+    TPlayer player{lists, mp, preview};
     QSignalSpy reports(&player, &TPlayer::Report);
 
     TVirtualTreeAdapter &q = lists.vstPlaying;
@@ -119,7 +116,7 @@ void tst_NoSoundServer::onceOnlyItemEndsAsPlayFailed()
     QCOMPARE(reports.count(), 1);
     QCOMPARE(reports.at(0).at(0).toString(),
              MediaFailureText(TMediaFailure::NoAudioOutput, FMusic));
-    QCOMPARE(player.lblRemainingTime(), QStringLiteral("00:00:00"));
+    QCOMPARE(player.Display().RemainingTime, QStringLiteral("00:00:00"));
 
     player.tmrCheckPlayingTimer();
     QTRY_COMPARE_WITH_TIMEOUT(log().size(), 2, 5000);

@@ -118,7 +118,7 @@ void tst_PulseSoundVolume::readsBackWhatWasSet()
              qint64(TPulseSoundVolume::ToPulse(right)));
 }
 
-// What trckbrLeftChange does: read, keep the high half, put the track bar's 128 x 256 low.
+// What TVolumeControl::SetLeft does: read, keep the high half, put the track bar's 128 x 256 low.
 void tst_PulseSoundVolume::leftTrackBarLeavesRightAlone()
 {
     if (!FServer)

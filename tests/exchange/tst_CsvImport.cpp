@@ -60,7 +60,7 @@ QByteArray exported(PlanKind kind)
 {
     TVirtualTreeAdapter list(true);
     TMainLists::SetupPlanColumns(list);
-    LoadPlanList(list, PlanKindText(kind));
+    Required(LoadPlanList(list, PlanKindText(kind)));
     return CsvExport::ListCsv(list);
 }
 

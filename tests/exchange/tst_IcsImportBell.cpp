@@ -1,7 +1,6 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
-#include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "exchange/ExchangeCommands.h"
@@ -9,7 +8,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DuePlanScan.h"
-#include "schedule/PlanLookAhead.h"
+#include "schedule/LookAhead.h"
 #include "schedule/Player.h"
 
 #include <QDir>
@@ -100,9 +99,8 @@ void tst_IcsImportBell::bellSoundsOnItsSecondDuringAHeavyImport()
     Required(LoadHolidayList(lists.vstHoliday));
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
-    FakeSoundVolume volume;
     TDuePlanScan scan(lists);
-    TPlayer player(lists, mp, preview, volume);
+    TPlayer player(lists, mp, preview);
     QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player, &TPlayer::tmrCheckPlayingTimer);
     TIcsImportCommand import(lists.vstHoliday);
     QSignalSpy finished(&import, &TIcsImportCommand::Finished);
@@ -134,7 +132,7 @@ void tst_IcsImportBell::bellSoundsOnItsSecondDuringAHeavyImport()
     QObject::connect(&pass, &QTimer::timeout, &scan, [&] {
         pass.start(scan.MsUntilNextPass());
         scan.tmrCheckPlanTimer();
-        player.LookAhead(PlanLookAhead::FirstDue(lists, Clock::CurrentDateTime(), 3));
+        player.LookAhead(TLookAhead::FirstDue(lists, Clock::CurrentDateTime(), 3));
     });
     QTimer queueCheck;
     queueCheck.setTimerType(Qt::PreciseTimer);

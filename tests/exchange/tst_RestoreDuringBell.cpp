@@ -4,7 +4,6 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "audio/SoundServer.h"
 #include "common/FakeDialogs.h"
-#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
 #include "exchange/DatabaseBackup.h"
@@ -73,9 +72,8 @@ void tst_RestoreDuringBell::bellDueDuringRestoreSoundsOnItsSecond()
     TMainLists lists;
     lists.SetupColumns();
     TGstMediaPlayer mp, preview;
-    FakeSoundVolume volume{false};
     TDuePlanScan scan{lists};
-    TPlayer player{lists, mp, preview, volume};
+    TPlayer player{lists, mp, preview};
     QTimer tmrCheckPlan, tmrCheckPlaying;
     tmrCheckPlan.setTimerType(Qt::PreciseTimer);
     tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
@@ -133,7 +131,7 @@ void tst_RestoreDuringBell::bellDueDuringRestoreSoundsOnItsSecond()
     // Its row is in the database in use when it ended: the old one (now plan.dll.bak) or the
     // restored one, once.
     QCOMPARE(logRows(db.DbPath(), name) + logRows(DatabaseBackup::BakPath(db.DbPath()), name), 1);
-    player.StopPlayback();
+    player.btnStopClick();
 }
 
 QTEST_GUILESS_MAIN(tst_RestoreDuringBell)

@@ -2,7 +2,7 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "common/ListsOnDatabase.h"
 #include "schedule/DuePlanScan.h"
-#include "schedule/PlanLookAhead.h"
+#include "schedule/LookAhead.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,14 +332,14 @@ void tst_DuePlanScan::enqueueRecognisesDuplicatesByKindAndId()
     plan.PlanType = kDaily;
     plan.PlanName = QStringLiteral("铃");
     plan.BeginTime = QStringLiteral("08:00:00");
-    QVERIFY(f.scan.EnqueuePlan(plan));
-    QVERIFY(!f.scan.EnqueuePlan(plan));
+    QVERIFY(f.lists.Queue.Enqueue(plan));
+    QVERIFY(!f.lists.Queue.Enqueue(plan));
     PlanFields sameNameOtherId = plan;
     sameNameOtherId.ID = QStringLiteral("8");
-    QVERIFY(f.scan.EnqueuePlan(sameNameOtherId));
+    QVERIFY(f.lists.Queue.Enqueue(sameNameOtherId));
     PlanFields sameIdOtherKind = plan;
     sameIdOtherKind.PlanType = kWeekly;
-    QVERIFY(f.scan.EnqueuePlan(sameIdOtherKind));
+    QVERIFY(f.lists.Queue.Enqueue(sameIdOtherKind));
 
     QCOMPARE(f.Queued(PlanCol::No), (QStringList{"1", "2", "3"}));
     QCOMPARE(f.Queued(PlanCol::Status), (QStringList{kWaiting, kWaiting, kWaiting}));
@@ -439,7 +439,7 @@ void tst_DuePlanScan::holidayTodayIsWorkedOutOncePerDayAndChange()
     const TMainLists::HolidayAnswer &memo = f.lists.HolidayMemo();
     for (int i = 0; i < 12; ++i) {
         f.PassAt(At(QStringLiteral("2015-03-18 08:00:00.017")).addMSecs(i * 333));
-        PlanLookAhead::FirstDue(f.lists, Clock::CurrentDateTime(), 3);
+        TLookAhead::FirstDue(f.lists, Clock::CurrentDateTime(), 3);
     }
     QCOMPARE(memo.Walks, 1);
     QVERIFY(f.Queued().isEmpty());
@@ -464,7 +464,7 @@ void tst_DuePlanScan::holidayTodayIsWorkedOutOncePerDayAndChange()
         due = due.addDays(1);
     }
     f.PassAt(due);
-    PlanLookAhead::FirstDue(f.lists, Clock::CurrentDateTime(), 3);
+    TLookAhead::FirstDue(f.lists, Clock::CurrentDateTime(), 3);
     f.PassAt(due.addMSecs(333));
     QCOMPARE(f.Queued(), queued ? QStringList{QStringLiteral("铃")} : QStringList());
     QCOMPARE(memo.Walks, walks);

@@ -8,6 +8,7 @@
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/SoundVolume.h"
+#include "platform/VolumeControl.h"
 #include "schedule/Player.h"
 
 #include <QDir>
@@ -48,7 +49,8 @@ struct Fixture
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
     FakeVolume volume;
-    TPlayer player{lists, mp, preview, volume};
+    TVolumeControl bars{volume};
+    TPlayer player{lists, mp, preview};
 
     Fixture() { lists.SetupColumns(); }
 
@@ -99,16 +101,16 @@ struct Fixture
     }
     QString Labels() const
     {
-        return QStringList{player.lblRemainingPlan(), player.lblAllTime(),
-                           player.lblRemainingTime()}
+        return QStringList{player.Display().RemainingPlan, player.Display().AllTime,
+                           player.Display().RemainingTime}
             .join(QLatin1Char(' '));
     }
     QString Buttons() const
     {
         return QString::fromLatin1("%1%2%3")
-            .arg(player.btnPlayEnabled() ? 'P' : '-')
-            .arg(player.btnPauseEnabled() ? 'Z' : '-')
-            .arg(player.btnStopEnabled() ? 'S' : '-');
+            .arg(player.Display().PlayEnabled ? 'P' : '-')
+            .arg(player.Display().PauseEnabled ? 'Z' : '-')
+            .arg(player.Display().StopEnabled ? 'S' : '-');
     }
 };
 
@@ -171,9 +173,9 @@ void tst_Player::headPlaysCountsDownAndEnds()
     QCOMPARE(f.mp.CountOf(QStringLiteral("Open")), 1);
 
     f.Tick();
-    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:03:34"));
+    QCOMPARE(f.player.Display().RemainingTime, QStringLiteral("00:03:34"));
     f.Tick(214);
-    QCOMPARE(f.player.lblRemainingTime(), kZero);
+    QCOMPARE(f.player.Display().RemainingTime, kZero);
     QVERIFY(f.Log().isEmpty());
     f.Tick();
     QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 第一")});
@@ -188,7 +190,7 @@ void tst_Player::headPlaysCountsDownAndEnds()
 
     f.Check(); // the next waiting row starts
     QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
-    QCOMPARE(f.player.lblRemainingPlan(), QStringLiteral("09:30:00"));
+    QCOMPARE(f.player.Display().RemainingPlan, QStringLiteral("09:30:00"));
     QVERIFY(f.mp.Calls.contains(QStringLiteral("SetFileName:") + f.Music("two.mp3")));
 }
 
@@ -201,7 +203,7 @@ void tst_Player::endTimeCutsTheMusic()
     f.Check();
     f.Tick(299); // 08:04:59.250
     QVERIFY(f.Log().isEmpty());
-    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:05:01"));
+    QCOMPARE(f.player.Display().RemainingTime, QStringLiteral("00:05:01"));
     f.Tick(); // 08:05:00.250
     QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 课间")});
     QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
@@ -214,7 +216,7 @@ void tst_Player::pauseHoldsTheCountdownAcrossTheEndTime()
     f.Queue(kDaily, QStringLiteral("午休"), QStringLiteral("08:02:30"));
     f.Check();
     f.Tick(60);
-    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:02:00"));
+    QCOMPARE(f.player.Display().RemainingTime, QStringLiteral("00:02:00"));
 
     f.player.btnPauseClick();
     QCOMPARE(f.Buttons(), QStringLiteral("P--"));
@@ -228,7 +230,7 @@ void tst_Player::pauseHoldsTheCountdownAcrossTheEndTime()
     QCOMPARE(f.mp.Mode(), TMediaPlayer::mpPlaying);
     QCOMPARE(f.mp.CountOf(QStringLiteral("Open")), 1); // resumed, not opened again
     f.Tick(); // 08:02:01: the countdown goes on from where it stood
-    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:01:59"));
+    QCOMPARE(f.player.Display().RemainingTime, QStringLiteral("00:01:59"));
 
     f.player.btnPauseClick();
     f.clock.AdvanceSeconds(60); // now past 08:02:30
@@ -266,9 +268,9 @@ void tst_Player::musicOfADayAndMoreCountsDown()
     f.mp.SetNextLength(qint64(25) * 3600 * 1000 + 500);
     f.Queue(kDaily, QStringLiteral("长"), QStringLiteral("23:59:59"));
     f.Check();
-    QCOMPARE(f.player.lblAllTime(), QStringLiteral("25:00:00"));
+    QCOMPARE(f.player.Display().AllTime, QStringLiteral("25:00:00"));
     f.Tick();
-    QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("24:59:59"));
+    QCOMPARE(f.player.Display().RemainingTime, QStringLiteral("24:59:59"));
     QCOMPARE(f.player.RemainingMs(), qint64(25) * 3600 * 1000 - 500);
     QVERIFY(f.dialogs.Errors.isEmpty());
 }
@@ -412,7 +414,6 @@ void tst_Player::stopThenPlayRestartsTheHead()
     QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
     QVERIFY(f.Log().isEmpty());
 
-    f.player.CurrentRow.MusicUrl = f.Music("other.mp3"); // stale: Play reads the head again
     f.player.btnPlayClick();
     QCOMPARE(f.mp.Calls.last(), QStringLiteral("Play"));
     QCOMPARE(f.mp.Calls.at(f.mp.Calls.size() - 3), QStringLiteral("SetFileName:") + f.Music());
@@ -724,21 +725,21 @@ void tst_Player::readVolume()
     QFETCH(int, right);
     Fixture f;
     f.volume.Value = value;
-    const TPlayer::TrackBars bars = f.player.ReadVolume();
+    const TVolumeControl::TrackBars bars = f.bars.ReadVolume();
     QCOMPARE(bars.Left, left);
     QCOMPARE(bars.Right, right);
-    QVERIFY(f.player.VolumeAvailable());
+    QVERIFY(f.bars.Available());
 }
 
 void tst_Player::trackBarsChangeOneChannel()
 {
     Fixture f;
     f.volume.Value = 0xFFFF1234u;
-    f.player.trckbrLeftChange(128);
+    f.bars.SetLeft(128);
     QCOMPARE(f.volume.Value, 0xFFFF8000u);
-    f.player.trckbrRightChange(255);
+    f.bars.SetRight(255);
     QCOMPARE(f.volume.Value, 0xFF008000u);
-    f.player.trckbrRightChange(0);
+    f.bars.SetRight(0);
     QCOMPARE(f.volume.Value, 0x00008000u);
 }
 
@@ -746,12 +747,12 @@ void tst_Player::volumeUnavailable()
 {
     Fixture f;
     f.volume.Up = false;
-    const TPlayer::TrackBars bars = f.player.ReadVolume();
+    const TVolumeControl::TrackBars bars = f.bars.ReadVolume();
     QCOMPARE(bars.Left, 0);
     QCOMPARE(bars.Right, 0);
-    QVERIFY(!f.player.VolumeAvailable());
-    QCOMPARE(f.player.VolumeUnavailableReason(), QStringLiteral("没有声音服务"));
-    f.player.trckbrLeftChange(100);
+    QVERIFY(!f.bars.Available());
+    QCOMPARE(f.bars.UnavailableReason(), QStringLiteral("没有声音服务"));
+    f.bars.SetLeft(100);
     QVERIFY(f.volume.Writes.isEmpty());
 }
 

@@ -2,13 +2,11 @@
 #include "audio/SoundServer.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
-#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
 #include "platform/GstMediaPlayer.h"
-#include "platform/SoundVolume.h"
 #include "schedule/Player.h"
 
 #include <QDir>
@@ -38,8 +36,7 @@ private:
         TMainLists lists;
         TGstMediaPlayer mp;
         TGstMediaPlayer preview;
-        FakeSoundVolume volume{false};
-        TPlayer player{lists, mp, preview, volume};
+        TPlayer player{lists, mp, preview};
 
         Fixture() { lists.SetupColumns(); }
         void Queue(const QString &name, const QString &music)
@@ -80,19 +77,19 @@ void tst_PlayerSound::wholeItemPlaysAndIsLogged()
     f.Queue(QStringLiteral("铃"), music);
 
     f.player.tmrCheckPlayingTimer();
-    QCOMPARE(f.player.lblRemainingPlan(), QStringLiteral("08:05:00"));
-    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:02"), 10000);
+    QCOMPARE(f.player.Display().RemainingPlan, QStringLiteral("08:05:00"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.Display().AllTime, QStringLiteral("00:00:02"), 10000);
     // A length told only once the sound ran counts down what is left, not the whole again.
     if (header)
-        QCOMPARE(f.player.lblRemainingTime(), QStringLiteral("00:00:02"));
+        QCOMPARE(f.player.Display().RemainingTime, QStringLiteral("00:00:02"));
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 10000);
-    QVERIFY(f.player.btnPauseEnabled() && f.player.btnStopEnabled());
+    QVERIFY(f.player.Display().PauseEnabled && f.player.Display().StopEnabled);
 
-    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblRemainingTime(), QStringLiteral("00:00:01"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.Display().RemainingTime, QStringLiteral("00:00:01"), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(f.Log(), QStringList{QStringLiteral("成功完成 铃")}, 10000);
     QCOMPARE(logChanged.count(), 1);
     QCOMPARE(f.lists.vstPlaying.GetRowCount(), 0);
-    QCOMPARE(f.player.lblAllTime(), QStringLiteral("00:00:00"));
+    QCOMPARE(f.player.Display().AllTime, QStringLiteral("00:00:00"));
     QVERIFY(!f.mp.HasFile());
     QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
 }
@@ -122,7 +119,7 @@ void tst_PlayerSound::unplayableFileEndsAtOnceAndTheNextStarts()
     QCOMPARE(reports.count(), 1);
     f.player.tmrCheckPlayingTimer();
     QCOMPARE(f.lists.vstPlaying.GetCell(PlanCol::Status, 0), kPlaying);
-    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:01"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.Display().AllTime, QStringLiteral("00:00:01"), 10000);
 }
 
 // The header says 30 s, the audio lasts 2 s: the item ends when the sound does, so the queue
@@ -139,7 +136,7 @@ void tst_PlayerSound::musicShorterThanItsHeaderEndsWithTheMusic()
     f.Queue(QStringLiteral("下一个"), next);
 
     f.player.tmrCheckPlayingTimer();
-    QTRY_COMPARE_WITH_TIMEOUT(f.player.lblAllTime(), QStringLiteral("00:00:30"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.player.Display().AllTime, QStringLiteral("00:00:30"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(f.Log(), QStringList{QStringLiteral("成功完成 短")}, 8000);
     f.player.tmrCheckPlayingTimer();
     QCOMPARE(f.lists.vstPlaying.GetCell(PlanCol::PlanName, 0), QStringLiteral("下一个"));

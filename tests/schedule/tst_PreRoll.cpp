@@ -8,7 +8,7 @@
 #include "lists/MainLists.h"
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
-#include "schedule/PlanLookAhead.h"
+#include "schedule/LookAhead.h"
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
 
@@ -112,20 +112,20 @@ void tst_PreRoll::firstDueFollowsTheScansRules()
                  QStringLiteral("07:59:58"), QStringLiteral("08:01:00"));
     f.Reload();
     const QDateTime now(kDay, QTime(7, 59, 57, 400));
-    auto due = PlanLookAhead::FirstDue(f.lists, now, TScheduler::LookAheadSeconds);
+    auto due = TLookAhead::FirstDue(f.lists, now, TScheduler::LookAheadSeconds);
     QVERIFY(due);
     QCOMPARE(due->Plan.PlanName, QStringLiteral("一次"));
     QCOMPARE(due->Begin, QDateTime(kDay, QTime(7, 59, 59)));
-    QVERIFY(!PlanLookAhead::FirstDue(f.lists, now, 1));
+    QVERIFY(!TLookAhead::FirstDue(f.lists, now, 1));
 
     f.db.AddHoliday(QStringLiteral("假"), kEnabled, QStringLiteral("2015-03-18"),
                     QStringLiteral("2015-03-18"));
     f.db.Exec(QStringLiteral("delete from tb_Plan where PlanType = '%1'").arg(kOnce));
     f.Reload();
-    QVERIFY(!PlanLookAhead::FirstDue(f.lists, now, TScheduler::LookAheadSeconds));
+    QVERIFY(!TLookAhead::FirstDue(f.lists, now, TScheduler::LookAheadSeconds));
     // Nothing past midnight: tomorrow has its own rules.
-    QVERIFY(!PlanLookAhead::FirstDue(f.lists, QDateTime(kDay, QTime(23, 59, 59)),
-                                     TScheduler::LookAheadSeconds));
+    QVERIFY(!TLookAhead::FirstDue(f.lists, QDateTime(kDay, QTime(23, 59, 59)),
+                                  TScheduler::LookAheadSeconds));
 }
 
 void tst_PreRoll::preRolledBell_data()
@@ -209,22 +209,22 @@ void tst_PreRoll::preRolledBell()
     f.Reload();
 
     f.Pass();
-    QVERIFY(f.player.PreRolled());
+    QVERIFY(f.player.LookAheadState().Plan());
     {
-        QCOMPARE(f.player.PreRolled()->PlanName, QStringLiteral("铃"));
+        QCOMPARE(f.player.LookAheadState().Plan()->PlanName, QStringLiteral("铃"));
         // In view only: nothing opened yet, nothing visible, no queue row, no countdown.
         QCOMPARE(f.Opens(), 0);
         QVERIFY(!f.mp.CountOf(QStringLiteral("Play")));
         QCOMPARE(f.Queue(), QStringList());
-        QCOMPARE(f.player.lblAllTime(), QStringLiteral("00:00:00"));
+        QCOMPARE(f.player.Display().AllTime, QStringLiteral("00:00:00"));
     }
 
     // A tenth of a second at a time up to the bell, as the timers would run; the arming timer
     // is fired by hand when its time has come.
     const QDateTime bell(kDay, QTime(8, 0, 0));
     const auto fireArmTimer = [&] {
-        f.player.tmrPreRollTimer();
-        if (!f.player.PreRollArmed())
+        f.player.LookAheadState().tmrLookAheadTimer();
+        if (!f.player.LookAheadState().FileOpen())
             return;
         // Armed to sound exactly on the bell's second, never before.
         const QString call = f.mp.Calls.filter(QStringLiteral("PlayAfter:")).last();
@@ -233,14 +233,15 @@ void tst_PreRoll::preRolledBell()
     const auto runTo = [&](const QTime &until) {
         while (f.clock.Now().time() < until) {
             f.clock.AdvanceMs(100);
-            if (f.player.tmrPreRoll.isActive() && !f.player.PreRollArmed()
-                && f.clock.Now().msecsTo(bell) <= TPlayer::ArmLeadMs)
+            if (f.player.LookAheadState().tmrLookAhead.isActive()
+                && !f.player.LookAheadState().FileOpen()
+                && f.clock.Now().msecsTo(bell) <= TLookAhead::OpenLeadMs)
                 fireArmTimer();
             f.Pass();
             // Before its second the player holds nothing but an armed pre-roll (told to play
             // only on its clock), so a dropped one never sounds.
             if (f.clock.Now() < bell && f.Queue().isEmpty()) {
-                QCOMPARE(f.mp.HasFile(), f.player.PreRollArmed());
+                QCOMPARE(f.mp.HasFile(), f.player.LookAheadState().FileOpen());
                 QCOMPARE(f.mp.CountOf(QStringLiteral("Play")),
                          f.mp.Calls.filter(QStringLiteral("PlayAfter:")).size());
                 // A bell that will not be queued holds nothing when its second comes.
@@ -251,14 +252,14 @@ void tst_PreRoll::preRolledBell()
         }
     };
     // Still only in view, shortly before its file would be opened.
-    const QTime inView = bell.addMSecs(-TPlayer::ArmLeadMs - 200).time();
+    const QTime inView = bell.addMSecs(-TLookAhead::OpenLeadMs - 200).time();
     if (when == QLatin1String("armed")) {
-        runTo(bell.addMSecs(-TPlayer::ArmLeadMs / 2).time());
-        QVERIFY(f.player.PreRollArmed());
+        runTo(bell.addMSecs(-TLookAhead::OpenLeadMs / 2).time());
+        QVERIFY(f.player.LookAheadState().FileOpen());
     }
     if (when == QLatin1String("late")) {
         runTo(bell.addMSecs(-100).time());
-        QVERIFY(f.player.PreRollArmed());
+        QVERIFY(f.player.LookAheadState().FileOpen());
     }
     QSignalSpy reports(&f.player, &TPlayer::Report);
 
@@ -281,13 +282,13 @@ void tst_PreRoll::preRolledBell()
             f.clock.Step(-10000);
             // The arming timer fires where the old second would have been: the bell waits.
             fireArmTimer();
-            QVERIFY(!f.player.PreRollArmed());
-            QVERIFY(f.player.tmrPreRoll.isActive());
+            QVERIFY(!f.player.LookAheadState().FileOpen());
+            QVERIFY(f.player.LookAheadState().tmrLookAhead.isActive());
         } else {
             f.clock.Step(-10000);
             // The file timed for the old second is let go before it sounds.
             f.Pass();
-            QVERIFY(!f.player.PreRollArmed());
+            QVERIFY(!f.player.LookAheadState().FileOpen());
             QVERIFY(!f.mp.HasFile());
         }
         QCOMPARE(f.Armed(), when == QLatin1String("armed"));
@@ -310,14 +311,14 @@ void tst_PreRoll::preRolledBell()
         // Another item starts (queued by hand, as a late catch-up would) and holds the queue.
         if (when == QLatin1String("view"))
             runTo(inView);
-        QVERIFY(f.player.PreRolled());
+        QVERIFY(f.player.LookAheadState().Plan());
         int other = -1;
         for (int i = 0; i < f.lists.vstDay.GetRowCount(); ++i)
             if (f.lists.vstDay.GetCell(PlanCol::PlanName, i) == QStringLiteral("别的"))
                 other = i;
-        QVERIFY(f.scan.EnqueuePlan(ReadPlanRow(f.lists.vstDay, other)));
+        QVERIFY(f.lists.Queue.Enqueue(ReadPlanRow(f.lists.vstDay, other)));
         f.scheduler.RunQueueCheck();
-        QVERIFY(!f.player.PreRolled());
+        QVERIFY(!f.player.LookAheadState().Plan());
         QCOMPARE(f.Queue(), QStringList{kPlaying + QStringLiteral(" 别的")});
     }
     runTo(QTime(8, 0, 0, 100));
@@ -327,7 +328,7 @@ void tst_PreRoll::preRolledBell()
     // A file started on the clock is taken over, not opened again.
     QCOMPARE(f.Opens(), opens);
     if (what.isEmpty() || what == QLatin1String("back"))
-        QCOMPARE(f.player.lblAllTime(), QStringLiteral("00:00:02"));
+        QCOMPARE(f.player.Display().AllTime, QStringLiteral("00:00:02"));
 
     // The item ends as it always did.
     for (int i = 0; i < 8; ++i) {

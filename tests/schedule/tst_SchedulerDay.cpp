@@ -8,6 +8,7 @@
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
+#include "schedule/LookAhead.h"
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
 
@@ -142,13 +143,14 @@ void tst_SchedulerDay::playsTheMorning()
         std::stable_sort(events.begin(), events.end());
         for (const auto &[ms, what] : events) {
             clock.Set(second.addMSecs(ms));
-            // The pre-roll's own timer, when its moment has come.
-            if (const auto ahead = player.PreRolled();
-                ahead && player.tmrPreRoll.isActive() && !player.PreRollArmed()) {
+            // The look-ahead's own timer, when its moment has come.
+            TLookAhead &look = player.LookAheadState();
+            if (const auto ahead = look.Plan();
+                ahead && look.tmrLookAhead.isActive() && !look.FileOpen()) {
                 const QDateTime begin(kDay, QTime::fromString(ahead->BeginTime, u"HH:mm:ss"));
-                if (clock.Now().msecsTo(begin) <= TPlayer::ArmLeadMs) {
-                    player.tmrPreRollTimer();
-                    armed += player.PreRollArmed();
+                if (clock.Now().msecsTo(begin) <= TLookAhead::OpenLeadMs) {
+                    look.tmrLookAheadTimer();
+                    armed += look.FileOpen();
                 }
             }
             if (what == 0)

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class TSoundVolume;
+
+// The window's two volume track bars over the sound card's volume (TSoundVolume). A bar's
+// 0..255 stands for the high byte of its channel; moving one leaves the other channel alone.
+class TVolumeControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TVolumeControl(TSoundVolume &volume, QObject *parent = nullptr);
+
+    struct TrackBars
+    {
+        int Left = 0;
+        int Right = 0;
+    };
+    // Where the bars stand now; both 0 when the volume cannot be read.
+    TrackBars ReadVolume();
+    // A bar moved by the operator: that channel only.
+    void SetLeft(int position);
+    void SetRight(int position);
+    // As ReadVolume last found it: false when the volume cannot be set, and why.
+    bool Available() const { return FAvailable; }
+    QString UnavailableReason() const { return FReason; }
+
+signals:
+    // A volume that could not be set (status bar).
+    void Report(const QString &message);
+
+private:
+    // Puts the bar's position into the channel the mask leaves open.
+    void SetChannel(int position, int shift, quint32 keep);
+
+    TSoundVolume &FVolume;
+    bool FAvailable = false;
+    QString FReason;
+};

@@ -1,0 +1,187 @@
+#include "schedule/LookAhead.h"
+
+#include "GHelper/HandlerEdge.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
+#include "platform/Clock.h"
+#include "platform/MediaPlayer.h"
+#include "schedule/DueRules.h"
+#include "schedule/ItemEndLog.h"
+#include "schedule/Track.h"
+
+std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, const QDateTime &now,
+                                                    int seconds)
+{
+    const QDate day = now.date();
+    const QTime t = now.time();
+    const QTime second(t.hour(), t.minute(), t.second());
+    QStringList window;
+    for (int s = 1; s <= seconds; ++s) {
+        const QDateTime at(day, second.addSecs(s));
+        if (at.time() < second) // past midnight: another day's rules
+            break;
+        window << DueRules::SecondText(at.time());
+    }
+    if (window.isEmpty())
+        return std::nullopt;
+
+    const bool holiday = DueRules::IsHoliday(lists, day);
+    int best = int(window.size());
+    const TVirtualTreeAdapter *bestList = nullptr;
+    int bestRow = -1;
+    for (const auto &[kind, list] : DueRules::PlanLists(lists)) {
+        for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
+            const TGridData *row = list->GetRow(i);
+            if (!row)
+                continue;
+            const int at = int(window.indexOf(DueRules::BeginKey(row->Cells[PlanCol::BeginTime])));
+            // Only an earlier second wins: within one second the step order stands.
+            if (at < 0 || at >= best)
+                continue;
+            if (DueRules::PlaysOn(kind, *row, day, holiday) != DueRules::Verdict::Plays)
+                continue;
+            best = at;
+            bestList = list;
+            bestRow = i;
+        }
+    }
+    if (!bestList)
+        return std::nullopt;
+    return Due{ReadPlanRow(*bestList, bestRow), QDateTime(day, second.addSecs(best + 1))};
+}
+
+TLookAhead::TLookAhead(TMainLists &lists, TMediaPlayer &queuePlayer, TItemEndLog &endLog,
+                       std::function<bool()> playerFree, QObject *parent)
+    : QObject(parent)
+    , FLists(lists)
+    , mp(queuePlayer)
+    , FEndLog(endLog)
+    , FPlayerFree(std::move(playerFree))
+{
+    tmrLookAhead.setSingleShot(true);
+    tmrLookAhead.setTimerType(Qt::PreciseTimer);
+    connect(&tmrLookAhead, &QTimer::timeout, this, [this] {
+        RunAtHandlerEdge([this] { tmrLookAheadTimer(); },
+                         [this](const QString &m) { emit Report(m); });
+    });
+}
+
+std::optional<PlanFields> TLookAhead::Plan() const
+{
+    return FInView ? std::optional<PlanFields>(FInView->Plan) : std::nullopt;
+}
+
+bool TLookAhead::Same(const Due &due) const
+{
+    return FInView && FInView->Plan == due.Plan && FInView->Begin == due.Begin;
+}
+
+// Nothing else holds the queue player and the file can be opened; a file that cannot is left
+// to its second, where it ends as it always did.
+bool TLookAhead::StillPlayable(const QString &musicUrl) const
+{
+    return FPlayerFree() && TrackFileProblem(musicUrl).isEmpty();
+}
+
+// The open file sounds when the steady clock reaches SoundsAtMs; a wall clock that stepped
+// since then no longer puts that moment on the plan's second.
+bool TLookAhead::OnTime() const
+{
+    const qint64 wallLead = Clock::CurrentDateTime().msecsTo(FInView->Begin);
+    const qint64 steadyLead = FInView->SoundsAtMs - Clock::Instance().SteadyMs();
+    return qAbs(wallLead - steadyLead) <= ClockStepMs;
+}
+
+void TLookAhead::Consider(const std::optional<Due> &next)
+{
+    if (FInView) {
+        // Open and timed, it is kept only while it would still play, and on time, when its
+        // second comes; after that second the scan has had its say.
+        const bool keep =
+            !FInView->FileOpen || (Clock::CurrentDateTime() < FInView->Begin && OnTime());
+        if (keep && next && Same(*next) && StillPlayable(FInView->Plan.MusicUrl))
+            return;
+        Drop();
+    }
+    if (!next || !StillPlayable(next->Plan.MusicUrl))
+        return;
+    const qint64 lead = Clock::CurrentDateTime().msecsTo(next->Begin);
+    if (lead <= OpenLeadMs)
+        return;
+    FInView = InView{next->Plan, next->Begin};
+    tmrLookAhead.start(int(lead - OpenLeadMs));
+}
+
+void TLookAhead::tmrLookAheadTimer()
+{
+    if (!FInView)
+        return;
+    if (FInView->FileOpen) {
+        // Its second went by and the queue did not take it (a holiday or change in the last
+        // moment): nothing more may sound.
+        Drop();
+        return;
+    }
+    const QDateTime now = Clock::CurrentDateTime();
+    const qint64 lead = now.msecsTo(FInView->Begin);
+    if (lead > OpenLeadMs + 100) {
+        // The clock stepped back: the second is further off than it was.
+        tmrLookAhead.start(int(lead - OpenLeadMs));
+        return;
+    }
+    // Asked again by the scan's rules, now: a step forward past the second, or a plan no
+    // longer due, leaves the bell to the scan as if nothing had been opened.
+    const auto again = FirstDue(FLists, now, OpenLeadMs / 1000 + 1);
+    if (lead < 0 || !again || !Same(*again) || !StillPlayable(FInView->Plan.MusicUrl)) {
+        Drop();
+        return;
+    }
+    FInView->FileOpen = true;
+    FInView->SoundsAtMs = Clock::Instance().SteadyMs() + lead;
+    mp.Close();
+    mp.SetFileName(FInView->Plan.MusicUrl);
+    mp.Open();
+    // Opening may fail at once (OpenFailed lets the plan go).
+    if (FInView)
+        mp.PlayAfter(lead);
+    if (FInView)
+        tmrLookAhead.start(int(lead + 1500));
+}
+
+bool TLookAhead::HandOver(const PlanFields &head)
+{
+    if (!FInView || !FInView->FileOpen || !mp.HasFile() || !OnTime())
+        return false;
+    const PlanFields &plan = FInView->Plan;
+    if (head.PlanType != plan.PlanType || head.ID != plan.ID || head.MusicUrl != plan.MusicUrl
+        || head.BeginTime != plan.BeginTime)
+        return false;
+    FInView.reset();
+    tmrLookAhead.stop();
+    return true;
+}
+
+void TLookAhead::Drop()
+{
+    if (!FInView)
+        return;
+    const InView held = *FInView;
+    FInView.reset();
+    tmrLookAhead.stop();
+    if (!held.FileOpen)
+        return;
+    mp.Close();
+    // Let go at or after its moment, the file has sounded, however briefly: whatever sounds
+    // gets its run-log row. The plan itself keeps its status: it may still be due later.
+    if (Clock::Instance().SteadyMs() >= held.SoundsAtMs) {
+        emit Report(tr("“%1”已在 %2 响起，但已不再播放（节假日、计划更改或队列另有项目），已停止")
+                        .arg(held.Plan.PlanName, held.Begin.toString(PlanText::TimeFormat)));
+        FEndLog.Write(held.Plan, PlanStatus::PlayFailed, false);
+    }
+}
+
+void TLookAhead::OpenFailed()
+{
+    FInView.reset();
+    tmrLookAhead.stop();
+}

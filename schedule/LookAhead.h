@@ -1,0 +1,89 @@
+#pragma once
+
+#include "GHelper/Sqlite/PlanRecords.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class TItemEndLog;
+class TMainLists;
+class TMediaPlayer;
+
+// The look-ahead: the plan due next within a few seconds is kept in view after each scan pass,
+// and OpenLeadMs before its begin second it is checked again by the scan's rules and its file
+// is opened on the queue player and timed on the player's clock, so that the first sound comes
+// on that second (a warm file opens in a few hundredths of that, a cold one on a busy PC in a
+// few tenths). Every pass until that second checks it again; the player takes the file over
+// when the scan queues the plan. A plan that turns out not to play (changed or no longer due,
+// the queue busy, the file gone, the clock stepped) is dropped without a trace before it
+// sounds, and the item then plays as it would without the look-ahead. One let go once its
+// moment has come has sounded: it gets a run-log row ("播放失败", the reason in the status
+// bar) and the plan keeps its status.
+class TLookAhead : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Due
+    {
+        PlanFields Plan;
+        QDateTime Begin;
+    };
+    // Which plan the scan will start first a few seconds from now, by the scan's own rules
+    // (DueRules): the earliest begin second after `now` and up to `seconds` later on the same
+    // day, and within that second the first plan in the scan's step order (once-only, daily,
+    // weekly, monthly, each list in its order).
+    static std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int seconds);
+
+    static constexpr int OpenLeadMs = 1500;
+    // How far the wall clock may drift from the steady one before it counts as stepped.
+    static constexpr int ClockStepMs = 100;
+
+    // playerFree: nothing else holds the queue player (no queue item, no preview).
+    TLookAhead(TMainLists &lists, TMediaPlayer &queuePlayer, TItemEndLog &endLog,
+               std::function<bool()> playerFree, QObject *parent = nullptr);
+
+    // After each scan pass: the plan due next, or none.
+    void Consider(const std::optional<Due> &next);
+    // Single shot, precise: opens the plan's file, then lets it go if the queue never took it.
+    void tmrLookAheadTimer();
+    QTimer tmrLookAhead;
+
+    // The plan in view; nullopt when none.
+    std::optional<PlanFields> Plan() const;
+    // Its file is open and timed on the queue player.
+    bool FileOpen() const { return FInView && FInView->FileOpen; }
+
+    // The queue head's item starts: true when the open file is that item's, on time; the
+    // player then owns it. False leaves the look-ahead as it is.
+    bool HandOver(const PlanFields &head);
+    // Lets the plan go; an open file that has already sounded is logged.
+    void Drop();
+    // The queue player failed to open the file early: at its second it is tried again.
+    void OpenFailed();
+
+signals:
+    void Report(const QString &message);
+
+private:
+    struct InView
+    {
+        PlanFields Plan;
+        QDateTime Begin;
+        bool FileOpen = false;
+        qint64 SoundsAtMs = 0; // on the steady clock, once open
+    };
+    bool StillPlayable(const QString &musicUrl) const;
+    bool OnTime() const;
+    bool Same(const Due &due) const;
+
+    TMainLists &FLists;
+    TMediaPlayer &mp;
+    TItemEndLog &FEndLog;
+    std::function<bool()> FPlayerFree;
+    std::optional<InView> FInView;
+};

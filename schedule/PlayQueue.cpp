@@ -1,0 +1,75 @@
+#include "schedule/PlayQueue.h"
+
+#include "grid/TVirtualTreeAdapter.h"
+#include "lists/ListLoaders.h"
+
+TPlayQueue::TPlayQueue(TVirtualTreeAdapter &list)
+    : FList(list)
+{}
+
+int TPlayQueue::Count() const
+{
+    return FList.GetRowCount();
+}
+
+std::optional<PlanFields> TPlayQueue::At(int row) const
+{
+    const TGridData *data = row >= 0 ? FList.GetRow(row) : nullptr;
+    if (!data)
+        return std::nullopt;
+    return ReadPlanRow(*data);
+}
+
+std::optional<PlanFields> TPlayQueue::FirstPlaying() const
+{
+    const QString playing = PlanStatusText(PlanStatus::Playing);
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (const TGridData *row = FList.GetRow(i); row && row->Cells[PlanCol::Status] == playing)
+            return ReadPlanRow(*row);
+    return std::nullopt;
+}
+
+bool TPlayQueue::Contains(const QString &kind, const QString &id) const
+{
+    for (int i = 0, n = Count(); i < n; ++i) {
+        const TGridData *row = FList.GetRow(i);
+        if (row && row->Cells[PlanCol::PlanType] == kind && row->Cells[PlanCol::ID] == id)
+            return true;
+    }
+    return false;
+}
+
+bool TPlayQueue::Enqueue(const PlanFields &plan)
+{
+    if (Contains(plan.PlanType, plan.ID))
+        return false;
+    const QString waiting = PlanStatusText(PlanStatus::Waiting);
+    FList.BeginUpdate();
+    FList.AddRows(1);
+    const int last = FList.GetRowCount() - 1;
+    FList.SetCell(PlanCol::No, last, QString::number(last + 1));
+    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
+        FList.SetCell(c, last, c == PlanCol::Status ? waiting : plan.Cell(c));
+    FList.EndUpdate();
+    return true;
+}
+
+void TPlayQueue::SetStatus(int row, PlanStatus status)
+{
+    if (row >= 0 && row < Count())
+        FList.SetCell(PlanCol::Status, row, PlanStatusText(status));
+}
+
+std::optional<PlanFields> TPlayQueue::Remove(int row)
+{
+    std::optional<PlanFields> item = At(row);
+    if (item)
+        FList.DeleteRow(row);
+    return item;
+}
+
+int TPlayQueue::FocusedRow() const
+{
+    const int row = FList.GetFocusedRow();
+    return row < Count() ? row : -1;
+}

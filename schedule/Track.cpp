@@ -1,0 +1,44 @@
+#include "schedule/Track.h"
+
+#include "GHelper/StoredValues.h"
+#include "platform/MediaPlayer.h"
+
+#include <QFileInfo>
+
+bool TTrack::TakeLength(qint64 lengthMs, qint64 positionMs)
+{
+    if (IsIdle() || Loaded)
+        return false;
+    Loaded = true;
+    LengthMs = qMax<qint64>(0, lengthMs);
+    RemainingMs = qMax<qint64>(0, LengthMs - positionMs);
+    return true;
+}
+
+bool TTrack::PastEndTime(const QTime &now) const
+{
+    const auto end = StoredValues::ParseTime(EndTime);
+    return end && now >= *end;
+}
+
+bool TTrack::CountSecond()
+{
+    if (!Loaded)
+        return true;
+    if (RemainingMs < 1000)
+        return false;
+    RemainingMs -= 1000;
+    return true;
+}
+
+QString TrackFileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return MediaFailureText(TMediaFailure::Missing, path);
+    if (!info.isFile() || !info.isReadable())
+        return MediaFailureText(TMediaFailure::Unreadable, path);
+    if (info.size() == 0)
+        return MediaFailureText(TMediaFailure::Empty, path);
+    return {};
+}
