@@ -7,6 +7,8 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/TextHelpers.h"
+#include "app/DayProfiles.h"
+#include "app/ProfileBar.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
@@ -131,6 +133,7 @@ void TfrmMain::BuildLayout()
     layout->addWidget(BuildRight());
     setCentralWidget(central);
     statusBar()->setSizeGripEnabled(false);
+    statusBar()->addPermanentWidget(Profiles->TodayLabel());
     lblNextPlan = new QLabel(this);
     lblNextPlan->setObjectName(QStringLiteral("lblNextPlan"));
     statusBar()->addPermanentWidget(lblNextPlan);
@@ -165,9 +168,11 @@ QWidget *TfrmMain::BuildLeft()
     lblPlanTip = named(
         tipLabel(QStringLiteral("↓ 播放计划 (编辑: 请在列表框中点击鼠标右键或双击)"), pnlPlan),
         "lblPlanTip");
+    Profiles = new TDayProfiles(Lists, this);
+    planLayout->addWidget(lblPlanTip);
+    planLayout->addWidget(Profiles->CreateBar(pnlPlan));
     pgcPlan = new QTabWidget(pnlPlan);
     pgcPlan->setObjectName(QStringLiteral("pgcPlan"));
-    planLayout->addWidget(lblPlanTip);
     planLayout->addWidget(pgcPlan);
 
     auto addTab = [&](QWidget *&sheet, TVirtualTreeView *&view, TVirtualTreeAdapter &adapter,
@@ -189,6 +194,7 @@ QWidget *TfrmMain::BuildLeft()
            "vstMonth");
     addTab(tbshtHoliday, vstHoliday, Lists.vstHoliday, QStringLiteral("☆排除节假日"),
            "tbshtHoliday", "vstHoliday");
+    Profiles->AddCalendarTab(pgcPlan);
 
     // The play queue.
     pnlPlay = named(new QWidget(spltr), "pnlPlay");
@@ -418,7 +424,7 @@ void TfrmMain::TabHeadingMenu(const QContextMenuEvent *event)
     QTabBar *bar = pgcPlan->tabBar();
     const bool mouse = event->reason() == QContextMenuEvent::Mouse;
     const int tab = mouse ? bar->tabAt(event->pos()) : bar->currentIndex();
-    const QList<QMenu *> menus{pmOnce, pmDay, pmWeek, pmMonth, pmHoliday};
+    const QList<QMenu *> menus{pmOnce, pmDay, pmWeek, pmMonth, pmHoliday, Profiles->CalendarMenu()};
     if (tab < 0 || tab >= menus.size())
         return;
     pgcPlan->setCurrentIndex(tab);
@@ -503,6 +509,12 @@ void TfrmMain::CreateOtherWindows()
     ConnectPlanCommands(MonthMenu, vstMonth, Lists.vstMonth, frmEditMonth,
                         PlanKindText(PlanKind::Monthly));
     ConnectHolidayCommands();
+    for (auto [view, editor] : {std::pair<TVirtualTreeView *, TfrmEditMaster *>{vstDay, frmEditDay},
+                                {vstWeek, frmEditWeek},
+                                {vstMonth, frmEditMonth}})
+        Profiles->Narrow(view, editor);
+    Profiles->CreateEditor();
+    connect(Profiles, &TDayProfiles::Status, this, &TfrmMain::ShowStatus);
     ConnectExchangeCommands();
     connect(btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);
     CreateTrayIcon();
@@ -558,6 +570,7 @@ bool TfrmMain::LoadPendingLists()
     // shutdown times unloaded. What failed is tried again in the background until it loads:
     // a backup tool or viewer holding plan.dll at logon must not cost a day of bells.
     const QList<std::pair<int, std::function<void()>>> steps = {
+        {ProfileLoad, [&] { Profiles->Load(); }},
         {OnceLoad, [&] { LoadPlanList(Lists.vstOnce, PlanKindText(PlanKind::Once)); }},
         {DayLoad, [&] { LoadPlanList(Lists.vstDay, PlanKindText(PlanKind::Daily)); }},
         {WeekLoad, [&] { LoadPlanList(Lists.vstWeek, PlanKindText(PlanKind::Weekly)); }},

@@ -20,6 +20,7 @@ class QTimer;
 class QToolButton;
 class QPushButton;
 class TVirtualTreeView;
+class TDayProfiles;
 class TDuePlanScan;
 class TMissedBellWatch;
 class TNextPlan;
@@ -193,6 +194,8 @@ private:
     TfrmEditMonth *frmEditMonth = nullptr;
     TfrmEditHoliday *frmEditHoliday = nullptr;
     TfrmSetting *frmSetting = nullptr;
+    // Day profiles: the chooser, the calendar's tab and today's profile (DayProfiles.cpp).
+    TDayProfiles *Profiles = nullptr;
 
     void FormCreate();
     void FormShow();
@@ -239,7 +242,8 @@ private:
         HolidayLoad = 16,
         QueueLoad = 32,
         LogLoad = 64,
-        AllLoads = 127
+        ProfileLoad = 128,
+        AllLoads = 255
     };
     int FPendingLoads = 0;
 

@@ -1,0 +1,250 @@
+#include "app/DayProfiles.h"
+
+#include "GHelper/Dialogs.h"
+#include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/ProfileStore.h"
+#include "app/ProfileBar.h"
+#include "editors/ufrmEditMaster.h"
+#include "editors/ufrmEditProfileDay.h"
+#include "grid/TVirtualTreeView.h"
+#include "lists/ListLoaders.h"
+#include "lists/MainLists.h"
+#include "lists/PlanListCommands.h"
+#include "platform/Clock.h"
+#include "schedule/DueRules.h"
+
+#include <QAbstractItemModel>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TDayProfiles::TDayProfiles(TMainLists &lists, QWidget *window)
+    : QObject(window)
+    , FLists(lists)
+    , FWindow(window)
+{
+    lblTodayProfile = new QLabel(window);
+    lblTodayProfile->setObjectName(QStringLiteral("lblTodayProfile"));
+    lblTodayProfile->setToolTip(QStringLiteral("今天播放该作息方案的每天、每周、每月计划"));
+}
+
+TDayProfiles::~TDayProfiles() = default;
+
+TProfileBar *TDayProfiles::CreateBar(QWidget *parent)
+{
+    FBar = new TProfileBar(parent);
+    FBar->SetPlanDeleter([this](const QString &id) { return DeletePlansOf(id); });
+    connect(FBar, &TProfileBar::ProfileChosen, this, &TDayProfiles::ProfileChosen);
+    connect(FBar, &TProfileBar::ProfilesChanged, this, &TDayProfiles::ProfilesChanged);
+    connect(FBar, &TProfileBar::Status, this, &TDayProfiles::Status);
+    return FBar;
+}
+
+QString TDayProfiles::ChosenId() const
+{
+    return FBar ? FBar->ChosenId() : ProfileStore::RegularId;
+}
+
+void TDayProfiles::AddCalendarTab(QTabWidget *pages)
+{
+    tbshtProfileDay = new QWidget(pages);
+    tbshtProfileDay->setObjectName(QStringLiteral("tbshtProfileDay"));
+    auto *layout = new QVBoxLayout(tbshtProfileDay);
+    layout->setContentsMargins(0, 0, 0, 0);
+    vstProfileDay = new TVirtualTreeView(tbshtProfileDay);
+    vstProfileDay->setObjectName(QStringLiteral("vstProfileDay"));
+    vstProfileDay->Bind(&FLists.vstProfileDay);
+    vstProfileDay->SetFixedFormTexts(TMainLists::ProfileDayFixedTexts());
+    layout->addWidget(vstProfileDay);
+    const QString caption = QStringLiteral("☆作息日历");
+    pages->addTab(tbshtProfileDay, caption);
+    vstProfileDay->setAccessibleName(caption);
+    vstProfileDay->setToolTip(TfrmEditProfileDay::OverlapRuleText());
+    BuildMenu();
+}
+
+void TDayProfiles::BuildMenu()
+{
+    pmProfileDay = new QMenu(FWindow);
+    pmProfileDay->setObjectName(QStringLiteral("pmProfileDay"));
+    QStyle *style = FWindow->style();
+    auto add = [&](const QString &caption, const char *name, QStyle::StandardPixmap icon) {
+        QAction *action = pmProfileDay->addAction(style->standardIcon(icon), caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    mniAdd = add(QStringLiteral("添加"), "mniAddProfileDay", QStyle::SP_FileDialogNewFolder);
+    mniEdit = add(QStringLiteral("修改"), "mniEditProfileDay", QStyle::SP_FileDialogDetailedView);
+    mniDelete = add(QStringLiteral("删除"), "mniDeleteProfileDay", QStyle::SP_TrashIcon);
+    pmProfileDay->addSeparator();
+    mniEnable = add(QStringLiteral("启用"), "mniEnableProfileDay", QStyle::SP_DialogApplyButton);
+    mniDisable = add(QStringLiteral("禁用"), "mniDisableProfileDay", QStyle::SP_DialogCancelButton);
+    pmProfileDay->addSeparator();
+    mniEnableAll =
+        add(QStringLiteral("启用全部"), "mniEnableAllProfileDay", QStyle::SP_DialogYesButton);
+    mniDisableAll =
+        add(QStringLiteral("禁用全部"), "mniDisableAllProfileDay", QStyle::SP_DialogNoButton);
+    mniDeleteAll = add(QStringLiteral("删除全部"), "mniDeleteAllProfileDay", QStyle::SP_TrashIcon);
+    connect(vstProfileDay, &TVirtualTreeView::PopupRequested, pmProfileDay,
+            [this](const QPoint &pos) { pmProfileDay->popup(pos); });
+}
+
+void TDayProfiles::CreateEditor()
+{
+    frmEditProfileDay = new TfrmEditProfileDay(&FLists.vstProfileDay, FWindow);
+    if (FBar)
+        frmEditProfileDay->SetProfiles(FBar->AllProfiles());
+    ConnectCalendarCommands();
+}
+
+void TDayProfiles::Narrow(TVirtualTreeView *view, TfrmEditMaster *editor)
+{
+    FNarrowed.append({view, editor});
+    const QAbstractItemModel *model = view->model();
+    const auto again = [this, view] { FilterView(view); };
+    connect(model, &QAbstractItemModel::modelReset, this, again);
+    connect(model, &QAbstractItemModel::rowsInserted, this, again);
+    connect(model, &QAbstractItemModel::layoutChanged, this, again);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this, view](const QModelIndex &from, const QModelIndex &to) {
+                if (from.column() <= PlanCol::ProfileID && PlanCol::ProfileID <= to.column())
+                    FilterView(view);
+            });
+    if (editor && FBar)
+        editor->SetProfile(FBar->ChosenId(), FBar->ChosenName());
+    FilterView(view);
+}
+
+void TDayProfiles::FilterView(TVirtualTreeView *view)
+{
+    if (FFiltering)
+        return;
+    FFiltering = true;
+    TVirtualTreeAdapter *list = view->Adapter();
+    const QString chosen = ChosenId();
+    const QModelIndex root;
+    for (int row = 0, n = list ? list->GetRowCount() : 0; row < n; ++row) {
+        const TGridData *data = list->GetRow(row);
+        const bool hide = data && DueRules::PlanProfile(*data) != chosen;
+        if (view->isRowHidden(row, root) != hide)
+            view->setRowHidden(row, root, hide);
+    }
+    // No command may act on a row the operator cannot see.
+    if (list && list->GetFocusedRow() >= 0 && view->isRowHidden(list->GetFocusedRow(), root))
+        list->SetFocusedRow(-1);
+    FFiltering = false;
+}
+
+void TDayProfiles::ProfileChosen()
+{
+    for (const Narrowed &n : std::as_const(FNarrowed)) {
+        FilterView(n.View);
+        if (n.Editor)
+            n.Editor->SetProfile(FBar->ChosenId(), FBar->ChosenName());
+    }
+    if (frmEditProfileDay && !frmEditProfileDay->isVisible())
+        frmEditProfileDay->ChooseProfile(FBar->ChosenId());
+}
+
+void TDayProfiles::ProfilesChanged()
+{
+    // Names in the calendar and its editor; rows of a deleted profile are gone with it.
+    if (frmEditProfileDay)
+        frmEditProfileDay->SetProfiles(FBar->AllProfiles());
+    LoadProfileDayList(FLists.vstProfileDay);
+    ProfileChosen();
+    ShowToday();
+}
+
+void TDayProfiles::Load()
+{
+    if (FBar)
+        FBar->Load();
+    LoadProfileDayList(FLists.vstProfileDay);
+    if (frmEditProfileDay && FBar)
+        frmEditProfileDay->SetProfiles(FBar->AllProfiles());
+    ProfileChosen();
+    ShowToday();
+}
+
+void TDayProfiles::ShowToday()
+{
+    const QString id = DueRules::DayProfile(FLists, Clock::Today());
+    QString name = FBar ? FBar->NameOf(id) : QString();
+    if (name.isEmpty())
+        name = id == ProfileStore::RegularId ? ProfileStore::RegularName : id;
+    const QString text = QStringLiteral("今天：") + name;
+    if (lblTodayProfile->text() != text)
+        lblTodayProfile->setText(text);
+}
+
+QStringList TDayProfiles::PlanIdsIn(const TVirtualTreeAdapter &list, const QString &profileId) const
+{
+    QStringList ids;
+    for (int row = 0, n = list.GetRowCount(); row < n; ++row)
+        if (const TGridData *data = list.GetRow(row);
+            data && DueRules::PlanProfile(*data) == profileId)
+            ids << data->Cells[PlanCol::ID];
+    return ids;
+}
+
+bool TDayProfiles::DeletePlansOf(const QString &profileId)
+{
+    bool all = true;
+    for (const Narrowed &n : std::as_const(FNarrowed)) {
+        TVirtualTreeAdapter *list = n.View->Adapter();
+        const QString kind = n.Editor ? n.Editor->Kind() : QString();
+        if (!list || kind.isEmpty())
+            continue;
+        for (const QString &id : PlanIdsIn(*list, profileId))
+            all = ShownIfFailed(PlanStore::DeletePlan(kind, id)) && all;
+        LoadPlanList(*list, kind);
+    }
+    return all;
+}
+
+void TDayProfiles::DeleteAllShown(const QString &kind, TVirtualTreeAdapter &list)
+{
+    if (kind == PlanKindText(PlanKind::Once)) {
+        DeletePlanRows(kind, list, false);
+        return;
+    }
+    const QString profile = FBar ? FBar->ChosenName() : ProfileStore::RegularName;
+    if (!AskYesNo(
+            DeleteAllPlansQuestion(kind + QStringLiteral("（") + profile + QStringLiteral("）"))))
+        return;
+    for (const QString &id : PlanIdsIn(list, ChosenId()))
+        if (!ShownIfFailed(PlanStore::DeletePlan(kind, id)))
+            break;
+    LoadPlanList(list, kind);
+}
+
+void TDayProfiles::SetAllShownStatus(const QString &kind, TVirtualTreeAdapter &list,
+                                     const QString &status)
+{
+    if (kind == PlanKindText(PlanKind::Once)) {
+        SetKindStatus(kind, list, status);
+        return;
+    }
+    // As for the whole kind: only plans listed as enabled or disabled change.
+    const QString enabled = PlanStatusText(PlanStatus::Enabled);
+    const QString disabled = PlanStatusText(PlanStatus::Disabled);
+    const QString chosen = ChosenId();
+    bool changed = false;
+    for (int row = 0, n = list.GetRowCount(); row < n; ++row) {
+        const TGridData *data = list.GetRow(row);
+        if (!data || DueRules::PlanProfile(*data) != chosen)
+            continue;
+        const QString &now = data->Cells[PlanCol::Status];
+        if (now == status || (now != enabled && now != disabled))
+            continue;
+        if (!ShownIfFailed(PlanStore::SetPlanStatus(data->Cells[PlanCol::ID], status)))
+            break;
+        changed = true;
+    }
+    if (changed)
+        LoadPlanList(list, kind);
+}
