@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -22,6 +23,11 @@ const QStringList kPlanFields = {
 const QStringList kHolidayFields = {
     QStringLiteral("ID"),        QStringLiteral("Status"),  QStringLiteral("HolidayName"),
     QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
+};
+const QStringList kProfileDayFields = {
+    QStringLiteral("ID"),          QStringLiteral("Status"),    QStringLiteral("DayName"),
+    QStringLiteral("ProfileName"), QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
+    QStringLiteral("ProfileID"),
 };
 const QStringList kLogFields =
     QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanFields.mid(1);
@@ -189,16 +195,39 @@ void refocus(TVirtualTreeAdapter &adapter, const QString &id)
         }
 }
 
+// Each plan's profile, in cells the list declares no column for.
+void fillProfiles(TVirtualTreeAdapter &adapter, const QHash<QString, ProfileStore::TProfile> &of,
+                  const ProfileStore::TProfile &regular)
+{
+    for (int row = 0, n = adapter.GetRowCount(); row < n; ++row) {
+        const auto it = of.constFind(adapter.GetCell(PlanCol::ID, row));
+        const ProfileStore::TProfile &p = it == of.constEnd() ? regular : *it;
+        adapter.SetCell(PlanCol::ProfileID, row, p.ID);
+        adapter.SetCell(PlanCol::ProfileName, row, p.Name);
+    }
+}
+
 } // namespace
 
 void LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
 {
     ResultTable result = PlanStore::SelectPlansOfKind(kind);
+    const bool once = kind == PlanKindText(PlanKind::Once);
+    QHash<QString, ProfileStore::TProfile> profiles;
+    ProfileStore::TProfile regular{ProfileStore::RegularId, ProfileStore::RegularName};
+    if (!once) {
+        profiles = ProfileStore::SelectPlanProfiles(kind);
+        regular = ProfileStore::SelectProfiles().constFirst();
+    }
     const QString focused = focusedId(adapter);
     // Which database the lists come from: kept writes apply only to their own.
     TWriteJournal::Instance().NoteDatabaseRead();
-    fill(adapter, result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
-    if (kind == PlanKindText(PlanKind::Once))
+    adapter.BeginUpdate();
+    fill(adapter, result, kPlanFields, planForms(once));
+    if (!once)
+        fillProfiles(adapter, profiles, regular);
+    adapter.EndUpdate();
+    if (once)
         applyPendingStatuses(
             adapter, {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
     refocus(adapter, focused);
@@ -210,6 +239,15 @@ void LoadHolidayList(TVirtualTreeAdapter &adapter)
     const QString focused = focusedId(adapter);
     fill(adapter, result, kHolidayFields,
          {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
+    refocus(adapter, focused);
+}
+
+void LoadProfileDayList(TVirtualTreeAdapter &adapter)
+{
+    ResultTable result = ProfileStore::SelectProfileDays();
+    const QString focused = focusedId(adapter);
+    fill(adapter, result, kProfileDayFields,
+         {Form::Text, Form::Text, Form::Text, Form::Text, Form::Date, Form::Date, Form::Text});
     refocus(adapter, focused);
 }
 

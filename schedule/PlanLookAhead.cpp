@@ -22,6 +22,7 @@ std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int s
         return std::nullopt;
 
     const bool holiday = DueRules::IsHoliday(lists, day);
+    const QString profile = DueRules::DayProfile(lists, day);
     const auto steps = DueRules::PlanLists(lists);
     int best = int(window.size());
     const TVirtualTreeAdapter *bestList = nullptr;
@@ -35,7 +36,7 @@ std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int s
             // Only an earlier second wins: within one second the step order stands.
             if (at < 0 || at >= best)
                 continue;
-            if (DueRules::PlaysOn(kind, *row, day, holiday) != DueRules::Verdict::Plays)
+            if (DueRules::PlaysOn(kind, *row, day, holiday, profile) != DueRules::Verdict::Plays)
                 continue;
             best = at;
             bestList = list;
