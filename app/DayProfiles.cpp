@@ -108,11 +108,9 @@ void TDayProfiles::Narrow(TVirtualTreeView *view, TfrmEditMaster *editor)
     connect(model, &QAbstractItemModel::modelReset, this, again);
     connect(model, &QAbstractItemModel::rowsInserted, this, again);
     connect(model, &QAbstractItemModel::layoutChanged, this, again);
-    connect(model, &QAbstractItemModel::dataChanged, this,
-            [this, view](const QModelIndex &from, const QModelIndex &to) {
-                if (from.column() <= PlanCol::ProfileID && PlanCol::ProfileID <= to.column())
-                    FilterView(view);
-            });
+    // A reload fills the profile cells (not declared as columns) within the batch that ends
+    // with one change of the rows' shown cells.
+    connect(model, &QAbstractItemModel::dataChanged, this, again);
     if (editor && FBar)
         editor->SetProfile(FBar->ChosenId(), FBar->ChosenName());
     FilterView(view);

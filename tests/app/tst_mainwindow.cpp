@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -47,8 +48,10 @@ private slots:
         TfrmMain &w = s.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Quelm定时播放音乐软件 V1.2"));
         const QStringList tabs = {QStringLiteral("★一次性定时播放（不排除节假日）"),
-                                  QStringLiteral("★每天定时播放"), QStringLiteral("★每周定时播放"),
-                                  QStringLiteral("★每月定时播放"), QStringLiteral("☆排除节假日"),
+                                  QStringLiteral("★每天定时播放"),
+                                  QStringLiteral("★每周定时播放"),
+                                  QStringLiteral("★每月定时播放"),
+                                  QStringLiteral("☆排除节假日"),
                                   QStringLiteral("☆作息日历")};
         QCOMPARE(Part<QTabWidget>(w, "pgcPlan")->count(), tabs.size());
         for (int i = 0; i < tabs.size(); ++i)
@@ -224,14 +227,18 @@ private slots:
         QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
                                 pos, bar->mapToGlobal(pos));
         QApplication::sendEvent(bar, &event);
-        const QList<QMenu *> menus{Part<QMenu>(w, "pmOnce"), Part<QMenu>(w, "pmDay"),
-                                   Part<QMenu>(w, "pmWeek"), Part<QMenu>(w, "pmMonth"),
+        const QList<QMenu *> menus{Part<QMenu>(w, "pmOnce"),    Part<QMenu>(w, "pmDay"),
+                                   Part<QMenu>(w, "pmWeek"),    Part<QMenu>(w, "pmMonth"),
                                    Part<QMenu>(w, "pmHoliday"), Part<QMenu>(w, "pmProfileDay")};
         QTRY_VERIFY(menus[expected]->isVisible());
         QCOMPARE(pages->currentIndex(), expected);
-        QCOMPARE(menus[expected]->pos(), keyboard
-                                             ? bar->mapToGlobal(bar->tabRect(expected).bottomLeft())
-                                             : bar->mapToGlobal(pos));
+        // At the pointer, unless the screen's edge pushes the menu back to the left.
+        const QPoint at = keyboard ? bar->mapToGlobal(bar->tabRect(expected).bottomLeft())
+                                   : bar->mapToGlobal(pos);
+        if (at.x() + menus[expected]->width() <= w.screen()->geometry().right())
+            QCOMPARE(menus[expected]->pos(), at);
+        else
+            QCOMPARE(menus[expected]->pos().y(), at.y());
         menus[expected]->hide();
         for (QMenu *other : menus)
             QVERIFY(!other->isVisible());
