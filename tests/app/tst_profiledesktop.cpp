@@ -112,8 +112,10 @@ private slots:
         ShownWindow s(false);
         TfrmMain &w = s.w;
         QCursor::setPos(w.screen()->geometry().bottomRight());
-        w.show();
+        // As the program starts: maximized.
+        w.showMaximized();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_VERIFY(w.width() > TfrmMain::DesignSize.width());
         auto *next = Part<QLabel>(w, "lblNextPlan");
         auto *today = Part<QLabel>(w, "lblTodayProfile");
         QCOMPARE(today->text(), u"今天：常规作息"_s);
@@ -141,6 +143,7 @@ private slots:
         auto *pages = Part<QTabWidget>(w, "pgcPlan");
         QTabBar *bar = pages->tabBar();
         const int calendarTab = pages->count() - 1;
+        QVERIFY(bar->rect().contains(bar->tabRect(calendarTab)));
         click(bar, bar->tabRect(calendarTab).center(), Qt::RightButton);
         QMenu *menu = openMenu();
         QCOMPARE(menu, Part<QMenu>(w, "pmProfileDay"));
