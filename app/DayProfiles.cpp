@@ -28,6 +28,8 @@ TDayProfiles::TDayProfiles(TMainLists &lists, QWidget *window)
 {
     lblTodayProfile = new QLabel(window);
     lblTodayProfile->setObjectName(QStringLiteral("lblTodayProfile"));
+    // Apart from the next plan beside it.
+    lblTodayProfile->setContentsMargins(0, 0, 12, 0);
     lblTodayProfile->setToolTip(QStringLiteral("今天播放该作息方案的每天、每周、每月计划"));
 }
 
