@@ -18,7 +18,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TDayProfiles::TDayProfiles(TMainLists &lists, QWidget *window)
@@ -63,6 +65,11 @@ void TDayProfiles::AddCalendarTab(QTabWidget *pages)
     layout->addWidget(vstProfileDay);
     const QString caption = QStringLiteral("☆作息日历");
     pages->addTab(tbshtProfileDay, caption);
+    // At the design size the six headings need the strip's scroll arrows. They are for the
+    // mouse: Tab goes from the headings into the list, and the arrow keys and Ctrl+Tab bring
+    // any heading into view.
+    for (QToolButton *arrow : pages->tabBar()->findChildren<QToolButton *>())
+        arrow->setFocusPolicy(Qt::NoFocus);
     vstProfileDay->setAccessibleName(caption);
     vstProfileDay->setToolTip(TfrmEditProfileDay::OverlapRuleText());
     BuildMenu();
@@ -108,10 +115,9 @@ void TDayProfiles::Narrow(TVirtualTreeView *view, TfrmEditMaster *editor)
     const QAbstractItemModel *model = view->model();
     const auto again = [this, view] { FilterView(view); };
     connect(model, &QAbstractItemModel::modelReset, this, again);
-    connect(model, &QAbstractItemModel::rowsInserted, this, again);
     connect(model, &QAbstractItemModel::layoutChanged, this, again);
-    // A reload fills the profile cells (not declared as columns) within the batch that ends
-    // with one change of the rows' shown cells.
+    // A reload adds its rows empty and fills them, the profile cells too (not declared as
+    // columns), within a batch that ends with one change of the rows' shown cells.
     connect(model, &QAbstractItemModel::dataChanged, this, again);
     if (editor && FBar)
         editor->SetProfile(FBar->ChosenId(), FBar->ChosenName());
@@ -135,6 +141,18 @@ void TDayProfiles::FilterView(TVirtualTreeView *view)
     // No command may act on a row the operator cannot see.
     if (list && list->GetFocusedRow() >= 0 && view->isRowHidden(list->GetFocusedRow(), root))
         list->SetFocusedRow(-1);
+    // 序号 counts the rows shown: 1, 2, 3 ... within the profile, not the whole list's places.
+    if (list) {
+        list->BeginUpdate();
+        for (int row = 0, shown = 0, n = list->GetRowCount(); row < n; ++row) {
+            if (view->isRowHidden(row, root))
+                continue;
+            const QString number = QString::number(++shown);
+            if (list->GetCell(PlanCol::No, row) != number)
+                list->SetCell(PlanCol::No, row, number);
+        }
+        list->EndUpdate();
+    }
     FFiltering = false;
 }
 
@@ -151,19 +169,23 @@ void TDayProfiles::ProfileChosen()
 
 void TDayProfiles::ProfilesChanged()
 {
-    // Names in the calendar and its editor; rows of a deleted profile are gone with it.
+    // Names in the calendar, its editor and the plans' profile cells; rows of a deleted
+    // profile are gone with it.
     if (frmEditProfileDay)
         frmEditProfileDay->SetProfiles(FBar->AllProfiles());
     LoadProfileDayList(FLists.vstProfileDay);
+    for (const Narrowed &n : std::as_const(FNarrowed))
+        if (n.View->Adapter() && n.Editor)
+            LoadPlanList(*n.View->Adapter(), n.Editor->Kind());
     ProfileChosen();
     ShowToday();
 }
 
 void TDayProfiles::Load()
 {
+    // The calendar loads with the lists (it is the scan's too).
     if (FBar)
         FBar->Load();
-    LoadProfileDayList(FLists.vstProfileDay);
     if (frmEditProfileDay && FBar)
         frmEditProfileDay->SetProfiles(FBar->AllProfiles());
     ProfileChosen();
@@ -212,9 +234,11 @@ void TDayProfiles::DeleteAllShown(const QString &kind, TVirtualTreeAdapter &list
         DeletePlanRows(kind, list, false);
         return;
     }
-    const QString profile = FBar ? FBar->ChosenName() : ProfileStore::RegularName;
-    if (!AskYesNo(
-            DeleteAllPlansQuestion(kind + QStringLiteral("（") + profile + QStringLiteral("）"))))
+    // Where there are profiles, the question names the one whose plans go.
+    const bool several = FBar && FBar->AllProfiles().size() > 1;
+    const QString what =
+        several ? kind + QStringLiteral("（") + FBar->ChosenName() + QStringLiteral("）") : kind;
+    if (!AskYesNo(DeleteAllPlansQuestion(what)))
         return;
     for (const QString &id : PlanIdsIn(list, ChosenId()))
         if (!ShownIfFailed(PlanStore::DeletePlan(kind, id)))

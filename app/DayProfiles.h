@@ -42,7 +42,7 @@ public:
     // The calendar's editor, created hidden after the plan editors.
     void CreateEditor();
 
-    // Reads the profiles and the calendar (throws DatabaseError, leaving them as they were).
+    // Reads the profiles (throws DatabaseError, leaving them as they were).
     void Load();
     // Today's profile by the fake or real clock; cheap enough for every tick.
     void ShowToday();

@@ -119,6 +119,13 @@ private slots:
         s.Choose(u"考试作息"_s);
         QVERIFY(Part<QPushButton>(s.w, "btnDeleteProfile")->isEnabled());
         QCOMPARE(s.Shown(), (QStringList{u"考试结束"_s, u"考试预备"_s}));
+        // 序号 counts the rows shown.
+        QStringList numbers;
+        auto *view = Part<TVirtualTreeView>(s.w, "vstDay");
+        for (int row = 0; row < s.w.Lists.vstDay.GetRowCount(); ++row)
+            if (!view->isRowHidden(row, {}))
+                numbers << s.w.Lists.vstDay.GetCell(PlanCol::No, row);
+        QCOMPARE(numbers, (QStringList{u"1"_s, u"2"_s}));
         // The editor names the profile its new plans go into.
         auto *editor = Part<TfrmEditDay>(s.w, "frmEditDay");
         QCOMPARE(editor->gbTime->title(), u"定时信息（作息方案：考试作息）"_s);
