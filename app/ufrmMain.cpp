@@ -576,6 +576,7 @@ bool TfrmMain::LoadPendingLists()
         {WeekLoad, [&] { LoadPlanList(Lists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
         {MonthLoad, [&] { LoadPlanList(Lists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
         {HolidayLoad, [&] { LoadHolidayList(); }},
+        {ProfileDayLoad, [&] { ::LoadProfileDayList(Lists.vstProfileDay); }},
         {QueueLoad, [&] { LoadPlayQueue(); }},
         {LogLoad, [&] { LoadLogList(true); }},
     };

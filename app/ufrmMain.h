@@ -242,8 +242,9 @@ private:
         HolidayLoad = 16,
         QueueLoad = 32,
         LogLoad = 64,
-        ProfileLoad = 128,
-        AllLoads = 255
+        ProfileDayLoad = 128,
+        ProfileLoad = 256,
+        AllLoads = 511
     };
     int FPendingLoads = 0;
 

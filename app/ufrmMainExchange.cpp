@@ -51,8 +51,10 @@ void TfrmMain::ConnectExchangeCommands()
                 QStyle::SP_DialogSaveButton);
         TVirtualTreeAdapter *list = l.List;
         const QString fileName = l.FileName + QStringLiteral(".csv");
-        const CsvExport::Columns columns =
-            l.Menu == pmLog ? CsvExport::Columns::RunLog : CsvExport::Columns::Shown;
+        const CsvExport::Columns columns = l.Menu == pmLog ? CsvExport::Columns::RunLog
+                                           : l.Menu == pmOnce || l.Menu == pmHoliday
+                                               ? CsvExport::Columns::Shown
+                                               : CsvExport::Columns::RepeatingPlans;
         connect(exportCsv, &QAction::triggered, this,
                 [list, fileName, columns] { ExportListCsv(*list, fileName, columns); });
     }
