@@ -114,6 +114,8 @@ private slots:
         QCursor::setPos(w.screen()->geometry().bottomRight());
         // As the program starts: maximized.
         w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_VERIFY(w.width() > TfrmMain::DesignSize.width());
         auto *next = Part<QLabel>(w, "lblNextPlan");
