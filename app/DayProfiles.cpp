@@ -115,7 +115,9 @@ void TDayProfiles::Narrow(TVirtualTreeView *view, TfrmEditMaster *editor)
     const QAbstractItemModel *model = view->model();
     const auto again = [this, view] { FilterView(view); };
     connect(model, &QAbstractItemModel::modelReset, this, again);
-    connect(model, &QAbstractItemModel::layoutChanged, this, again);
+    // A sort keeps the numbers, as in every list: sorted by 序号 they still read backwards.
+    connect(model, &QAbstractItemModel::layoutChanged, this,
+            [this, view] { FilterView(view, false); });
     // A reload adds its rows empty and fills them, the profile cells too (not declared as
     // columns), within a batch that ends with one change of the rows' shown cells.
     connect(model, &QAbstractItemModel::dataChanged, this, again);
@@ -124,7 +126,7 @@ void TDayProfiles::Narrow(TVirtualTreeView *view, TfrmEditMaster *editor)
     FilterView(view);
 }
 
-void TDayProfiles::FilterView(TVirtualTreeView *view)
+void TDayProfiles::FilterView(TVirtualTreeView *view, bool renumber)
 {
     if (FFiltering)
         return;
@@ -142,7 +144,7 @@ void TDayProfiles::FilterView(TVirtualTreeView *view)
     if (list && list->GetFocusedRow() >= 0 && view->isRowHidden(list->GetFocusedRow(), root))
         list->SetFocusedRow(-1);
     // 序号 counts the rows shown: 1, 2, 3 ... within the profile, not the whole list's places.
-    if (list) {
+    if (list && renumber) {
         list->BeginUpdate();
         for (int row = 0, shown = 0, n = list->GetRowCount(); row < n; ++row) {
             if (view->isRowHidden(row, root))

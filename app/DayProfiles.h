@@ -66,7 +66,8 @@ private:
     void ConnectCalendarCommands();
     void EditCalendarRow();
     void AddCalendarRow();
-    void FilterView(TVirtualTreeView *view);
+    // Hides the rows of other profiles; renumber: 序号 counts the rows shown (not after a sort).
+    void FilterView(TVirtualTreeView *view, bool renumber = true);
     void ProfileChosen();
     void ProfilesChanged();
     bool DeletePlansOf(const QString &profileId);

@@ -126,6 +126,13 @@ private slots:
             if (!view->isRowHidden(row, {}))
                 numbers << s.w.Lists.vstDay.GetCell(PlanCol::No, row);
         QCOMPARE(numbers, (QStringList{u"1"_s, u"2"_s}));
+        // A sort by 序号 (the first click sorts descending) keeps the numbers.
+        s.w.Lists.vstDay.HeaderClick(PlanCol::No, Qt::LeftButton);
+        numbers.clear();
+        for (int row = 0; row < s.w.Lists.vstDay.GetRowCount(); ++row)
+            if (!view->isRowHidden(row, {}))
+                numbers << s.w.Lists.vstDay.GetCell(PlanCol::No, row);
+        QCOMPARE(numbers, (QStringList{u"2"_s, u"1"_s}));
         // The editor names the profile its new plans go into.
         auto *editor = Part<TfrmEditDay>(s.w, "frmEditDay");
         QCOMPARE(editor->gbTime->title(), u"定时信息（作息方案：考试作息）"_s);
