@@ -82,9 +82,14 @@ QString enabledText(bool enabled)
     return PlanStatusText(enabled ? PlanStatus::Enabled : PlanStatus::Disabled);
 }
 
-// The existing daily, weekly and monthly plans of a profile.
+// The existing daily, weekly and monthly plans of a profile (the regular one's have no
+// membership row, or one naming it).
 QString plansOf(const QString &profileId)
 {
+    if (profileId == ProfileStore::RegularId)
+        return QStringLiteral("select 1 from tb_Plan p where p.PlanType <> %1 and coalesce((select "
+                              "ProfileID from quelm_PlanProfile m where m.PlanID = p.ID), 1) = 1")
+            .arg(q(kOnce));
     return QStringLiteral("select 1 from quelm_PlanProfile m join tb_Plan p on p.ID = m.PlanID "
                           "where m.ProfileID = %1 and p.PlanType <> %2")
         .arg(id(profileId), q(kOnce));
@@ -177,8 +182,15 @@ DbResult RenameProfile(const QString &profileId, const QString &name)
 TProfileUse ProfileUse(const QString &profileId)
 {
     TProfileUse use;
-    if (!tableExists("quelm_PlanProfile") || !tableExists("quelm_ProfileDay"))
+    if (!tableExists("quelm_PlanProfile") || !tableExists("quelm_ProfileDay")) {
+        if (profileId == RegularId)
+            use.Plans = SqliteHelper::QueryTable(
+                            QStringLiteral("select count(*) from tb_Plan where PlanType <> %1")
+                                .arg(q(kOnce)))
+                            .FieldAt(0)
+                            .toInt();
         return use;
+    }
     ResultTable counts = SqliteHelper::QueryTable(
         QStringLiteral("select (select count(*) from (%1)) as Plans, (select count(*) from "
                        "quelm_ProfileDay where ProfileID = %2) as Days")
@@ -302,6 +314,35 @@ bool PlanNameExistsInProfile(const QString &kind, const QString &name, const QSt
                        "p.ID), 1) = ")
             + profile,
     }));
+}
+
+namespace {
+// The plans of the kind in the profile, as a condition on tb_Plan's rows.
+QString inProfile(const QString &kind, const QString &profileId)
+{
+    const QString profile = profileId.isEmpty() ? ProfileStore::RegularId : id(profileId);
+    return QStringLiteral(" PlanType = %1 and coalesce((select ProfileID from quelm_PlanProfile m "
+                          "where m.PlanID = tb_Plan.ID), 1) = %2")
+        .arg(q(kind), profile);
+}
+} // namespace
+
+DbResult DeleteAllPlansOfKindInProfile(const QString &kind, const QString &profileId)
+{
+    const DbResult r =
+        change({QStringLiteral("delete from tb_Plan where") + inProfile(kind, profileId)});
+    if (r)
+        ForgetDeletedPlans();
+    return r;
+}
+
+DbResult SetAllPlansStatusOfKindInProfile(const QString &kind, const QString &profileId,
+                                          const QString &status)
+{
+    return change({QStringLiteral("update tb_Plan set Status = %1 where Status in "
+                                  "('已禁用','已启用') and")
+                       .arg(q(status))
+                   + inProfile(kind, profileId)});
 }
 
 DbResult ForgetDeletedPlans()

@@ -19,6 +19,10 @@
 // be renamed). A plan with no membership row is in it. Once-only plans belong to no profile:
 // they play on their date whatever its profile, and SetPlanProfile refuses them.
 //
+// The plan lists (TMainLists) always hold the plans of every profile, each with its profile in
+// the cells PlanCol::ProfileID and PlanCol::ProfileName (LoadPlanList): the scan needs them all.
+// A window that shows one profile's plans hides the other rows (DueRules::PlanProfile(row)).
+//
 // IDs go in and out as text, as the grids hold them. Queries throw DatabaseError; changes
 // return their result and show nothing, like PlanStore. A change that finds no row to change
 // (the row was deleted meanwhile) fails with a message that says so, as does a refused one.
@@ -52,8 +56,8 @@ bool ProfileNameExists(const QString &name, const QString &exceptId = {});
 DbResult InsertProfile(const QString &name);
 DbResult RenameProfile(const QString &id, const QString &name);
 
-// What still refers to a profile: its plans (existing daily, weekly and monthly plans) and its
-// calendar rows.
+// What still refers to a profile: its plans (existing daily, weekly and monthly plans; for the
+// regular profile those of no other) and its calendar rows.
 struct TProfileUse
 {
     int Plans = 0;
@@ -87,6 +91,12 @@ DbResult InsertPlanInProfile(const QString &kind, const QString &name, const QSt
 // per profile: two profiles may each have a "第一节"). Same statuses as
 // PlanStore::PlanNameExists.
 bool PlanNameExistsInProfile(const QString &kind, const QString &name, const QString &profileId);
+// "删除全部" / "启用全部" / "禁用全部" of a plan list that shows one profile: the plans of the
+// kind in that profile only (PlanStore's kind-wide ones take every profile's). The statuses as
+// PlanStore::SetAllPlansStatusOfKind: only enabled and disabled plans change.
+DbResult DeleteAllPlansOfKindInProfile(const QString &kind, const QString &profileId);
+DbResult SetAllPlansStatusOfKindInProfile(const QString &kind, const QString &profileId,
+                                          const QString &status);
 // Removes membership rows of plans that no longer exist (deleted here or by another program).
 // PlanStore's deletions call it; harmless without the tables.
 DbResult ForgetDeletedPlans();

@@ -75,6 +75,7 @@ private slots:
     void profileWithPlansIsNotDeleted();
     void membershipFollowsPlansAndRefusesWhatCannotBelong();
     void newPlanGoesIntoItsProfileOrNotAtAll();
+    void kindWideCommandsOfOneProfile();
     void planNamesArePerProfile();
     void calendarChangesTouchOneRowAndSayWhenNone();
     void valuesAndIdsCannotChangeAStatement();
@@ -214,6 +215,42 @@ void tst_ProfileStore::newPlanGoesIntoItsProfileOrNotAtAll()
                                               u"09:01:00"_s, u"/a.mp3"_s, u"不限制"_s, u"不限制"_s,
                                               exam));
     QCOMPARE(db.Column(u"select count(*) from quelm_PlanProfile"_s), QStringList{u"1"_s});
+}
+
+// "删除全部" and "启用全部"/"禁用全部" of a list showing one profile leave the others' plans.
+void tst_ProfileStore::kindWideCommandsOfOneProfile()
+{
+    TestDatabase db;
+    const auto add = [&](const QString &kind, const QString &name) {
+        return QString::number(
+            db.AddPlan(kind, kEnabled, name, u"每天"_s, u"08:00:00"_s, u"08:01:00"_s));
+    };
+    const QString regular = add(kDaily, u"常规"_s);
+    QCOMPARE(ProfileStore::ProfileUse(ProfileStore::RegularId).Plans, 1);
+    // Without the tables a profile other than the regular one has no plans.
+    QVERIFY(ProfileStore::SetAllPlansStatusOfKindInProfile(kDaily, u"2"_s, kDisabled));
+    QCOMPARE(db.Column(u"select Status from tb_Plan"_s), QStringList{kEnabled});
+    QVERIFY(ProfileStore::InsertProfile(u"考试周"_s));
+    const QString exam = idOf(u"考试周"_s);
+    const QString examDaily = add(kDaily, u"考试"_s);
+    const QString examWeekly = add(kWeekly, u"考试周会"_s);
+    const QString queued = add(kDaily, u"另一个"_s);
+    db.Exec(u"update tb_Plan set Status = '等待播放' where ID = %1"_s.arg(queued));
+    QVERIFY(ProfileStore::SetPlanProfile(examDaily, exam));
+    QVERIFY(ProfileStore::SetPlanProfile(examWeekly, exam));
+    QVERIFY(ProfileStore::SetPlanProfile(queued, exam));
+
+    QCOMPARE(ProfileStore::ProfileUse(ProfileStore::RegularId).Plans, 1);
+    QCOMPARE(ProfileStore::ProfileUse(exam).Plans, 3);
+    QVERIFY(ProfileStore::SetAllPlansStatusOfKindInProfile(kDaily, exam, kDisabled));
+    QCOMPARE(db.Column(u"select PlanName || '|' || Status from tb_Plan order by ID"_s),
+             (QStringList{u"常规|已启用"_s, u"考试|已禁用"_s, u"考试周会|已启用"_s,
+                          u"另一个|等待播放"_s}));
+    QVERIFY(ProfileStore::DeleteAllPlansOfKindInProfile(kDaily, ProfileStore::RegularId));
+    QVERIFY(ProfileStore::DeleteAllPlansOfKindInProfile(kDaily, exam));
+    QCOMPARE(db.Column(u"select PlanName from tb_Plan"_s), QStringList{u"考试周会"_s});
+    QCOMPARE(db.Column(u"select PlanID from quelm_PlanProfile"_s), QStringList{examWeekly});
+    Q_UNUSED(regular);
 }
 
 void tst_ProfileStore::planNamesArePerProfile()
