@@ -205,16 +205,6 @@ void TDayProfiles::ShowToday()
         lblTodayProfile->setText(text);
 }
 
-QStringList TDayProfiles::PlanIdsIn(const TVirtualTreeAdapter &list, const QString &profileId) const
-{
-    QStringList ids;
-    for (int row = 0, n = list.GetRowCount(); row < n; ++row)
-        if (const TGridData *data = list.GetRow(row);
-            data && DueRules::PlanProfile(*data) == profileId)
-            ids << data->Cells[PlanCol::ID];
-    return ids;
-}
-
 bool TDayProfiles::DeletePlansOf(const QString &profileId)
 {
     bool all = true;
@@ -223,8 +213,7 @@ bool TDayProfiles::DeletePlansOf(const QString &profileId)
         const QString kind = n.Editor ? n.Editor->Kind() : QString();
         if (!list || kind.isEmpty())
             continue;
-        for (const QString &id : PlanIdsIn(*list, profileId))
-            all = ShownIfFailed(PlanStore::DeletePlan(kind, id)) && all;
+        all = ShownIfFailed(ProfileStore::DeleteAllPlansOfKindInProfile(kind, profileId)) && all;
         LoadPlanList(*list, kind);
     }
     return all;
@@ -242,9 +231,8 @@ void TDayProfiles::DeleteAllShown(const QString &kind, TVirtualTreeAdapter &list
         several ? kind + QStringLiteral("（") + FBar->ChosenName() + QStringLiteral("）") : kind;
     if (!AskYesNo(DeleteAllPlansQuestion(what)))
         return;
-    for (const QString &id : PlanIdsIn(list, ChosenId()))
-        if (!ShownIfFailed(PlanStore::DeletePlan(kind, id)))
-            break;
+    // One statement: the profile's plans go together or not at all.
+    ShownIfFailed(ProfileStore::DeleteAllPlansOfKindInProfile(kind, ChosenId()));
     LoadPlanList(list, kind);
 }
 
@@ -255,22 +243,6 @@ void TDayProfiles::SetAllShownStatus(const QString &kind, TVirtualTreeAdapter &l
         SetKindStatus(kind, list, status);
         return;
     }
-    // As for the whole kind: only plans listed as enabled or disabled change.
-    const QString enabled = PlanStatusText(PlanStatus::Enabled);
-    const QString disabled = PlanStatusText(PlanStatus::Disabled);
-    const QString chosen = ChosenId();
-    bool changed = false;
-    for (int row = 0, n = list.GetRowCount(); row < n; ++row) {
-        const TGridData *data = list.GetRow(row);
-        if (!data || DueRules::PlanProfile(*data) != chosen)
-            continue;
-        const QString &now = data->Cells[PlanCol::Status];
-        if (now == status || (now != enabled && now != disabled))
-            continue;
-        if (!ShownIfFailed(PlanStore::SetPlanStatus(data->Cells[PlanCol::ID], status)))
-            break;
-        changed = true;
-    }
-    if (changed)
+    if (ShownIfFailed(ProfileStore::SetAllPlansStatusOfKindInProfile(kind, ChosenId(), status)))
         LoadPlanList(list, kind);
 }

@@ -71,8 +71,6 @@ private:
     void ProfileChosen();
     void ProfilesChanged();
     bool DeletePlansOf(const QString &profileId);
-    // IDs of the rows of a list in a profile.
-    QStringList PlanIdsIn(const TVirtualTreeAdapter &list, const QString &profileId) const;
 
     TMainLists &FLists;
     QWidget *FWindow;
