@@ -57,8 +57,10 @@ void AddExchangeCommands(const TMainMenus &menus, TMainLists &lists, TfrmSetting
                 QStyle::SP_DialogSaveButton);
         TVirtualTreeAdapter *list = l.List;
         const QString fileName = l.FileName + QStringLiteral(".csv");
-        const CsvExport::Columns columns =
-            l.Menu == menus.pmLog ? CsvExport::Columns::RunLog : CsvExport::Columns::Shown;
+        const CsvExport::Columns columns = l.Menu == menus.pmLog ? CsvExport::Columns::RunLog
+                                           : l.Menu == menus.pmOnce || l.Menu == menus.pmHoliday
+                                               ? CsvExport::Columns::Shown
+                                               : CsvExport::Columns::RepeatingPlans;
         QObject::connect(exportCsv, &QAction::triggered, &owner,
                          [list, fileName, columns] { ExportListCsv(*list, fileName, columns); });
     }

@@ -121,8 +121,8 @@ void TTabHeadingMenu::Open(const QContextMenuEvent *event)
     QTabBar *bar = FTabs.tabBar();
     const bool mouse = event->reason() == QContextMenuEvent::Mouse;
     const int tab = mouse ? bar->tabAt(event->pos()) : bar->currentIndex();
-    const QList<QMenu *> menus{FMenus.pmOnce, FMenus.pmDay, FMenus.pmWeek, FMenus.pmMonth,
-                               FMenus.pmHoliday};
+    const QList<QMenu *> menus{FMenus.pmOnce,  FMenus.pmDay,     FMenus.pmWeek,
+                               FMenus.pmMonth, FMenus.pmHoliday, FMenus.pmProfileDay};
     if (tab < 0 || tab >= menus.size())
         return;
     FTabs.setCurrentIndex(tab);

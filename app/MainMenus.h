@@ -35,6 +35,7 @@ struct TMainMenus
     QMenu *pmHoliday = nullptr;
     QMenu *pmPlaying = nullptr;
     QMenu *pmLog = nullptr;
+    QMenu *pmProfileDay = nullptr; // the day-profile calendar's, after the holidays
     QAction *mniStopThisPlan = nullptr;
     QAction *mniShowTodayLog = nullptr;
     QAction *mniShowAllLog = nullptr;

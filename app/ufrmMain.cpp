@@ -4,7 +4,9 @@
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/TextHelpers.h"
+#include "app/DayProfiles.h"
 #include "app/ExchangeMenus.h"
+#include "app/ProfileBar.h"
 #include "editors/ufrmEditDay.h"
 #include "editors/ufrmEditHoliday.h"
 #include "editors/ufrmEditMaster.h"
@@ -29,6 +31,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 TfrmMain::TfrmMain(TMainServices services, QWidget *parent)
     : QMainWindow(parent)
@@ -62,6 +65,14 @@ void TfrmMain::FormCreate()
             FStatusLine.Clear();
     });
     menus.Build(*this, ui);
+    // Day profiles: the chooser above the plan tabs, the calendar's tab after the holidays,
+    // today's profile left of the next plan.
+    Profiles = new TDayProfiles(Lists, this);
+    static_cast<QVBoxLayout *>(ui.pnlPlan->layout())
+        ->insertWidget(1, Profiles->CreateBar(ui.pnlPlan));
+    Profiles->AddCalendarTab(ui.pgcPlan);
+    menus.pmProfileDay = Profiles->CalendarMenu();
+    statusBar()->insertPermanentWidget(0, Profiles->TodayLabel());
     connect(menus.mniShowTodayLog, &QAction::triggered, this,
             [this] { ShownIfLoadFailed(LoadLogList(true)); });
     connect(menus.mniShowAllLog, &QAction::triggered, this,
@@ -129,6 +140,15 @@ void TfrmMain::CreateOtherWindows()
     ConnectPlanCommands(menus.MonthMenu, ui.vstMonth, Lists.vstMonth, frmEditMonth,
                         PlanKindText(PlanKind::Monthly));
     ConnectHolidayCommands();
+    for (auto [view, editor] :
+         {std::pair<TVirtualTreeView *, TfrmEditMaster *>{ui.vstDay, frmEditDay},
+          {ui.vstWeek, frmEditWeek},
+          {ui.vstMonth, frmEditMonth}})
+        Profiles->Narrow(view, editor);
+    Profiles->CreateEditor();
+    connect(Profiles, &TDayProfiles::Status, this, &TfrmMain::ShowStatus);
+    if (Scheduler->Loaded())
+        ShownIfLoadFailed(Profiles->Load());
     AddExchangeCommands(menus, Lists, *frmSetting, *this);
     connect(frmSetting, &TfrmSetting::DatabaseRestored, this, &TfrmMain::ReloadAfterRestore);
     connect(ui.btnSetting, &QPushButton::clicked, this, &TfrmMain::ShowSettingWindow);

@@ -13,6 +13,7 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
+class TDayProfiles;
 class TPlayer;
 class TScheduler;
 class TfrmEditMaster;
@@ -100,6 +101,8 @@ private:
     TfrmEditMonth *frmEditMonth = nullptr;
     TfrmEditHoliday *frmEditHoliday = nullptr;
     TfrmSetting *frmSetting = nullptr;
+    // Day profiles: the chooser, the calendar's tab and today's profile (DayProfiles.cpp).
+    TDayProfiles *Profiles = nullptr;
 
     void FormCreate();
     // The scheduler's reports and the play controls (ufrmMainPlayer.cpp).

@@ -1,3 +1,4 @@
+#include "app/DayProfiles.h"
 #include "app/ufrmMain.h"
 #include "editors/EditorOpeners.h"
 #include "editors/ufrmEditHoliday.h"
@@ -19,16 +20,17 @@ void TfrmMain::ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view
     connect(view, &TVirtualTreeView::OpenRequested, this, [this, editor] { EditPlan(editor); });
     connect(menu.mniDelete, &QAction::triggered, this,
             [kind, l] { DeletePlanRows(kind, *l, true); });
+    // The "全部" items act on the plans the list shows: the chosen day profile's.
     connect(menu.mniDeleteAll, &QAction::triggered, this,
-            [kind, l] { DeletePlanRows(kind, *l, false); });
+            [this, kind, l] { Profiles->DeleteAllShown(kind, *l); });
     connect(menu.mniEnable, &QAction::triggered, this,
             [kind, l, enabled] { SetSelectedPlanStatus(kind, *l, enabled); });
     connect(menu.mniDisable, &QAction::triggered, this,
             [kind, l, disabled] { SetSelectedPlanStatus(kind, *l, disabled); });
     connect(menu.mniEnableAll, &QAction::triggered, this,
-            [kind, l, enabled] { SetKindStatus(kind, *l, enabled); });
+            [this, kind, l, enabled] { Profiles->SetAllShownStatus(kind, *l, enabled); });
     connect(menu.mniDisableAll, &QAction::triggered, this,
-            [kind, l, disabled] { SetKindStatus(kind, *l, disabled); });
+            [this, kind, l, disabled] { Profiles->SetAllShownStatus(kind, *l, disabled); });
 }
 
 void TfrmMain::ConnectHolidayCommands()

@@ -1,3 +1,5 @@
+#include "GHelper/Dialogs.h"
+#include "app/DayProfiles.h"
 #include "app/ufrmMain.h"
 #include "platform/VolumeControl.h"
 #include "schedule/Player.h"
@@ -16,7 +18,10 @@ void TfrmMain::BindScheduler()
     connect(Scheduler, &TScheduler::DisplayChanged, this, &TfrmMain::ShowPlayerState);
     connect(Scheduler, &TScheduler::LogShown, this,
             [this](bool todayOnly) { ui.ShowLogTip(todayOnly); });
-    connect(Scheduler, &TScheduler::ListsLoaded, this, &TfrmMain::ShowNextPlan);
+    connect(Scheduler, &TScheduler::ListsLoaded, this, [this] {
+        ShownIfLoadFailed(Profiles->Load());
+        ShowNextPlan();
+    });
     connect(Scheduler, &TScheduler::VolumeChanged, this, &TfrmMain::ShowVolume);
     connect(Scheduler, &TScheduler::ClockNote, this, &TfrmMain::ShowClockNote);
     connect(Scheduler, &TScheduler::Notify, this, [this](const QString &text) {

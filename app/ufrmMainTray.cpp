@@ -1,3 +1,4 @@
+#include "app/DayProfiles.h"
 #include "app/ufrmMain.h"
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
@@ -14,6 +15,7 @@ void TfrmMain::ShowNextPlan()
 {
     // From the lists in memory: the plans are gathered again only after a reload or at
     // midnight, so this costs a lookup each second, never a query.
+    Profiles->ShowToday();
     const QString text = Scheduler->NextPlanText();
     if (ui.lblNextPlan->text() != text)
         ui.lblNextPlan->setText(text);

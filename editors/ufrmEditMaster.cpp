@@ -4,6 +4,7 @@
 #include "GHelper/MusicFile.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/StoredValues.h"
 #include "GHelper/TextHelpers.h"
 #include "editors/EditorWidgets.h"
@@ -430,9 +431,23 @@ bool TfrmEditMaster::CheckCommonFields()
     return true;
 }
 
+void TfrmEditMaster::SetProfile(const QString &id, const QString &name)
+{
+    FProfileId = id;
+    if (Kind().isEmpty() || Kind() == PlanKindText(PlanKind::Once))
+        return;
+    gbTime->setTitle(name.isEmpty() ? QStringLiteral("定时信息")
+                                    : QStringLiteral("定时信息（作息方案：%1）").arg(name));
+}
+
 bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
 {
-    const DbValue<bool> exists = PlanStore::PlanNameExists(kind, FPlanName);
+    // A repeating plan is added to the profile shown; names are unique within a profile (two
+    // profiles may each have a "第一节"). Once-only plans belong to no profile.
+    const bool profiled = !FProfileId.isEmpty() && kind != PlanKindText(PlanKind::Once);
+    const DbValue<bool> exists =
+        profiled ? ProfileStore::PlanNameExistsInProfile(kind, FPlanName, FProfileId)
+                 : PlanStore::PlanNameExists(kind, FPlanName);
     if (!ShownIfLoadFailed(exists.Result()))
         return false;
     if (*exists) {
@@ -441,8 +456,13 @@ bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
         SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + shown);
         return false;
     }
-    if (!ShownIfFailed(PlanStore::InsertPlan(kind, FPlanName, FPlayDate, FBeginTime, FEndTime,
-                                             FMusicUrl, FLimitBeginDate, FLimitEndDate))) {
+    const DbResult added =
+        profiled ? ProfileStore::InsertPlanInProfile(kind, FPlanName, FPlayDate, FBeginTime,
+                                                     FEndTime, FMusicUrl, FLimitBeginDate,
+                                                     FLimitEndDate, FProfileId)
+                 : PlanStore::InsertPlan(kind, FPlanName, FPlayDate, FBeginTime, FEndTime,
+                                         FMusicUrl, FLimitBeginDate, FLimitEndDate);
+    if (!ShownIfFailed(added)) {
         SetMessage(QStringLiteral("提示: 添加失败！"));
         return false;
     }

@@ -51,6 +51,11 @@ public:
     EditMode Mode() const { return FMode; }
     bool IsAddMode() const { return FMode == EditMode::Add; }
 
+    // The day profile (作息方案) a new daily, weekly or monthly plan goes into, and its name,
+    // shown in gbTime's title; empty for the regular one. A change keeps a plan's profile.
+    void SetProfile(const QString &id, const QString &name);
+    QString Profile() const { return FProfileId; }
+
     // Fills the editor from one stored row. A row whose dates do not convert leaves the editor
     // exactly as it was and returns false with the reason in *error.
     virtual bool LoadRow(const TGridData &row, QString *error = nullptr);
@@ -152,6 +157,7 @@ protected:
     QString FLimitBeginDate;
     QString FLimitEndDate;
     int FAutoCleanTag = 5;
+    QString FProfileId;
 
 private:
     EditMode FMode = EditMode::Change;

@@ -62,12 +62,17 @@ QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns which)
         // The window's captions may carry a trailing blank; a file's header never does.
         line << Field(columns[col].Caption.trimmed());
     }
+    const bool profiles = which == Columns::RepeatingPlans;
+    if (profiles)
+        line << Field(ProfileCaption);
     const QString crlf = QStringLiteral("\r\n");
     QString text = line.join(QLatin1Char(',')) + crlf;
     for (int row = 0; row < list.GetRowCount(); ++row) {
         line.clear();
         for (int col : shown)
             line << Field(list.GetCell(col, row));
+        if (profiles)
+            line << Field(list.GetCell(PlanCol::ProfileName, row));
         text += line.join(QLatin1Char(',')) + crlf;
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();

@@ -24,8 +24,12 @@ QString UnguardFormula(const QString &field);
 QString Field(const QString &cell);
 
 // Which columns a file takes: the list's shown ones, or for the run log also its plan kind
-// (a column the list hides), with the captions trimmed.
-enum class Columns { Shown, RunLog };
+// (a column the list hides), with the captions trimmed. A daily, weekly or monthly plan list
+// (RepeatingPlans) ends with one more column, "作息方案": the name of each plan's day profile
+// (PlanCol::ProfileName), so that a file read back puts every plan in its own profile again
+// instead of the regular one, where it would ring on other days.
+enum class Columns { Shown, RunLog, RepeatingPlans };
+inline const QString ProfileCaption = QStringLiteral("作息方案");
 
 QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns columns = Columns::Shown);
 

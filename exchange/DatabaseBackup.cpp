@@ -212,7 +212,10 @@ bool copyClean(const QString &source, const QString &target, QString *error)
 struct TableColumns
 {
     const char *Table;
-    QStringList Columns; // after ID
+    QStringList Columns; // after the key
+    const char *Key = "ID";
+    // Rows that the program's schema cannot take (a NULL where it wants a value) stay behind.
+    const char *Keep = nullptr;
 };
 
 const TableColumns kTables[] = {
@@ -229,6 +232,18 @@ const TableColumns kTables[] = {
       QStringLiteral("PlanName"), QStringLiteral("PlayDate"), QStringLiteral("BeginTime"),
       QStringLiteral("EndTime"), QStringLiteral("MusicUrl"), QStringLiteral("LimitBeginDate"),
       QStringLiteral("LimitEndDate")}},
+};
+
+// The day-profile tables (schema/profiles.sql): copied when chosen has them. A file without
+// them (an older copy's) is restored without them, and reads as the regular profile alone.
+const TableColumns kProfileTables[] = {
+    {"quelm_Profile", {QStringLiteral("ProfileName")}, "ID", "ProfileName IS NOT NULL"},
+    {"quelm_PlanProfile", {QStringLiteral("ProfileID")}, "PlanID", "ProfileID IS NOT NULL"},
+    {"quelm_ProfileDay",
+     {QStringLiteral("ProfileID"), QStringLiteral("DayName"), QStringLiteral("Status"),
+      QStringLiteral("BeginDate"), QStringLiteral("EndDate")},
+     "ID",
+     "ProfileID IS NOT NULL"},
 };
 
 bool validUtf8(const unsigned char *p, int n)
@@ -306,12 +321,14 @@ void planText(sqlite3_context *context, int, sqlite3_value **argv)
 TOutcome copyRows(const Db &db, const TableColumns &t, const TBadValue &bad)
 {
     const QString table = QLatin1String(t.Table);
+    const QString key = QLatin1String(t.Key);
     QStringList values;
     for (const QString &c : t.Columns)
-        values << QStringLiteral("plan_text(%1, '%2', '%1', ID)").arg(c, table);
-    Stmt insert(db, QStringLiteral("INSERT INTO main.%1(ID, %2) SELECT ID, %3 FROM src.%1")
-                        .arg(table, t.Columns.join(QStringLiteral(", ")),
-                             values.join(QStringLiteral(", "))));
+        values << QStringLiteral("plan_text(%1, '%2', '%1', %3)").arg(c, table, key);
+    Stmt insert(db, QStringLiteral("INSERT INTO main.%1(%4, %2) SELECT %4, %3 FROM src.%1")
+                            .arg(table, t.Columns.join(QStringLiteral(", ")),
+                                 values.join(QStringLiteral(", ")), key)
+                        + (t.Keep ? QStringLiteral(" WHERE ") + QLatin1String(t.Keep) : QString()));
     if (insert.Step() == SQLITE_DONE)
         return {};
     if (!bad.Reason.isEmpty())
@@ -340,7 +357,7 @@ TOutcome checkTable(const Db &db, const TableColumns &t, const QString &chosen)
     if (have.isEmpty())
         return unfit(QStringLiteral("缺少表 %1。").arg(table));
     QStringList missing;
-    for (const QString &c : QStringList{QStringLiteral("ID")} + t.Columns)
+    for (const QString &c : QStringList{QLatin1String(t.Key)} + t.Columns)
         if (!have.contains(c, Qt::CaseInsensitive))
             missing << c;
     if (!missing.isEmpty())
@@ -361,7 +378,7 @@ TOutcome checkTable(const Db &db, const TableColumns &t, const QString &chosen)
 
 // Keeps the numbers AUTOINCREMENT has handed out: a plan deleted in chosen does not lend its ID
 // to a new one.
-bool carrySequences(const Db &db)
+bool carrySequences(const Db &db, const QList<const TableColumns *> &tables)
 {
     Stmt has(db, QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE name = 'sqlite_sequence'"));
     const int rc = has.Step();
@@ -369,7 +386,8 @@ bool carrySequences(const Db &db)
         return true;
     if (rc != SQLITE_ROW)
         return false;
-    for (const TableColumns &t : kTables) {
+    for (const TableColumns *table : tables) {
+        const TableColumns &t = *table;
         Stmt add(db, QStringLiteral("INSERT INTO main.sqlite_sequence(name, seq) SELECT ?1, 0 "
                                     "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence "
                                     "WHERE name = ?1)"));
@@ -433,13 +451,43 @@ TOutcome fill(const QString &chosen, const QString &target, bool immutable)
         return unfit(QStringLiteral("数据库已损坏：完整性检查报告了 %1 个问题，第一个是“%2”。")
                          .arg(check.size())
                          .arg(check.value(0)));
+    QList<const TableColumns *> tables;
     for (const TableColumns &t : kTables)
-        if (TOutcome checked = checkTable(db, t, chosen); !checked)
+        tables << &t;
+    const int required = int(tables.size());
+    for (const TableColumns &t : kProfileTables) {
+        Stmt has(db, QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE name = ?1 COLLATE "
+                                    "NOCASE AND type IN ('table', 'view')"));
+        has.Bind(1, QLatin1String(t.Table));
+        const int rc = has.Step();
+        if (rc == SQLITE_ROW)
+            tables << &t;
+        else if (rc != SQLITE_DONE)
+            return readFailure(db, chosen);
+    }
+    for (const TableColumns *t : tables)
+        if (TOutcome checked = checkTable(db, *t, chosen); !checked)
             return checked;
-    for (const TableColumns &t : kTables)
-        if (TOutcome copied = copyRows(db, t, bad); !copied)
+    // The profile tables as the program makes them; the regular profile's row is chosen's own
+    // when it has one.
+    const bool profiles = tables.size() > required;
+    if (profiles && (!db.Exec(kProfileSchemaSql) || !db.Exec("DELETE FROM main.quelm_Profile")))
+        return failed(QStringLiteral("无法创建“%1”：%2").arg(target, db.Reason()));
+    for (const TableColumns *t : tables)
+        if (TOutcome copied = copyRows(db, *t, bad); !copied)
             return copied;
-    if (!carrySequences(db))
+    if (profiles) {
+        // Membership of plans that chosen no longer has would move a later plan of that ID.
+        if (!db.Exec(kProfileSchemaSql)
+            || !db.Exec("DELETE FROM main.quelm_PlanProfile WHERE PlanID NOT IN (SELECT ID FROM "
+                        "main.tb_Plan)"))
+            return failed(QStringLiteral("无法写入“%1”：%2").arg(target, db.Reason()));
+        tables.clear();
+        for (const TableColumns &t : kTables)
+            tables << &t;
+        tables << &kProfileTables[0] << &kProfileTables[2];
+    }
+    if (!carrySequences(db, tables))
         return readFailure(db, chosen);
     if (!db.Exec("COMMIT"))
         return failed(QStringLiteral("无法写入“%1”：%2").arg(target, db.Reason()));

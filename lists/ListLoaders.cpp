@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -23,6 +24,11 @@ const QStringList kPlanFields = {
 const QStringList kHolidayFields = {
     QStringLiteral("ID"),        QStringLiteral("Status"),  QStringLiteral("HolidayName"),
     QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
+};
+const QStringList kProfileDayFields = {
+    QStringLiteral("ID"),          QStringLiteral("Status"),    QStringLiteral("DayName"),
+    QStringLiteral("ProfileName"), QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
+    QStringLiteral("ProfileID"),
 };
 const QStringList kLogFields =
     QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanFields.mid(1);
@@ -193,6 +199,18 @@ void refocus(TVirtualTreeAdapter &adapter, const QString &id)
         }
 }
 
+// Each plan's profile, in cells the list declares no column for.
+void fillProfiles(TVirtualTreeAdapter &adapter, const QHash<QString, ProfileStore::TProfile> &of,
+                  const ProfileStore::TProfile &regular)
+{
+    for (int row = 0, n = adapter.GetRowCount(); row < n; ++row) {
+        const auto it = of.constFind(adapter.GetCell(PlanCol::ID, row));
+        const ProfileStore::TProfile &p = it == of.constEnd() ? regular : *it;
+        adapter.SetCell(PlanCol::ProfileID, row, p.ID);
+        adapter.SetCell(PlanCol::ProfileName, row, p.Name);
+    }
+}
+
 } // namespace
 
 DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
@@ -200,14 +218,30 @@ DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
     DbRows result = PlanStore::SelectPlansOfKind(kind);
     if (!result)
         return result.Result();
+    const bool once = kind == PlanKindText(PlanKind::Once);
+    QHash<QString, ProfileStore::TProfile> profiles;
+    ProfileStore::TProfile regular{ProfileStore::RegularId, ProfileStore::RegularName};
+    if (!once) {
+        DbValue<QHash<QString, ProfileStore::TProfile>> of = ProfileStore::SelectPlanProfiles(kind);
+        if (!of)
+            return of.Result();
+        profiles = std::move(of).Value();
+        const DbValue<QList<ProfileStore::TProfile>> all = ProfileStore::SelectProfiles();
+        if (!all)
+            return all.Result();
+        regular = all->constFirst();
+    }
     const QString focused = focusedId(adapter);
     // Which database the lists come from: kept writes apply only to their own.
     TWriteJournal::Instance().NoteDatabaseRead();
-    if (DbResult filled =
-            fill(adapter, *result, kPlanFields, planForms(kind == PlanKindText(PlanKind::Once)));
-        !filled)
+    adapter.BeginUpdate();
+    const DbResult filled = fill(adapter, *result, kPlanFields, planForms(once));
+    if (filled && !once)
+        fillProfiles(adapter, profiles, regular);
+    adapter.EndUpdate();
+    if (!filled)
         return filled;
-    if (kind == PlanKindText(PlanKind::Once))
+    if (once)
         applyPendingStatuses(
             adapter, {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
     refocus(adapter, focused);
@@ -222,6 +256,21 @@ DbResult LoadHolidayList(TVirtualTreeAdapter &adapter)
     const QString focused = focusedId(adapter);
     if (DbResult filled = fill(adapter, *result, kHolidayFields,
                                {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
+        !filled)
+        return filled;
+    refocus(adapter, focused);
+    return DbResult::Success();
+}
+
+DbResult LoadProfileDayList(TVirtualTreeAdapter &adapter)
+{
+    DbRows result = ProfileStore::SelectProfileDays();
+    if (!result)
+        return result.Result();
+    const QString focused = focusedId(adapter);
+    if (DbResult filled = fill(
+            adapter, *result, kProfileDayFields,
+            {Form::Text, Form::Text, Form::Text, Form::Text, Form::Date, Form::Date, Form::Text});
         !filled)
         return filled;
     refocus(adapter, focused);

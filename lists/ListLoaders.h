@@ -8,12 +8,19 @@
 class TVirtualTreeAdapter;
 struct TGridData;
 
+// LoadPlanList fills a daily, weekly or monthly plan's PlanCol::ProfileID and ProfileName
+// cells from the profile tables (the regular profile without them). Reload the plan lists
+// after renaming a profile or moving a plan to another one.
+//
 // Reload a list from plan.dll. The query runs before the list is touched, so a failing
 // query leaves the list as it was; the result says why (nothing is shown here). The focused
 // record keeps the focus (by its ID) wherever the reload puts it; when it is gone no row is
 // focused.
 [[nodiscard]] DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind);
 [[nodiscard]] DbResult LoadHolidayList(TVirtualTreeAdapter &adapter);
+// The day-profile calendar (作息日历, ProfileDayCol rows; TMainLists::vstProfileDay). Empty for
+// a plan.dll without the profile tables.
+[[nodiscard]] DbResult LoadProfileDayList(TVirtualTreeAdapter &adapter);
 // What loading the queue did with the once-only plans an earlier run left queued.
 struct QueueLoadResult
 {

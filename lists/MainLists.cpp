@@ -5,7 +5,7 @@
 TMainLists::TMainLists(QObject *parent)
     : QObject(parent)
 {
-    for (auto *plans : {&vstOnce, &vstDay, &vstWeek, &vstMonth, &vstHoliday})
+    for (auto *plans : {&vstOnce, &vstDay, &vstWeek, &vstMonth, &vstHoliday, &vstProfileDay})
         plans->SetStatusColours(TStatusColours::PlanStatus);
     vstPlaying.SetStatusColours(TStatusColours::QueueStatus);
     vstLog.SetStatusColours(TStatusColours::QueueStatus);
@@ -17,6 +17,14 @@ TMainLists::TMainLists(QObject *parent)
     connect(holidays, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(holidays, &QAbstractItemModel::dataChanged, this, changed);
     connect(holidays, &QAbstractItemModel::layoutChanged, this, changed);
+
+    const QAbstractItemModel *days = vstProfileDay.Model();
+    const auto daysChanged = [this] { ++FProfileDayRevision; };
+    connect(days, &QAbstractItemModel::modelReset, this, daysChanged);
+    connect(days, &QAbstractItemModel::rowsInserted, this, daysChanged);
+    connect(days, &QAbstractItemModel::rowsRemoved, this, daysChanged);
+    connect(days, &QAbstractItemModel::dataChanged, this, daysChanged);
+    connect(days, &QAbstractItemModel::layoutChanged, this, daysChanged);
 }
 
 TVirtualTreeAdapter *TMainLists::PlanList(const QString &kind)
@@ -77,6 +85,16 @@ void TMainLists::SetupHolidayColumns(TVirtualTreeAdapter &adapter)
     declare(adapter, columns);
 }
 
+void TMainLists::SetupProfileDayColumns(TVirtualTreeAdapter &adapter)
+{
+    static const ColumnSpec columns[] = {
+        {u"序号", 70, true},      {u"ID", 70, false},         {u"状态", 70, true},
+        {u"名称", 150, true},     {u"作息方案", 120, true},   {u"开始日期", 160, true},
+        {u"结束日期", 160, true}, {u"作息方案ID", 70, false},
+    };
+    declare(adapter, columns);
+}
+
 void TMainLists::SetupLogColumns(TVirtualTreeAdapter &adapter)
 {
     static const ColumnSpec columns[] = {
@@ -94,6 +112,7 @@ void TMainLists::SetupColumns()
         SetupPlanColumns(*plans);
     SetupHolidayColumns(vstHoliday);
     SetupLogColumns(vstLog);
+    SetupProfileDayColumns(vstProfileDay);
 }
 
 namespace {
@@ -134,6 +153,11 @@ QHash<int, QStringList> TMainLists::PlanFixedTexts()
 QHash<int, QStringList> TMainLists::HolidayFixedTexts()
 {
     return {{0, {QStringLiteral("0000")}}, {2, statusTexts()}, {4, {kDate}}, {5, {kDate}}};
+}
+
+QHash<int, QStringList> TMainLists::ProfileDayFixedTexts()
+{
+    return {{0, {QStringLiteral("0000")}}, {2, statusTexts()}, {5, {kDate}}, {6, {kDate}}};
 }
 
 QHash<int, QStringList> TMainLists::LogFixedTexts()

@@ -30,6 +30,8 @@ public:
     // The play queue over vstPlaying: the only reader of its cells.
     TPlayQueue Queue{vstPlaying};
     TVirtualTreeAdapter vstLog{true};
+    // The day-profile calendar (作息日历): ProfileDayCol rows, loaded by LoadProfileDayList.
+    TVirtualTreeAdapter vstProfileDay{true};
 
     // Bumped whenever the holiday list changes in any way (loaded, edited, deleted, imported,
     // restored, cleared, sorted): what was worked out from the holidays holds until then.
@@ -48,6 +50,21 @@ public:
     };
     HolidayAnswer &HolidayMemo() const { return FHolidayMemo; }
 
+    // Bumped whenever the profile calendar changes in any way, like HolidayRevision.
+    quint64 ProfileDayRevision() const { return FProfileDayRevision; }
+
+    // The profile of a day, as DueRules last worked it out from the calendar: kept for that day
+    // and revision.
+    struct ProfileAnswer
+    {
+        QDate Day;
+        quint64 Revision = 0; // 0: nothing worked out yet
+        QString Profile;
+        QList<std::pair<TGridData, QString>> BadDates;
+        int Walks = 0;
+    };
+    ProfileAnswer &ProfileMemo() const { return FProfileMemo; }
+
     // The plan list of a kind text; nullptr for any other text.
     TVirtualTreeAdapter *PlanList(const QString &kind);
 
@@ -55,15 +72,19 @@ public:
     static void SetupPlanColumns(TVirtualTreeAdapter &adapter);
     static void SetupHolidayColumns(TVirtualTreeAdapter &adapter);
     static void SetupLogColumns(TVirtualTreeAdapter &adapter);
-    // All seven, in the order the window declares them.
+    static void SetupProfileDayColumns(TVirtualTreeAdapter &adapter);
+    // All seven, and the profile calendar, in the order the window declares them.
     void SetupColumns();
 
     // The fixed-form texts each column must show whole, by column.
     static QHash<int, QStringList> PlanFixedTexts();
     static QHash<int, QStringList> HolidayFixedTexts();
     static QHash<int, QStringList> LogFixedTexts();
+    static QHash<int, QStringList> ProfileDayFixedTexts();
 
 private:
     quint64 FHolidayRevision = 1;
     mutable HolidayAnswer FHolidayMemo;
+    quint64 FProfileDayRevision = 1;
+    mutable ProfileAnswer FProfileMemo;
 };

@@ -161,7 +161,7 @@ void TDuePlanScan::CheckOncePlans(const Window &w, QList<PlanFields> &due)
             continue;
         QString bad;
         const DueRules::Verdict verdict =
-            DueRules::PlaysOn(PlanKind::Once, *row, w.Today, false, &bad);
+            DueRules::PlaysOn(PlanKind::Once, *row, w.Today, false, {}, &bad);
         if (verdict == DueRules::Verdict::BadPlayDate)
             ReportBadDate(*row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
         if (verdict != DueRules::Verdict::Plays)
@@ -229,6 +229,15 @@ bool TDuePlanScan::IsHolidayToday(const Window &w)
     });
 }
 
+QString TDuePlanScan::DayProfile(const Window &w)
+{
+    return DueRules::DayProfile(FLists, w.Today, [this](const TGridData &row, const QString &bad) {
+        ReportOnce(QStringLiteral("D|%1|%2").arg(row.Cells[ProfileDayCol::ID], bad),
+                   tr("作息日历“%1”的日期“%2”无法识别，已忽略该作息日历")
+                       .arg(row.Cells[ProfileDayCol::DayName], bad));
+    });
+}
+
 void TDuePlanScan::CheckDailyPlans(const Window &w, QList<PlanFields> &due)
 {
     QElapsedTimer passTime;
@@ -282,7 +291,7 @@ bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
     if (!w.Contains(DueRules::BeginKey(row.Cells[PlanCol::BeginTime])))
         return false;
     QString bad;
-    switch (DueRules::PlaysOn(kind, row, w.Today, false, &bad)) {
+    switch (DueRules::PlaysOn(kind, row, w.Today, false, DayProfile(w), &bad)) {
     case DueRules::Verdict::Plays:
         break;
     case DueRules::Verdict::HeldBack:

@@ -83,6 +83,9 @@ private:
     // The steps collect the plans due in the window; QueueDue queues them in order.
     void CheckOncePlans(const Window &w, QList<PlanFields> &due);
     bool IsHolidayToday(const Window &w);
+    // The day's profile (DueRules::DayProfile); calendar rows whose dates do not read are
+    // reported once.
+    QString DayProfile(const Window &w);
     void CheckDailyPlans(const Window &w, QList<PlanFields> &due);
     void CheckWeeklyPlans(const Window &w, QList<PlanFields> &due);
     void CheckMonthlyPlans(const Window &w, QList<PlanFields> &due);

@@ -1,5 +1,6 @@
 #include "schedule/DueRules.h"
 
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/MainLists.h"
@@ -121,6 +122,88 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
     return false;
 }
 
+bool ProfileDayCovers(const TGridData &row, const QDate &day, QString *badText)
+{
+    if (!IsEnabled(row.Cells[ProfileDayCol::Status])
+        || row.Cells[ProfileDayCol::ProfileName].isEmpty())
+        return false;
+    const QString &beginText = row.Cells[ProfileDayCol::BeginDate];
+    const QString &endText = row.Cells[ProfileDayCol::EndDate];
+    const QDate begin = ReadDate(beginText);
+    const QDate end = ReadDate(endText);
+    if (!begin.isValid() || !end.isValid()) {
+        if (badText)
+            *badText = begin.isValid() ? endText : beginText;
+        return false;
+    }
+    return begin <= day && day <= end;
+}
+
+bool ProfileDayWins(const TGridData &a, const TGridData &b)
+{
+    const QDate beginA = ReadDate(a.Cells[ProfileDayCol::BeginDate]);
+    const QDate beginB = ReadDate(b.Cells[ProfileDayCol::BeginDate]);
+    if (beginA != beginB)
+        return beginA > beginB;
+    return a.Cells[ProfileDayCol::ID].toLongLong() > b.Cells[ProfileDayCol::ID].toLongLong();
+}
+
+QString DayProfile(const TVirtualTreeAdapter &profileDays, const QDate &day,
+                   const BadHolidayDate &onBadDate)
+{
+    const TGridData *winner = nullptr;
+    for (int i = 0, n = profileDays.GetRowCount(); i < n; ++i) {
+        const TGridData *row = profileDays.GetRow(i);
+        if (!row)
+            continue;
+        QString bad;
+        if (ProfileDayCovers(*row, day, &bad)) {
+            if (!winner || ProfileDayWins(*row, *winner))
+                winner = row;
+        } else if (!bad.isNull() && onBadDate) {
+            onBadDate(*row, bad);
+        }
+    }
+    if (!winner)
+        return ProfileStore::RegularId;
+    return winner->Cells[ProfileDayCol::ProfileID];
+}
+
+QString DayProfile(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
+{
+    TMainLists::ProfileAnswer &memo = lists.ProfileMemo();
+    if (memo.Revision != lists.ProfileDayRevision() || memo.Day != day) {
+        memo.Revision = lists.ProfileDayRevision();
+        memo.Day = day;
+        memo.BadDates.clear();
+        memo.Profile =
+            DayProfile(lists.vstProfileDay, day, [&memo](const TGridData &row, const QString &bad) {
+                memo.BadDates.append({row, bad});
+            });
+        ++memo.Walks;
+    }
+    if (onBadDate)
+        for (const auto &[row, bad] : std::as_const(memo.BadDates))
+            onBadDate(row, bad);
+    return memo.Profile;
+}
+
+QString PlanProfile(const TGridData &plan)
+{
+    const QString &id = plan.Cells[PlanCol::ProfileID];
+    return id.isEmpty() ? ProfileStore::RegularId : id;
+}
+
+bool InForce(PlanKind kind, const TGridData &plan, const QString &dayProfile)
+{
+    return kind == PlanKind::Once || PlanProfile(plan) == dayProfile;
+}
+
+bool InForce(const TMainLists &lists, PlanKind kind, const TGridData &plan, const QDate &day)
+{
+    return kind == PlanKind::Once || InForce(kind, plan, DayProfile(lists, day));
+}
+
 std::array<KindList, 4> PlanLists(const TMainLists &lists)
 {
     return {{{PlanKind::Once, &lists.vstOnce},
@@ -149,7 +232,7 @@ bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &
 }
 
 Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool holiday,
-                QString *badText)
+                const QString &dayProfile, QString *badText)
 {
     if (!IsEnabled(plan.Cells[PlanCol::Status]))
         return Verdict::HeldBack;
@@ -163,7 +246,7 @@ Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool hol
     }
     if (kind == PlanKind::Once)
         return Verdict::Plays;
-    if (holiday)
+    if (holiday || !InForce(kind, plan, dayProfile))
         return Verdict::HeldBack;
     return LimitRule(plan.Cells[PlanCol::LimitBeginDate], plan.Cells[PlanCol::LimitEndDate], day,
                      badText);

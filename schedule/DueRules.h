@@ -77,15 +77,45 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
 // tenth of a core. onBadDate hears of the rows with unreadable dates on every call.
 bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate = {});
 
+// --- Day profiles (作息方案) ---
+// On a day inside an enabled calendar row (vstProfileDay) only the plans of that row's profile
+// play, on other days only the regular profile's; once-only plans play whatever the profile,
+// and a holiday holds back every profile. Where enabled rows overlap, the one that begins
+// later wins; of rows beginning on the same day, the one with the higher ID (added later).
+// A row whose profile does not exist (empty ProfileName cell), or whose dates do not read,
+// assigns nothing.
+
+// Whether an enabled calendar row covers the day; *badText as for HolidayCovers.
+bool ProfileDayCovers(const TGridData &row, const QDate &day, QString *badText = nullptr);
+// Whether row a wins over row b where both cover a day (later begin, then higher ID). Both
+// must cover the day.
+bool ProfileDayWins(const TGridData &a, const TGridData &b);
+
+// The profile in force on the day: the ID of the winning row's profile, or
+// ProfileStore::RegularId. onBadDate hears of each row whose date does not read.
+QString DayProfile(const TVirtualTreeAdapter &profileDays, const QDate &day,
+                   const BadHolidayDate &onBadDate = {});
+// DayProfile over the lists' calendar, walked once per day and per change of it
+// (TMainLists::ProfileDayRevision).
+QString DayProfile(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate = {});
+
+// The profile a plan row belongs to (PlanCol::ProfileID; empty is the regular one).
+QString PlanProfile(const TGridData &plan);
+// Whether a plan of the kind is in force on a day whose profile is dayProfile: once-only plans
+// always, the others when they belong to that profile.
+bool InForce(PlanKind kind, const TGridData &plan, const QString &dayProfile);
+// The same for the day itself, its profile taken from the lists' calendar.
+bool InForce(const TMainLists &lists, PlanKind kind, const TGridData &plan, const QDate &day);
+
 // The four plan lists with their kinds, in the order the scan takes them: once-only first, so
 // that within one second a once-only plan is queued ahead of the repeating ones.
 using KindList = std::pair<PlanKind, const TVirtualTreeAdapter *>;
 std::array<KindList, 4> PlanLists(const TMainLists &lists);
 
 // Whether a plan of the kind plays on the day, begin time aside: enabled, its date rule, and
-// for the repeating kinds no holiday and the limit rule. Once-only plans ignore holidays and
-// limits.
+// for the repeating kinds no holiday, in force in the day's profile (dayProfile, as DayProfile
+// gives it) and the limit rule. Once-only plans ignore holidays, profiles and limits.
 Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool holiday,
-                QString *badText = nullptr);
+                const QString &dayProfile, QString *badText = nullptr);
 
 } // namespace DueRules

@@ -26,6 +26,7 @@ std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, con
         return std::nullopt;
 
     const bool holiday = DueRules::IsHoliday(lists, day);
+    const QString profile = DueRules::DayProfile(lists, day);
     int best = int(window.size());
     const TVirtualTreeAdapter *bestList = nullptr;
     int bestRow = -1;
@@ -38,7 +39,7 @@ std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, con
             // Only an earlier second wins: within one second the step order stands.
             if (at < 0 || at >= best)
                 continue;
-            if (DueRules::PlaysOn(kind, *row, day, holiday) != DueRules::Verdict::Plays)
+            if (DueRules::PlaysOn(kind, *row, day, holiday, profile) != DueRules::Verdict::Plays)
                 continue;
             best = at;
             bestList = list;

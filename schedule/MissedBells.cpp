@@ -37,6 +37,7 @@ void FindOnDay(const TMainLists &lists, const QDate &day, int fromSecond, int to
     if (fromSecond >= toSecond)
         return;
     const bool holiday = DueRules::IsHoliday(lists.vstHoliday, day);
+    const QString profile = DueRules::DayProfile(lists.vstProfileDay, day);
     const auto steps = DueRules::PlanLists(lists);
     for (int k = 0; k < 4; ++k) {
         const auto [kind, list] = steps[k];
@@ -52,7 +53,7 @@ void FindOnDay(const TMainLists &lists, const QDate &day, int fromSecond, int to
             if (second < fromSecond || second >= toSecond)
                 continue;
             // Plans whose dates do not read are skipped, as by the scan (which reports them).
-            if (DueRules::PlaysOn(kind, *row, day, holiday) != DueRules::Verdict::Plays)
+            if (DueRules::PlaysOn(kind, *row, day, holiday, profile) != DueRules::Verdict::Plays)
                 continue;
             const PlanFields plan = ReadPlanRow(*row);
             if (logged && logged(plan, day))

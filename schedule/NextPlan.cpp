@@ -14,7 +14,8 @@ TNextPlan::TNextPlan(TMainLists &lists, QObject *parent)
     , FLists(lists)
 {
     for (TVirtualTreeAdapter *list :
-         {&FLists.vstOnce, &FLists.vstDay, &FLists.vstWeek, &FLists.vstMonth, &FLists.vstHoliday}) {
+         {&FLists.vstOnce, &FLists.vstDay, &FLists.vstWeek, &FLists.vstMonth, &FLists.vstHoliday,
+          &FLists.vstProfileDay}) {
         const QAbstractItemModel *model = list->Model();
         const auto stale = [this] { FStale = true; };
         connect(model, &QAbstractItemModel::modelReset, this, stale);
@@ -37,6 +38,8 @@ void TNextPlan::Gather(const QDate &day)
     // gathered again, so the list's own walk will do.
     const bool holiday[] = {DueRules::IsHoliday(FLists, day),
                             DueRules::IsHoliday(FLists.vstHoliday, tomorrow)};
+    const QString profile[] = {DueRules::DayProfile(FLists, day),
+                               DueRules::DayProfile(FLists.vstProfileDay, tomorrow)};
     const auto lists = DueRules::PlanLists(FLists);
     for (const auto &[kind, list] : lists) {
         for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
@@ -47,9 +50,11 @@ void TNextPlan::Gather(const QDate &day)
             if (!begin.isValid())
                 continue;
             const QString &name = row->Cells[PlanCol::PlanName];
-            if (DueRules::PlaysOn(kind, *row, day, holiday[0]) == DueRules::Verdict::Plays)
+            if (DueRules::PlaysOn(kind, *row, day, holiday[0], profile[0])
+                == DueRules::Verdict::Plays)
                 FToday.append({begin, name, false});
-            if (DueRules::PlaysOn(kind, *row, tomorrow, holiday[1]) == DueRules::Verdict::Plays)
+            if (DueRules::PlaysOn(kind, *row, tomorrow, holiday[1], profile[1])
+                == DueRules::Verdict::Plays)
                 FTomorrow.append({begin, name, true});
         }
     }

@@ -138,6 +138,7 @@ bool TScheduler::LoadPending()
         {WeekLoad, [&] { return LoadPlanList(FLists.vstWeek, PlanKindText(PlanKind::Weekly)); }},
         {MonthLoad, [&] { return LoadPlanList(FLists.vstMonth, PlanKindText(PlanKind::Monthly)); }},
         {HolidayLoad, [&] { return LoadHolidayList(FLists.vstHoliday); }},
+        {ProfileDayLoad, [&] { return LoadProfileDayList(FLists.vstProfileDay); }},
         {QueueLoad, [&] { return LoadPlayQueue(); }},
         {LogLoad, [&] { return LoadLogList(true); }},
     };

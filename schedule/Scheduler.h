@@ -134,7 +134,8 @@ private:
         HolidayLoad = 16,
         QueueLoad = 32,
         LogLoad = 64,
-        AllLoads = 127
+        ProfileDayLoad = 128,
+        AllLoads = 255
     };
 
     TMainLists &FLists;

@@ -46,13 +46,34 @@ enum : int {
     MusicUrl = 8,
     LimitBeginDate = 9,
     LimitEndDate = 10,
-    Count = 11
+    Count = 11, // the columns of tb_Plan, and of the lists' declared columns
+    // Cells beyond the declared columns, not stored in tb_Plan: LoadPlanList fills them from
+    // the profile tables for the daily, weekly and monthly lists (empty for once-only plans,
+    // and in the queue). An empty ProfileID is the regular profile. The plan lists always hold
+    // the plans of every profile: the scan needs them all, whichever profile a window shows.
+    ProfileID = 11,
+    ProfileName = 12,
 };
 }
 
 // Cell indices of a HolidayRow.
 namespace HolidayCol {
 enum : int { No = 0, ID = 1, Status = 2, HolidayName = 3, BeginDate = 4, EndDate = 5, Count = 6 };
+}
+
+// Cell indices of a ProfileDayRow (作息日历), laid out like a HolidayRow up to its name.
+namespace ProfileDayCol {
+enum : int {
+    No = 0,
+    ID = 1,
+    Status = 2,
+    DayName = 3,
+    ProfileName = 4, // empty when the profile does not exist: the row then assigns nothing
+    BeginDate = 5,
+    EndDate = 6,
+    ProfileID = 7, // a hidden column
+    Count = 8
+};
 }
 
 // Cell indices of a LogRow: the plan fields sit one cell further right than in a PlanRow.

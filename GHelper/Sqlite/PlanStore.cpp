@@ -1,5 +1,6 @@
 #include "GHelper/Sqlite/PlanStore.h"
 
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "platform/Clock.h"
 
@@ -324,12 +325,18 @@ DbResult UpdatePlan(const QString &planId, const QString &name, const QString &p
 
 DbResult DeletePlan(const QString &kind, const QString &planId)
 {
-    return SqliteHelper::DeleteSql(Sql::DeletePlan(kind, planId));
+    const DbResult r = SqliteHelper::DeleteSql(Sql::DeletePlan(kind, planId));
+    if (r)
+        ProfileStore::ForgetDeletedPlans();
+    return r;
 }
 
 DbResult DeleteAllPlansOfKind(const QString &kind)
 {
-    return SqliteHelper::DeleteSql(Sql::DeleteAllPlansOfKind(kind));
+    const DbResult r = SqliteHelper::DeleteSql(Sql::DeleteAllPlansOfKind(kind));
+    if (r)
+        ProfileStore::ForgetDeletedPlans();
+    return r;
 }
 
 DbResult SetPlanStatus(const QString &planId, const QString &status)

@@ -59,6 +59,8 @@ DbResult InsertPlan(const QString &kind, const QString &name, const QString &pla
 DbResult UpdatePlan(const QString &id, const QString &name, const QString &playDate,
                     const QString &beginTime, const QString &endTime, const QString &musicUrl,
                     const QString &limitBegin, const QString &limitEnd);
+// The deletions also drop the deleted plans' profile membership (ProfileStore), afterwards
+// and on a best-effort basis: a row left behind names no plan and is swept with the next one.
 DbResult DeletePlan(const QString &kind, const QString &id);
 DbResult DeleteAllPlansOfKind(const QString &kind);
 DbResult SetPlanStatus(const QString &id, const QString &status);

@@ -107,8 +107,10 @@ private slots:
                                                   "结束时间,播放内容,开始限制日期,结束限制日期");
         QTest::addRow("once") << "mniExportCsvOnce"
                               << "一次性定时播放.csv" << planHeader << "\"考试,第一场\"";
+        // A repeating plan's file also names its day profile.
         QTest::addRow("daily") << "mniExportCsvDay"
-                               << "每天定时播放.csv" << planHeader << "\"早操 \"\"广播\"\"\"";
+                               << "每天定时播放.csv" << planHeader + QStringLiteral(",作息方案")
+                               << "\"早操 \"\"广播\"\"\"";
         QTest::addRow("holiday") << "mniExportCsvHoliday"
                                  << "节假日.csv"
                                  << "序号,状态,节假日名称,开始日期,结束日期"

@@ -11,6 +11,8 @@
 #include "editors/ufrmEditMaster.h"
 #include "editors/ufrmEditMonth.h"
 #include "editors/ufrmEditOnce.h"
+#include "editors/ufrmEditProfile.h"
+#include "editors/ufrmEditProfileDay.h"
 #include "editors/ufrmEditWeek.h"
 #include "grid/TVirtualTreeView.h"
 #include "settings/ufrmSetting.h"
@@ -19,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -45,8 +48,11 @@ private slots:
         TfrmMain &w = s.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Quelm定时播放音乐软件 V1.2"));
         const QStringList tabs = {QStringLiteral("★一次性定时播放（不排除节假日）"),
-                                  QStringLiteral("★每天定时播放"), QStringLiteral("★每周定时播放"),
-                                  QStringLiteral("★每月定时播放"), QStringLiteral("☆排除节假日")};
+                                  QStringLiteral("★每天定时播放"),
+                                  QStringLiteral("★每周定时播放"),
+                                  QStringLiteral("★每月定时播放"),
+                                  QStringLiteral("☆排除节假日"),
+                                  QStringLiteral("☆作息日历")};
         QCOMPARE(Part<QTabWidget>(w, "pgcPlan")->count(), tabs.size());
         for (int i = 0; i < tabs.size(); ++i)
             QCOMPARE(Part<QTabWidget>(w, "pgcPlan")->tabText(i), tabs[i]);
@@ -99,6 +105,8 @@ private slots:
             {Part<TfrmEditMonth>(w, "frmEditMonth"), "编辑：每月定期播放"},
             {Part<TfrmEditHoliday>(w, "frmEditHoliday"), "编辑：排除节假日"},
             {Part<TfrmSetting>(w, "frmSetting"), "系统设置"},
+            {Part<TfrmEditProfileDay>(w, "frmEditProfileDay"), "编辑：作息日历"},
+            {Part<TfrmEditProfile>(w, "frmEditProfile"), "新建作息方案"},
         };
         for (const auto &[window, caption] : windows) {
             QVERIFY(window);
@@ -194,10 +202,10 @@ private slots:
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("heading");
         QTest::addColumn<bool>("keyboard");
-        const char *menus[] = {"once", "daily", "weekly", "monthly", "holiday"};
-        for (int heading = 0; heading < 5; ++heading)
+        const char *menus[] = {"once", "daily", "weekly", "monthly", "holiday", "calendar"};
+        for (int heading = 0; heading < 6; ++heading)
             QTest::addRow("%s heading, right click", menus[heading])
-                << (heading + 2) % 5 << heading << false;
+                << (heading + 2) % 6 << heading << false;
         QTest::addRow("menu key on the strip") << 2 << -1 << true;
     }
 
@@ -220,14 +228,18 @@ private slots:
         QContextMenuEvent event(keyboard ? QContextMenuEvent::Keyboard : QContextMenuEvent::Mouse,
                                 pos, bar->mapToGlobal(pos));
         QApplication::sendEvent(bar, &event);
-        const QList<QMenu *> menus{Part<QMenu>(w, "pmOnce"), Part<QMenu>(w, "pmDay"),
-                                   Part<QMenu>(w, "pmWeek"), Part<QMenu>(w, "pmMonth"),
-                                   Part<QMenu>(w, "pmHoliday")};
+        const QList<QMenu *> menus{Part<QMenu>(w, "pmOnce"),    Part<QMenu>(w, "pmDay"),
+                                   Part<QMenu>(w, "pmWeek"),    Part<QMenu>(w, "pmMonth"),
+                                   Part<QMenu>(w, "pmHoliday"), Part<QMenu>(w, "pmProfileDay")};
         QTRY_VERIFY(menus[expected]->isVisible());
         QCOMPARE(pages->currentIndex(), expected);
-        QCOMPARE(menus[expected]->pos(), keyboard
-                                             ? bar->mapToGlobal(bar->tabRect(expected).bottomLeft())
-                                             : bar->mapToGlobal(pos));
+        // At the pointer, unless the screen's edge pushes the menu back to the left.
+        const QPoint at = keyboard ? bar->mapToGlobal(bar->tabRect(expected).bottomLeft())
+                                   : bar->mapToGlobal(pos);
+        if (at.x() + menus[expected]->width() <= w.screen()->geometry().right())
+            QCOMPARE(menus[expected]->pos(), at);
+        else
+            QCOMPARE(menus[expected]->pos().y(), at.y());
         menus[expected]->hide();
         for (QMenu *other : menus)
             QVERIFY(!other->isVisible());

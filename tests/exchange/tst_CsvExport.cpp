@@ -1,5 +1,6 @@
 #include "CsvReader.h"
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
@@ -81,6 +82,7 @@ private slots:
     void hostileNamesReadBackCellForCell();
     void runLogNamesEachRowsKind_data();
     void runLogNamesEachRowsKind();
+    void repeatingPlansNameTheirProfile();
     void cancelWritesNothing();
     void unwritableFileIsAnErrorAndKeepsOldFile();
 };
@@ -313,6 +315,37 @@ void tst_CsvExport::hostileNamesReadBackCellForCell()
     sortedNames.sort();
     readNames.sort();
     QCOMPARE(readNames, sortedNames);
+}
+
+// A daily, weekly or monthly list's file ends with each plan's profile by name, so that a file
+// read back can put the plans into their profiles again; the once-only list's file has none.
+void tst_CsvExport::repeatingPlansNameTheirProfile()
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    const QString exam = QStringLiteral("考试周,\"期中\"");
+    QVERIFY(ProfileStore::InsertProfile(exam));
+    const QString examId = Required(ProfileStore::SelectProfiles()).constLast().ID;
+    const qint64 first =
+        db.AddPlan(kDaily, kEnabled, QStringLiteral("考前预备"), QStringLiteral("每天"),
+                   QStringLiteral("08:20:00"), QStringLiteral("08:21:00"));
+    db.AddPlan(kDaily, kEnabled, QStringLiteral("早读"), QStringLiteral("每天"),
+               QStringLiteral("07:30:00"), QStringLiteral("07:31:00"));
+    QVERIFY(ProfileStore::SetPlanProfile(QString::number(first), examId));
+    TMainLists lists;
+    lists.SetupColumns();
+    Required(LoadPlanList(lists.vstDay, kDaily));
+
+    const auto read =
+        CsvRead::ReadCsv(CsvExport::ListCsv(lists.vstDay, CsvExport::Columns::RepeatingPlans));
+    QVERIFY(read);
+    QList<QStringList> expected = shownCells(lists.vstDay);
+    expected[0] << QStringLiteral("作息方案");
+    expected[1] << ProfileStore::RegularName; // 07:30 早读 first
+    expected[2] << exam;
+    QCOMPARE(*read, expected);
+    // The shown columns alone for any other list.
+    QCOMPARE(*CsvRead::ReadCsv(CsvExport::ListCsv(lists.vstDay)), shownCells(lists.vstDay));
 }
 
 void tst_CsvExport::cancelWritesNothing()

@@ -1,5 +1,6 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "PlanSchema.h"
 #include "common/FakeClock.h"
@@ -240,6 +241,8 @@ private slots:
     void secondCommandWhileOneRunsIsRefused();
     void programEndingDuringRestoreLeavesNothing_data();
     void programEndingDuringRestoreLeavesNothing();
+    void restoreCarriesDayProfiles_data();
+    void restoreCarriesDayProfiles();
 };
 
 // A writer queues once-only plans and logs items, as the scan and the player do, while
@@ -965,6 +968,93 @@ void tst_DatabaseBackup::programEndingDuringRestoreLeavesNothing()
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(true);
     QVERIFY(restoreAndWait({}, {}));
+}
+
+void tst_DatabaseBackup::restoreCarriesDayProfiles_data()
+{
+    QTest::addColumn<QString>("profileSql"); // added to kTables and kRows in the chosen file
+    QTest::addColumn<QString>("reason");     // why the file is refused; empty: accepted
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QStringList>("members"); // PlanID|ProfileID
+    QTest::addColumn<QStringList>("days");    // ProfileID|DayName|Status|BeginDate|EndDate
+    QTest::addColumn<QString>("nextProfileId");
+
+    const QString schema = QString::fromUtf8(kProfileSchemaSql);
+    QTest::addRow("an older copy's file, without the tables")
+        << QString() << QString() << QStringList{"1=常规作息"} << QStringList() << QStringList()
+        << QString();
+    // IDs that are not row numbers; a membership row of a plan the file no longer has.
+    QTest::addRow("with the tables")
+        << schema
+               + QStringLiteral(
+                   "update quelm_Profile set ProfileName = '平时' where ID = 1;"
+                   "insert into quelm_Profile (ID, ProfileName) values (5, '考试周'), (6, "
+                   "'运动会');"
+                   "delete from quelm_Profile where ID = 6;"
+                   "insert into quelm_PlanProfile values (7, 5), (40, 1), (99, 5);"
+                   "insert into quelm_ProfileDay values (8, 5, '期中', '已启用', '2026-11-09', "
+                   "'2026-11-13'), (4, 5, '补考', '已禁用', '2026-12-01', '2026-12-01');")
+        << QString() << QStringList{"1=平时", "5=考试周"} << QStringList{"7|5", "40|1"}
+        << QStringList{"5|补考|已禁用|2026-12-01|2026-12-01", "5|期中|已启用|2026-11-09|2026-11-13"}
+        << "7";
+    QTest::addRow("a tool's table of profiles alone, without the regular one")
+        << QStringLiteral("create table quelm_Profile (ID integer primary key, ProfileName);"
+                          "insert into quelm_Profile values (2, '考试周'), (9, null);")
+        << QString() << QStringList{"1=常规作息", "2=考试周"} << QStringList() << QStringList()
+        << "3";
+    QTest::addRow("calendar lacking a column")
+        << QStringLiteral("create table quelm_ProfileDay (ID integer primary key, ProfileID, "
+                          "DayName, Status, BeginDate)")
+        << QStringLiteral("表 quelm_ProfileDay 缺少列 EndDate。") << QStringList() << QStringList()
+        << QStringList() << QString();
+}
+
+// A restore takes the day profiles along where the chosen file has them, and makes a file without
+// them (read as the regular profile alone) where it has none, whatever plan.dll had.
+void tst_DatabaseBackup::restoreCarriesDayProfiles()
+{
+    QFETCH(QString, profileSql);
+    QFETCH(QString, reason);
+    QFETCH(QStringList, profiles);
+    QFETCH(QStringList, members);
+    QFETCH(QStringList, days);
+    QFETCH(QString, nextProfileId);
+    FakeDialogs dialogs;
+    TestDatabase db;
+    QVERIFY(ProfileStore::InsertProfile(QStringLiteral("现在的方案")));
+    const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
+    ExecSql(chosen, QString::fromLatin1(kTables) + QString::fromUtf8(kRows) + profileSql);
+
+    QCOMPARE(DatabaseBackup::CheckPlanDatabase(chosen), reason);
+    QString error;
+    const bool restored = DatabaseBackup::Restore(chosen, db.DbPath(), &error);
+    QCOMPARE(restored, reason.isEmpty());
+    if (!restored)
+        return;
+    const QString plan = db.DbPath();
+    const QStringList tables = SqlColumn(plan, QStringLiteral("select name from sqlite_master "
+                                                              "where name like 'quelm_%'"));
+    QCOMPARE(tables.size(), profileSql.isEmpty() ? 0 : 3);
+    QStringList read;
+    for (const auto &p : Required(ProfileStore::SelectProfiles()))
+        read << p.ID + QLatin1Char('=') + p.Name;
+    QCOMPARE(read, profiles);
+    if (!profileSql.isEmpty()) {
+        QCOMPARE(SqlColumn(plan, QStringLiteral("select PlanID || '|' || ProfileID from "
+                                                "quelm_PlanProfile order by PlanID")),
+                 members);
+        QCOMPARE(SqlColumn(plan, QStringLiteral("select ProfileID || '|' || DayName || '|' || "
+                                                "Status || '|' || BeginDate || '|' || EndDate "
+                                                "from quelm_ProfileDay order by ID")),
+                 days);
+        // Numbers the file handed out are not handed out again.
+        QVERIFY(ProfileStore::InsertProfile(QStringLiteral("新方案")));
+        QCOMPARE(Required(ProfileStore::SelectProfiles()).constLast().ID, nextProfileId);
+    }
+    QCOMPARE(Required(ProfileStore::PlanProfile(QStringLiteral("7"))),
+             members.contains(QStringLiteral("7|5")) ? QStringLiteral("5")
+                                                     : ProfileStore::RegularId);
+    QCOMPARE(rows(plan, QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
 }
 
 QTEST_GUILESS_MAIN(tst_DatabaseBackup)

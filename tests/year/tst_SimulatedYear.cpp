@@ -14,11 +14,15 @@
 // Locked, no bell may be missed or played twice and no log row or once-only status may be lost
 // or doubled: they wait and go in when the file frees.
 //
+// A fourth run gives the plans day profiles and the year a profile calendar (ProfileCalendar.h):
+// on each day only the plans of that day's profile may play, once-only plans aside.
+//
 // QUELM_YEAR_SEED=<n> runs another year (and other locks).
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
+#include "ProfileCalendar.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
@@ -100,6 +104,7 @@ struct SimPlan
     int Begin = 0;            // seconds of the day
     int End = 0;
     QDate LimitBegin, LimitEnd; // null: no limit range
+    int Profile = SimProfileCalendar::Regular;
     qint64 LengthMs = 0;
     QString Music;
     QString Id;
@@ -159,10 +164,16 @@ bool HeldBack(const SimPlan &p, const QDate &d, bool holiday)
     return holiday || (p.LimitBegin.isValid() && p.LimitBegin <= d && d <= p.LimitEnd);
 }
 
-// Must the plan play on this day, provided a pass sees its begin second?
-bool RuleSaysPlays(const SimPlan &p, const QDate &d, bool holiday)
+// Is the plan one of the day's profile? Once-only plans always are.
+bool InForce(const SimPlan &p, int dayProfile)
 {
-    return p.Enabled && OnItsDay(p, d) && !HeldBack(p, d, holiday);
+    return p.Kind == PlanKind::Once || p.Profile == dayProfile;
+}
+
+// Must the plan play on this day, provided a pass sees its begin second?
+bool RuleSaysPlays(const SimPlan &p, const QDate &d, bool holiday, int dayProfile)
+{
+    return p.Enabled && OnItsDay(p, d) && !HeldBack(p, d, holiday) && InForce(p, dayProfile);
 }
 
 class FixedVolume final : public TSoundVolume
@@ -180,6 +191,7 @@ struct YearPlan
     std::vector<SimPlan> Plans;
     std::vector<SimHoliday> Holidays;
     std::vector<bool> HolidayOn; // per simulated day
+    SimProfileCalendar Calendar;
 
     void Make(QRandomGenerator &rng, const QString &musicFolder);
 
@@ -352,6 +364,7 @@ struct Counters
     int ShortSkips = 0, LongSkips = 0, MidnightSkips = 0;
     int MustPlay = 0, ByKind[4] = {0, 0, 0, 0};
     int CaughtLate = 0, Lost = 0, HeldBack = 0, SharedSeconds = 0, TwinPlays = 0;
+    int ProfilePlays = 0, OutOfProfile = 0; // plays of non-regular plans; plans of another profile
     int Locks = 0, LocksByKind[3] = {0, 0, 0}, LockReports = 0, MostKept = 0;
     int DiskFulls = 0, HeldVisits = 0, Restarts = 0;
     qint64 LockedSeconds = 0;
@@ -368,6 +381,8 @@ public:
     YearRun(quint32 seed, bool withLocks, bool withDisk = false);
     ~YearRun() override { ReleaseLock(); }
 
+    // Gives the plans profiles and the year a profile calendar (before Store).
+    void AddProfileCalendar();
     // Stores the plans and holidays in plan.dll and loads the lists from it.
     void Store();
     // Every day of the year; then the queue plays out with no more passes.
@@ -573,6 +588,16 @@ void YearRun::Problem(const QString &text)
         Problems << text;
 }
 
+void YearRun::AddProfileCalendar()
+{
+    std::vector<PlanKind> kinds;
+    for (const SimPlan &p : FPlans)
+        kinds.push_back(p.Kind);
+    FYear.Calendar.Make(FSeed ^ 0xca1eu, kinds, kFirstDay, kYearDays);
+    for (size_t i = 0; i < FPlans.size(); ++i)
+        FPlans[i].Profile = FYear.Calendar.OfPlan(i);
+}
+
 void YearRun::Store()
 {
     for (size_t i = 0; i < FPlans.size(); ++i) {
@@ -608,6 +633,11 @@ void YearRun::Store()
         FPlans[i].Id = ids[qsizetype(i)];
         FPlanByKindId.insert(PlanKindText(FPlans[i].Kind) + QLatin1Char('|') + FPlans[i].Id,
                              int(i));
+    }
+    if (FYear.Calendar.Used) {
+        FDb.Exec(FYear.Calendar.Sql(ids));
+        Required(LoadProfileDayList(FLists.vstProfileDay));
+        QCOMPARE(FLists.vstProfileDay.GetRowCount(), int(FYear.Calendar.Assignments.size()));
     }
 
     for (PlanKind k : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
@@ -645,7 +675,7 @@ void YearRun::PlanDay(int day)
     FStops = FBeginSeconds;
     std::vector<int> dueBegins;
     for (const SimPlan &p : FPlans) {
-        if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)])) {
+        if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)], FYear.Calendar.OfDay(day))) {
             FStops.push_back(p.End);
             dueBegins.push_back(p.Begin);
         }
@@ -658,7 +688,7 @@ void YearRun::PlanDay(int day)
         // Mostly over a bell or the end of an item, else anywhere in the day.
         std::vector<int> dueEnds;
         for (const SimPlan &p : FPlans)
-            if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)]))
+            if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)], FYear.Calendar.OfDay(day)))
                 dueEnds.push_back(p.End);
         for (int i = 0; i < 3; ++i) {
             const int r = FLockRng.bounded(100);
@@ -895,7 +925,7 @@ void YearRun::Check()
         for (int d = 0; d < kDays; ++d) {
             const QDate date = kFirstDay.addDays(d);
             const bool holiday = FYear.HolidayOn[size_t(d)];
-            const bool rule = RuleSaysPlays(p, date, holiday);
+            const bool rule = RuleSaysPlays(p, date, holiday, FYear.Calendar.OfDay(d));
             const qint64 due = d * kDaySecs + p.Begin;
             const bool must = rule && Seen(due);
             if (rule && !must)
@@ -908,6 +938,10 @@ void YearRun::Check()
             }
             if (p.Enabled && OnItsDay(p, date) && HeldBack(p, date, holiday))
                 ++N.HeldBack;
+            if (p.Enabled && OnItsDay(p, date) && !InForce(p, FYear.Calendar.OfDay(d)))
+                ++N.OutOfProfile;
+            if (must && p.Kind != PlanKind::Once && p.Profile != SimProfileCalendar::Regular)
+                ++N.ProfilePlays;
             const int got = played[i][size_t(d)];
             if (got != (must ? 1 : 0))
                 Problem(QStringLiteral("%1 %2 %3 %4 (%5) on %6 %7: played %8 times, expected %9")
@@ -1008,6 +1042,10 @@ void YearRun::Summary(qint64 elapsedMs) const
               "reports while locked; at most %d writes waiting at once",
               N.Locks, N.LocksByKind[0], N.LocksByKind[1], N.LocksByKind[2], N.LockedSeconds,
               N.LockReports, N.MostKept);
+    if (FYear.Calendar.Used)
+        qInfo("profiles: %d calendar rows; %d plays of plans outside the regular profile, %d "
+              "plan days held back for another profile",
+              int(FYear.Calendar.Assignments.size()), N.ProfilePlays, N.OutOfProfile);
     if (FWithDisk)
         qInfo("disk full %d times, rows held in memory only at %d visits; the journal started "
               "again %d times",
@@ -1033,15 +1071,19 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly_data()
 {
     QTest::addColumn<bool>("withLocks");
     QTest::addColumn<bool>("withDisk");
-    QTest::addRow("plan.dll free") << false << false;
-    QTest::addRow("plan.dll locked now and then") << true << false;
-    QTest::addRow("locked, the disk full and the journal restarted now and then") << true << true;
+    QTest::addColumn<bool>("withProfiles");
+    QTest::addRow("plan.dll free") << false << false << false;
+    QTest::addRow("plan.dll locked now and then") << true << false << false;
+    QTest::addRow("locked, the disk full and the journal restarted now and then")
+        << true << true << false;
+    QTest::addRow("day profiles and their calendar") << false << false << true;
 }
 
 void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
 {
     QFETCH(bool, withLocks);
     QFETCH(bool, withDisk);
+    QFETCH(bool, withProfiles);
     QElapsedTimer wall;
     wall.start();
     const quint32 seed = qEnvironmentVariableIsSet("QUELM_YEAR_SEED")
@@ -1050,6 +1092,8 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
     // A write that finds plan.dll locked gives up at once: the lock lasts in simulated time.
     const SqliteHelper::ScopedBusyTimeout noWait(withLocks ? 0 : SqliteHelper::BusyTimeoutMs());
     YearRun run(seed, withLocks, withDisk);
+    if (withProfiles)
+        run.AddProfileCalendar();
     run.Store();
     if (QTest::currentTestFailed())
         return;
@@ -1073,6 +1117,8 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
     }
     if (withDisk)
         QVERIFY(run.N.DiskFulls > 0 && run.N.HeldVisits > 0 && run.N.Restarts > 0);
+    if (withProfiles)
+        QVERIFY(run.N.ProfilePlays > 0 && run.N.OutOfProfile > 0);
 }
 
 int main(int argc, char *argv[])
