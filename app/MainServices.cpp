@@ -19,5 +19,7 @@ TMainServices TMainServices::System()
     s.Inhibitor = CreateSleepInhibitor();
     s.SleepWatcher = CreateSleepWatcher();
     s.ClockSync = CreateClockSync();
+    s.KeepAwake = CreateOutputKeepAwake();
+    s.ClockSteps = CreateClockStepWatch();
     return s;
 }

@@ -17,6 +17,7 @@
 #include "lists/ListLoaders.h"
 #include "lists/PlanListCommands.h"
 #include "platform/Clock.h"
+#include "platform/ClockStepWatch.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/MissedBellWatch.h"
@@ -25,6 +26,7 @@
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -403,6 +405,17 @@ void TfrmMain::BuildMenus()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == this && tmrDateTime
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide
+            || event->type() == QEvent::WindowStateChange)) {
+        const bool seen = isVisible() && !isMinimized();
+        if (seen && FClockHeld) {
+            tmrDateTimeTimer();
+            FollowClock();
+        } else if (!seen && tmrDateTime->isActive()) {
+            FollowClock();
+        }
+    }
     if (event->type() == QEvent::ContextMenu && pgcPlan && watched == pgcPlan->tabBar()) {
         TabHeadingMenu(static_cast<QContextMenuEvent *>(event));
         return true;
@@ -446,21 +459,78 @@ void TfrmMain::BuildTimers()
         TWriteJournal::Instance().Flush();
         LoadPendingLists();
     });
-    connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
-    // The scan re-arms itself so its passes fall early in each second: a bell sounds soon
-    // after its second begins, not up to a third of a second late.
-    tmrCheckPlan->setSingleShot(true);
-    connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
-        tmrCheckPlan->start(Scan->MsUntilNextPass());
-        RunScanPass();
+    // The clock ticks early in each second, and only while the window can be seen.
+    tmrDateTime->setSingleShot(true);
+    connect(tmrDateTime, &QTimer::timeout, this, [this] {
+        tmrDateTimeTimer();
+        FollowClock();
     });
-    // A plan just queued starts at once rather than at the next queue check.
+    installEventFilter(this);
+    // The scan re-arms itself after each pass (ArmScan): early in each second while a plan is
+    // due soon, otherwise once shortly before it. A list change or a step of the clock wakes it.
+    tmrCheckPlan->setSingleShot(true);
+    connect(tmrCheckPlan, &QTimer::timeout, this, &TfrmMain::RunScanPass);
+    const auto wakeScan = [this] { tmrCheckPlan->start(0); };
+    for (TVirtualTreeAdapter *list :
+         {&Lists.vstOnce, &Lists.vstDay, &Lists.vstWeek, &Lists.vstMonth, &Lists.vstHoliday}) {
+        const QAbstractItemModel *model = list->Model();
+        connect(model, &QAbstractItemModel::modelReset, this, wakeScan);
+        connect(model, &QAbstractItemModel::rowsInserted, this, wakeScan);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, wakeScan);
+        connect(model, &QAbstractItemModel::dataChanged, this, wakeScan);
+        connect(model, &QAbstractItemModel::layoutChanged, this, wakeScan);
+    }
+    if (FServices.ClockSteps)
+        connect(FServices.ClockSteps.get(), &TClockStepWatch::Stepped, this, [this, wakeScan] {
+            wakeScan();
+            if (tmrDateTime->isActive())
+                tmrDateTime->start(0);
+        });
+    // A plan just queued starts at once rather than at the next queue check, which runs only
+    // while the queue or the write journal has work.
     connect(Scan.get(), &TDuePlanScan::PlansQueued, this, &TfrmMain::RunQueueCheck);
     connect(tmrCheckPlaying, &QTimer::timeout, this, &TfrmMain::RunQueueCheck);
+    const auto queueWork = [this] {
+        if (!tmrCheckPlaying->isActive())
+            tmrCheckPlaying->start();
+    };
+    connect(Lists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this, queueWork);
+    connect(Lists.vstPlaying.Model(), &QAbstractItemModel::modelReset, this, queueWork);
     connect(tmrShutdown, &QTimer::timeout, this, [this] { Shutdown->Check(); });
     // They start now; their first ticks arrive inside the message loop, after FormShow.
     for (QTimer *t : {tmrDateTime, tmrCheckPlan, tmrCheckPlaying, tmrShutdown})
         t->start();
+}
+
+void TfrmMain::ArmScan()
+{
+    if (!tmrCheckPlan)
+        return;
+    const QDateTime now = Clock::CurrentDateTime();
+    const QDateTime due = NextPlan->NextDue();
+    const int delay = TPassCadence::DelayMs(now, due);
+    FCadence.Armed(now, Clock::Instance().SteadyMs(), delay, due);
+    tmrCheckPlan->start(delay);
+}
+
+void TfrmMain::FollowClock()
+{
+    if (isVisible() && !isMinimized()) {
+        tmrDateTime->start(1005 - Clock::CurrentDateTime().time().msec());
+        FClockHeld = false;
+    } else {
+        tmrDateTime->stop();
+        FClockHeld = true;
+    }
+}
+
+void TfrmMain::FollowQueueCheck()
+{
+    // The check starts the head and writes kept writes; with neither there is nothing to do.
+    if (Lists.vstPlaying.GetRowCount() == 0 && TWriteJournal::Instance().Idle())
+        tmrCheckPlaying->stop();
+    else if (!tmrCheckPlaying->isActive())
+        tmrCheckPlaying->start();
 }
 
 void TfrmMain::RunScanPass()
@@ -468,18 +538,29 @@ void TfrmMain::RunScanPass()
     // The timed path waits for nobody: whatever goes wrong is reported in the status bar.
     RunAtHandlerEdge(
         [this] {
+            // After a quiet wait the pass stands for one in every second of it.
+            const bool quiet =
+                FCadence.Quiet(Clock::CurrentDateTime(), Clock::Instance().SteadyMs());
+            if (quiet)
+                Scan->SetStartSecond(Clock::CurrentDateTime());
             Scan->tmrCheckPlanTimer();
-            MissedWatch->PassRan(Clock::CurrentDateTime());
+            MissedWatch->PassRan(Clock::CurrentDateTime(), quiet);
             // The plan due next is opened a few seconds ahead, to sound on its second.
             Player->LookAhead(PlanLookAhead::FirstDue(Lists, Clock::CurrentDateTime(), 3));
         },
         [this](const QString &m) { ShowStatus(m); });
+    // Hidden, the clock does not tick: the tray's tooltip follows the passes.
+    if (FClockHeld)
+        ShowNextPlan();
+    ArmScan();
 }
 
 void TfrmMain::RunQueueCheck()
 {
     RunAtHandlerEdge([this] { Player->tmrCheckPlayingTimer(); },
                      [this](const QString &m) { ShowStatus(m); });
+    if (tmrCheckPlaying)
+        FollowQueueCheck();
 }
 
 void TfrmMain::CreateOtherWindows()
@@ -531,6 +612,19 @@ void TfrmMain::ShowAtStart()
 void TfrmMain::LoadShutdownSettings()
 {
     Shutdown->LoadShutdownSettings();
+    if (!tmrShutdown)
+        return;
+    // The shutdown check ticks only while a slot is armed.
+    bool armed = false;
+    for (int slot = 0; slot < 3; ++slot)
+        armed = armed || Shutdown->Shutdown(slot) || Shutdown->Restart(slot);
+    if (!armed && tmrShutdown->isActive()) {
+        tmrShutdown->stop();
+        FShutdownHeld = true;
+    } else if (armed && FShutdownHeld) {
+        tmrShutdown->start();
+        FShutdownHeld = false;
+    }
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

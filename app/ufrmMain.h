@@ -3,6 +3,7 @@
 #include "GHelper/StatusLine.h"
 #include "app/MainServices.h"
 #include "lists/MainLists.h"
+#include "schedule/PassCadence.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -247,4 +248,13 @@ private:
     TStatusLine FStatusLine;
 
     bool FShown = false;
+
+    // Quiet waiting: the scan armed by the cadence, the clock only while it can be seen, the
+    // queue check only while it has work.
+    TPassCadence FCadence;
+    bool FClockHeld = false;
+    bool FShutdownHeld = false;
+    void ArmScan();
+    void FollowClock();
+    void FollowQueueCheck();
 };

@@ -26,6 +26,7 @@ void TfrmMain::CreatePlayer()
 
     Player =
         std::make_unique<TPlayer>(Lists, *FServices.Player, *FServices.Preview, *FServices.Volume);
+    Player->SetOutputKeepAwake(FServices.KeepAwake.get());
     connect(Player.get(), &TPlayer::DisplayChanged, this, &TfrmMain::ShowPlayerState);
     connect(Player.get(), &TPlayer::Report, this, &TfrmMain::ShowStatus);
     connect(Player.get(), &TPlayer::LogChanged, this, [this] {

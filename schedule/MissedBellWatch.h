@@ -42,8 +42,10 @@ public:
 public slots:
     // The lists have loaded; start is the second the scan started at (SetStartSecond).
     void Started(const QDateTime &start);
-    // A scan pass has looked at the clock's second of now.
-    void PassRan(const QDateTime &now);
+    // A scan pass has looked at the clock's second of now. quiet: the scan waited since its
+    // last pass with nothing due and the clock not stepped (TPassCadence), as if it had looked
+    // at every second in between: no gap.
+    void PassRan(const QDateTime &now, bool quiet = false);
     // A plan or holiday list changed, or the settings were saved: the hold follows.
     void ListsChanged();
     // The program ends: the mark is written and sleep released.

@@ -11,6 +11,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
+#include "platform/OutputKeepAwake.h"
 #include "platform/SoundVolume.h"
 
 #include <QFileInfo>
@@ -159,6 +160,7 @@ void TPlayer::OnQueueFailed(const QString &reason)
         // A pre-roll that failed: at its second the file is tried again, and fails as usual.
         FAhead.reset();
         tmrPreRoll.stop();
+        FollowAhead();
         return;
     }
     EndHeadItem(PlanStatus::PlayFailed, reason);
@@ -380,6 +382,7 @@ void TPlayer::DropAhead()
     const Ahead ahead = *FAhead;
     FAhead.reset();
     tmrPreRoll.stop();
+    FollowAhead();
     if (!ahead.Armed)
         return;
     mp.Close();
@@ -409,7 +412,18 @@ void TPlayer::LookAhead(const std::optional<PlanLookAhead::Due> &next)
     if (lead <= ArmLeadMs)
         return;
     FAhead = Ahead{next->Plan, next->Begin};
+    FollowAhead();
     tmrPreRoll.start(int(lead - ArmLeadMs));
+}
+
+void TPlayer::FollowAhead()
+{
+    if (!FKeepAwake)
+        return;
+    if (FAhead)
+        FKeepAwake->Hold();
+    else
+        FKeepAwake->Release();
 }
 
 // Nothing else holds the queue player and the file can be opened; a file that cannot is left
@@ -475,6 +489,8 @@ bool TPlayer::AdoptAhead()
         return false;
     FAhead.reset();
     tmrPreRoll.stop();
+    // The bell's own stream runs now.
+    FollowAhead();
     FQueue = Track{};
     FQueue.St = State::Playing;
     if (mp.Length() > 0) {

@@ -11,6 +11,7 @@
 
 class TMainLists;
 class TMediaPlayer;
+class TOutputKeepAwake;
 class TSoundVolume;
 class TVirtualTreeAdapter;
 
@@ -52,6 +53,9 @@ public:
     // The plan pre-rolled, for the window's tests; nullopt when none.
     std::optional<PlanFields> PreRolled() const;
     bool PreRollArmed() const { return FAhead && FAhead->Armed; }
+    // Held from the moment the look-ahead takes a plan until the queue takes its bell over
+    // or the plan is let go: the output does not fall asleep just before a bell.
+    void SetOutputKeepAwake(TOutputKeepAwake *awake) { FKeepAwake = awake; }
 
     // "停止所选计划": removes the focused queue row, logged "用户终止播放".
     void mniStopThisPlanClick();
@@ -184,4 +188,6 @@ private:
     int FEnding = 0;
     QString FOwnedHead; // HeadKey() of the item this player started, until it ends
     std::optional<Ahead> FAhead;
+    TOutputKeepAwake *FKeepAwake = nullptr;
+    void FollowAhead();
 };

@@ -1,6 +1,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
+#include "common/FakeOutputKeepAwake.h"
 #include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
@@ -30,6 +31,7 @@ struct Fixture
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
     FakeSoundVolume volume{false};
+    FakeOutputKeepAwake awake;
     TDuePlanScan scan{lists};
     TPlayer player{lists, mp, preview, volume};
     QString music;
@@ -43,6 +45,7 @@ struct Fixture
             f.write("ID3 not really music");
         QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player,
                          &TPlayer::tmrCheckPlayingTimer);
+        player.SetOutputKeepAwake(&awake);
     }
     void Reload()
     {
@@ -203,6 +206,8 @@ void tst_PreRoll::preRolledBell()
 
     f.Pass();
     QVERIFY(f.player.PreRolled());
+    // The output is kept awake from the moment the bell comes into view.
+    QVERIFY(f.awake.Held());
     {
         QCOMPARE(f.player.PreRolled()->PlanName, QStringLiteral("铃"));
         // In view only: nothing opened yet, nothing visible, no queue row, no countdown.
@@ -230,6 +235,9 @@ void tst_PreRoll::preRolledBell()
                 && f.clock.Now().msecsTo(bell) <= TPlayer::ArmLeadMs)
                 fireArmTimer();
             f.Pass();
+            // Awake exactly while a bell is in view or armed: until the queue takes it over or
+            // it is let go.
+            QCOMPARE(f.awake.Held(), f.player.PreRolled().has_value());
             // Before its second the player holds nothing but an armed pre-roll (told to play
             // only on its clock), so a dropped one never sounds.
             if (f.clock.Now() < bell && f.Queue().isEmpty()) {
@@ -330,6 +338,9 @@ void tst_PreRoll::preRolledBell()
         f.player.tmrCheckPlayingTimer();
     }
     QCOMPARE(f.Log(), log);
+    QVERIFY(!f.awake.Held());
+    // Once per bell in view; stepped back out of view and in again, twice.
+    QCOMPARE(f.awake.Holds, 1 + int(what == QLatin1String("back")));
     if (when == QLatin1String("late")) {
         QCOMPARE(reports.size(), 1);
         QVERIFY2(reports[0][0].toString().contains(QStringLiteral("已不再播放")),
