@@ -545,8 +545,11 @@ void TfrmMain::RunScanPass()
                 Scan->SetStartSecond(Clock::CurrentDateTime());
             Scan->tmrCheckPlanTimer();
             MissedWatch->PassRan(Clock::CurrentDateTime(), quiet);
-            // The plan due next is opened a few seconds ahead, to sound on its second.
-            Player->LookAhead(PlanLookAhead::FirstDue(Lists, Clock::CurrentDateTime(), 3));
+            // The plan due next is opened a few seconds ahead, to sound on its second; the
+            // output is kept awake for it from as early as the passes fall dense, since an idle
+            // output may take a second or two to come into step.
+            Player->LookAhead(PlanLookAhead::FirstDue(Lists, Clock::CurrentDateTime(),
+                                                      TPassCadence::SoonMs / 1000));
         },
         [this](const QString &m) { ShowStatus(m); });
     // Hidden, the clock does not tick: the tray's tooltip follows the passes.
