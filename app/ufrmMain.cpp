@@ -469,8 +469,21 @@ void TfrmMain::BuildTimers()
     // The scan re-arms itself after each pass (ArmScan): early in each second while a plan is
     // due soon, otherwise once shortly before it. A list change or a step of the clock wakes it.
     tmrCheckPlan->setSingleShot(true);
-    connect(tmrCheckPlan, &QTimer::timeout, this, &TfrmMain::RunScanPass);
-    const auto wakeScan = [this] { tmrCheckPlan->start(0); };
+    connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
+        // After a quiet wait the pass stands for one in every second of it.
+        const QDateTime now = Clock::CurrentDateTime();
+        if (FCadence.Quiet(now, Clock::Instance().SteadyMs())) {
+            Scan->SetStartSecond(now);
+            MissedWatch->Watched(now);
+        }
+        RunScanPass();
+        ArmScan();
+    });
+    // Only a running scan is woken (tests stop it to run passes themselves).
+    const auto wakeScan = [this] {
+        if (tmrCheckPlan->isActive())
+            tmrCheckPlan->start(0);
+    };
     for (TVirtualTreeAdapter *list :
          {&Lists.vstOnce, &Lists.vstDay, &Lists.vstWeek, &Lists.vstMonth, &Lists.vstHoliday}) {
         const QAbstractItemModel *model = list->Model();
@@ -490,9 +503,12 @@ void TfrmMain::BuildTimers()
     // while the queue or the write journal has work.
     connect(Scan.get(), &TDuePlanScan::PlansQueued, this, &TfrmMain::RunQueueCheck);
     connect(tmrCheckPlaying, &QTimer::timeout, this, &TfrmMain::RunQueueCheck);
+    // Started again only if it was this window that stopped it (tests stop it themselves).
     const auto queueWork = [this] {
-        if (!tmrCheckPlaying->isActive())
+        if (FQueueCheckHeld) {
             tmrCheckPlaying->start();
+            FQueueCheckHeld = false;
+        }
     };
     connect(Lists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this, queueWork);
     connect(Lists.vstPlaying.Model(), &QAbstractItemModel::modelReset, this, queueWork);
@@ -527,10 +543,14 @@ void TfrmMain::FollowClock()
 void TfrmMain::FollowQueueCheck()
 {
     // The check starts the head and writes kept writes; with neither there is nothing to do.
-    if (Lists.vstPlaying.GetRowCount() == 0 && TWriteJournal::Instance().Idle())
+    const bool work = Lists.vstPlaying.GetRowCount() > 0 || !TWriteJournal::Instance().Idle();
+    if (!work && tmrCheckPlaying->isActive()) {
         tmrCheckPlaying->stop();
-    else if (!tmrCheckPlaying->isActive())
+        FQueueCheckHeld = true;
+    } else if (work && FQueueCheckHeld) {
         tmrCheckPlaying->start();
+        FQueueCheckHeld = false;
+    }
 }
 
 void TfrmMain::RunScanPass()
@@ -538,13 +558,8 @@ void TfrmMain::RunScanPass()
     // The timed path waits for nobody: whatever goes wrong is reported in the status bar.
     RunAtHandlerEdge(
         [this] {
-            // After a quiet wait the pass stands for one in every second of it.
-            const bool quiet =
-                FCadence.Quiet(Clock::CurrentDateTime(), Clock::Instance().SteadyMs());
-            if (quiet)
-                Scan->SetStartSecond(Clock::CurrentDateTime());
             Scan->tmrCheckPlanTimer();
-            MissedWatch->PassRan(Clock::CurrentDateTime(), quiet);
+            MissedWatch->PassRan(Clock::CurrentDateTime());
             // The plan due next is opened a few seconds ahead, to sound on its second; the
             // output is kept awake for it from as early as the passes fall dense, since an idle
             // output may take a second or two to come into step.
@@ -555,7 +570,6 @@ void TfrmMain::RunScanPass()
     // Hidden, the clock does not tick: the tray's tooltip follows the passes.
     if (FClockHeld)
         ShowNextPlan();
-    ArmScan();
 }
 
 void TfrmMain::RunQueueCheck()

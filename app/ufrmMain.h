@@ -254,6 +254,7 @@ private:
     TPassCadence FCadence;
     bool FClockHeld = false;
     bool FShutdownHeld = false;
+    bool FQueueCheckHeld = false;
     void ArmScan();
     void FollowClock();
     void FollowQueueCheck();

@@ -78,13 +78,18 @@ void TMissedBellWatch::Started(const QDateTime &start)
     UpdateHold();
 }
 
-void TMissedBellWatch::PassRan(const QDateTime &now, bool quiet)
+void TMissedBellWatch::Watched(const QDateTime &now)
+{
+    const QDateTime before = WholeSecond(now).addSecs(-1);
+    if (FStarted && !FExited && FLast.isValid() && FLast < before)
+        FLast = before;
+}
+
+void TMissedBellWatch::PassRan(const QDateTime &now)
 {
     if (!FStarted || FExited)
         return;
     const QDateTime second = WholeSecond(now);
-    if (quiet && FLast.isValid() && FLast < second)
-        FLast = second.addSecs(-1);
     // More than the scan's catch-up since the last pass: the PC slept, the clock stepped
     // forward or the thread stalled. A step back leaves nothing to check.
     if (FLast.isValid() && FLast.secsTo(second) > 1 + TDuePlanScan::MaxCatchUpSeconds) {

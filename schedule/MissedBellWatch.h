@@ -42,10 +42,11 @@ public:
 public slots:
     // The lists have loaded; start is the second the scan started at (SetStartSecond).
     void Started(const QDateTime &start);
-    // A scan pass has looked at the clock's second of now. quiet: the scan waited since its
-    // last pass with nothing due and the clock not stepped (TPassCadence), as if it had looked
-    // at every second in between: no gap.
-    void PassRan(const QDateTime &now, bool quiet = false);
+    // A scan pass has looked at the clock's second of now.
+    void PassRan(const QDateTime &now);
+    // The scan waited up to now with nothing due and the clock not stepped (TPassCadence): the
+    // seconds before now count as watched, as if passes had looked at each. No gap.
+    void Watched(const QDateTime &now);
     // A plan or holiday list changed, or the settings were saved: the hold follows.
     void ListsChanged();
     // The program ends: the mark is written and sleep released.

@@ -260,7 +260,9 @@ void tst_PassCadence::watchTakesAQuietWaitAsWatched()
         watch.Started(f.clock.Now());
         watch.PassRan(f.clock.Now());
         f.clock.AdvanceSeconds(50);
-        watch.PassRan(f.clock.Now(), quiet);
+        if (quiet)
+            watch.Watched(f.clock.Now());
+        watch.PassRan(f.clock.Now());
         const QStringList log = f.db.Column(u"select PlanName || ' ' || Status from tb_Log"_s);
         QCOMPARE(log, quiet ? QStringList() : QStringList{u"早铃 未播放"_s});
     }
