@@ -19,5 +19,9 @@ TMainServices TMainServices::System()
     s.Inhibitor = CreateSleepInhibitor();
     s.SleepWatcher = CreateSleepWatcher();
     s.ClockSync = CreateClockSync();
+    // QUELM_NO_KEEP_AWAKE=1 leaves the output to the sound server's own idling (benchmarks).
+    if (!qEnvironmentVariableIsSet("QUELM_NO_KEEP_AWAKE"))
+        s.KeepAwake = CreateOutputKeepAwake();
+    s.ClockSteps = CreateClockStepWatch();
     return s;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Autorun.h"
+#include "platform/ClockStepWatch.h"
 #include "platform/ClockSync.h"
 #include "platform/MediaPlayer.h"
+#include "platform/OutputKeepAwake.h"
 #include "platform/PowerCommand.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/SleepWatcher.h"
@@ -24,6 +26,9 @@ struct TMainServices
     std::unique_ptr<TSleepInhibitor> Inhibitor;
     std::unique_ptr<TSleepWatcher> SleepWatcher;
     std::unique_ptr<TClockSync> ClockSync;
+    // Keeps the output awake for a bell; tells of a step of the wall clock.
+    std::unique_ptr<TOutputKeepAwake> KeepAwake;
+    std::unique_ptr<TClockStepWatch> ClockSteps;
 
     static TMainServices System();
 };

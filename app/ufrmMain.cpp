@@ -17,6 +17,7 @@
 #include "lists/ListLoaders.h"
 #include "lists/PlanListCommands.h"
 #include "platform/Clock.h"
+#include "platform/ClockStepWatch.h"
 #include "platform/LocaleFormats.h"
 #include "schedule/Scheduler.h"
 #include "settings/ShutdownScheduler.h"
@@ -92,6 +93,8 @@ void TfrmMain::FormCreate()
     services.Inhibitor = FServices.Inhibitor.get();
     services.SleepWatcher = FServices.SleepWatcher.get();
     services.ClockSync = FServices.ClockSync.get();
+    services.KeepAwake = FServices.KeepAwake.get();
+    services.ClockSteps = FServices.ClockSteps.get();
     // A long pass lets the clock, the player and the operator have their turn.
     services.Yield = [] { QCoreApplication::processEvents(); };
     Scheduler = new TScheduler(Lists, std::move(services), this);
@@ -103,7 +106,22 @@ void TfrmMain::FormCreate()
     tmrDateTime->setObjectName(QStringLiteral("tmrDateTime"));
     tmrDateTime->setInterval(1000);
     tmrDateTime->setTimerType(Qt::PreciseTimer);
-    connect(tmrDateTime, &QTimer::timeout, this, &TfrmMain::tmrDateTimeTimer);
+    tmrDateTime->setSingleShot(true);
+    connect(tmrDateTime, &QTimer::timeout, this, [this] {
+        tmrDateTimeTimer();
+        FollowClock();
+    });
+    installEventFilter(this);
+    if (FServices.ClockSteps)
+        connect(FServices.ClockSteps.get(), &TClockStepWatch::Stepped, this, [this] {
+            if (tmrDateTime->isActive())
+                tmrDateTime->start(0);
+        });
+    // Hidden, the clock does not tick: the tray's tooltip follows the passes.
+    connect(Scheduler, &TScheduler::PassRan, this, [this] {
+        if (FClockHeld)
+            ShowNextPlan();
+    });
     // The first ticks arrive inside the message loop, after FormShow.
     tmrDateTime->start();
     Scheduler->Start();
@@ -177,8 +195,34 @@ void TfrmMain::ShowAtStart()
 
 void TfrmMain::LoadShutdownSettings()
 {
-    if (TShutdownScheduler *shutdown = Scheduler->Shutdown())
-        shutdown->LoadShutdownSettings();
+    Scheduler->LoadShutdownSettings();
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && tmrDateTime
+        && (event->type() == QEvent::Show || event->type() == QEvent::Hide
+            || event->type() == QEvent::WindowStateChange)) {
+        const bool seen = isVisible() && !isMinimized();
+        if (seen && FClockHeld) {
+            tmrDateTimeTimer();
+            FollowClock();
+        } else if (!seen && tmrDateTime->isActive()) {
+            FollowClock();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::FollowClock()
+{
+    if (isVisible() && !isMinimized()) {
+        tmrDateTime->start(1005 - Clock::CurrentDateTime().time().msec());
+        FClockHeld = false;
+    } else {
+        tmrDateTime->stop();
+        FClockHeld = true;
+    }
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

@@ -78,13 +78,15 @@ public slots:
     void tmrDateTimeTimer();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     TMainWidgets ui;
     TMainMenus menus;
-    // The clock's caption, the next plan and the journal's notes, once a second.
+    // The clock's caption, the next plan and the journal's notes, once a second while the
+    // window can be seen (single shot, re-armed by FollowClock).
     QTimer *tmrDateTime = nullptr;
     // Only where the desktop has a tray.
     QSystemTrayIcon *trayIcon = nullptr;
@@ -127,4 +129,8 @@ private:
     TStatusLine FStatusLine;
 
     bool FShown = false;
+
+    // The clock ticks early in each second, and only while the window can be seen.
+    bool FClockHeld = false;
+    void FollowClock();
 };

@@ -14,6 +14,11 @@
 // how far the per-item anchors move are printed. QUELM_PROBE_FRAGMENT_MS (default 5) sets the
 // fragment asked of parec: a probe whose delay counted would shift every figure with it.
 //
+// The probe records from the start, which keeps the output awake. QUELM_PROBE_JOIN_S=<s>
+// starts it only s seconds before the first item (use items=1): until then no other client is
+// on the output, which a sound server with module-suspend-on-idle (bench/private-sound-server)
+// suspends, as a desktop's does. With idle=3600: the first bell after an hour idle.
+//
 // Needs the test sound server (scripts/sound-server), parec, sox and lame. Linux only.
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "PlanSchema.h"
@@ -162,14 +167,23 @@ int main(int argc, char **argv)
         rec.Partial.remove(0, frames * frame);
         rec.Chunks.emplace_back(qint64(rec.Samples.size()), arrived);
     });
-    parec.start(QStringLiteral("parec"),
-                {QStringLiteral("-d"), monitor, QStringLiteral("--raw"),
-                 QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
-                 QStringLiteral("--channels=%1").arg(kChannels),
-                 QStringLiteral("--latency-msec=%1").arg(fragmentMs),
-                 QStringLiteral("--process-time-msec=%1").arg(std::max(1, fragmentMs / 2))});
-    if (!parec.waitForStarted())
-        return 1;
+    const auto startProbe = [&] {
+        parec.start(QStringLiteral("parec"),
+                    {QStringLiteral("-d"), monitor, QStringLiteral("--raw"),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(kRate),
+                     QStringLiteral("--channels=%1").arg(kChannels),
+                     QStringLiteral("--latency-msec=%1").arg(fragmentMs),
+                     QStringLiteral("--process-time-msec=%1").arg(std::max(1, fragmentMs / 2))});
+        if (!parec.waitForStarted())
+            qFatal("parec did not start");
+    };
+    if (qEnvironmentVariableIsSet("QUELM_PROBE_JOIN_S")) {
+        const qint64 joinMs = begins.front().toMSecsSinceEpoch()
+                              - qint64(qEnvironmentVariableIntValue("QUELM_PROBE_JOIN_S")) * 1000;
+        QTimer::singleShot(int(std::max<qint64>(0, joinMs - WallUs() / 1000)), &parec, startProbe);
+    } else {
+        startProbe();
+    }
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -5,6 +5,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
+#include "platform/OutputKeepAwake.h"
 #include "schedule/DueRules.h"
 #include "schedule/ItemEndLog.h"
 #include "schedule/Track.h"
@@ -110,6 +111,7 @@ void TLookAhead::Consider(const std::optional<Due> &next)
     if (lead <= OpenLeadMs)
         return;
     FInView = InView{next->Plan, next->Begin};
+    FollowInView();
     tmrLookAhead.start(int(lead - OpenLeadMs));
 }
 
@@ -159,6 +161,8 @@ bool TLookAhead::HandOver(const PlanFields &head)
         return false;
     FInView.reset();
     tmrLookAhead.stop();
+    // The bell's own stream runs now.
+    FollowInView();
     return true;
 }
 
@@ -169,6 +173,7 @@ void TLookAhead::Drop()
     const InView held = *FInView;
     FInView.reset();
     tmrLookAhead.stop();
+    FollowInView();
     if (!held.FileOpen)
         return;
     mp.Close();
@@ -185,4 +190,15 @@ void TLookAhead::OpenFailed()
 {
     FInView.reset();
     tmrLookAhead.stop();
+    FollowInView();
+}
+
+void TLookAhead::FollowInView()
+{
+    if (!FKeepAwake)
+        return;
+    if (FInView)
+        FKeepAwake->Hold();
+    else
+        FKeepAwake->Release();
 }

@@ -12,6 +12,7 @@
 class TItemEndLog;
 class TMainLists;
 class TMediaPlayer;
+class TOutputKeepAwake;
 
 // The look-ahead: the plan due next within a few seconds is kept in view after each scan pass,
 // and OpenLeadMs before its begin second it is checked again by the scan's rules and its file
@@ -65,6 +66,9 @@ public:
     void Drop();
     // The queue player failed to open the file early: at its second it is tried again.
     void OpenFailed();
+    // Held from the moment a plan comes into view until the queue takes its bell over or the
+    // plan is let go: the output does not fall asleep just before a bell. Null: not kept.
+    void SetOutputKeepAwake(TOutputKeepAwake *awake) { FKeepAwake = awake; }
 
 signals:
     void Report(const QString &message);
@@ -80,10 +84,12 @@ private:
     bool StillPlayable(const QString &musicUrl) const;
     bool OnTime() const;
     bool Same(const Due &due) const;
+    void FollowInView();
 
     TMainLists &FLists;
     TMediaPlayer &mp;
     TItemEndLog &FEndLog;
     std::function<bool()> FPlayerFree;
     std::optional<InView> FInView;
+    TOutputKeepAwake *FKeepAwake = nullptr;
 };

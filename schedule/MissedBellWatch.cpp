@@ -78,6 +78,13 @@ void TMissedBellWatch::Started(const QDateTime &start)
     UpdateHold();
 }
 
+void TMissedBellWatch::Watched(const QDateTime &now)
+{
+    const QDateTime before = WholeSecond(now).addSecs(-1);
+    if (FStarted && !FExited && FLast.isValid() && FLast < before)
+        FLast = before;
+}
+
 void TMissedBellWatch::PassRan(const QDateTime &now)
 {
     if (!FStarted || FExited)

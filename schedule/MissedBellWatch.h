@@ -44,6 +44,9 @@ public slots:
     void Started(const QDateTime &start);
     // A scan pass has looked at the clock's second of now.
     void PassRan(const QDateTime &now);
+    // The scan waited up to now with nothing due and the clock not stepped (TPassCadence): the
+    // seconds before now count as watched, as if passes had looked at each. No gap.
+    void Watched(const QDateTime &now);
     // A plan or holiday list changed, or the settings were saved: the hold follows.
     void ListsChanged();
     // The program ends: the mark is written and sleep released.

@@ -88,6 +88,15 @@ TNextPlan::Entry TNextPlan::Upcoming()
     return FTomorrow.constFirst();
 }
 
+QDateTime TNextPlan::NextDue()
+{
+    const Entry next = Upcoming();
+    if (!next.Begin.isValid())
+        return {};
+    const QDate today = Clock::CurrentDateTime().date();
+    return QDateTime(next.Tomorrow ? today.addDays(1) : today, next.Begin);
+}
+
 QString TNextPlan::Text()
 {
     const Entry next = Upcoming();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTime>
@@ -34,6 +35,8 @@ public:
     // "下一个计划：08:00:00 早铃（还有 00:12:34）", "下一个计划：明天 00:00:00 早铃（还有
     // 00:00:10）" or "今天没有待播放的计划".
     QString Text();
+    // The begin second of Upcoming() on the clock's date or the next; invalid when none.
+    QDateTime NextDue();
 
     // How many times today's plans were gathered (the lists walked).
     int Gathered() const { return FGathered; }

@@ -6,6 +6,7 @@
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
+#include "platform/ClockStepWatch.h"
 #include "platform/VolumeControl.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/LookAhead.h"
@@ -16,6 +17,7 @@
 #include "settings/SettingsSchema.h"
 #include "settings/ShutdownScheduler.h"
 
+#include <QAbstractItemModel>
 #include <QTimer>
 
 #include <functional>
@@ -32,8 +34,8 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
         t->setTimerType(Qt::PreciseTimer);
         return t;
     };
-    // The scan re-arms itself so its passes fall early in each second: a bell sounds soon
-    // after its second begins, not up to a third of a second late.
+    // The scan re-arms itself after each pass (ArmScan): early in each second while a plan is
+    // due soon, so a bell sounds soon after its second begins, otherwise once shortly before it.
     tmrCheckPlan = timer(QueueCheckMs, QStringLiteral("tmrCheckPlan"));
     tmrCheckPlan->setSingleShot(true);
     tmrCheckPlaying = timer(QueueCheckMs, QStringLiteral("tmrCheckPlaying"));
@@ -55,6 +57,7 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     connect(FScan.get(), &TDuePlanScan::Report, this, &TScheduler::Status);
 
     FPlayer = std::make_unique<TPlayer>(FLists, *FServices.Player, *FServices.Preview);
+    FPlayer->LookAheadState().SetOutputKeepAwake(FServices.KeepAwake);
     FVolume = std::make_unique<TVolumeControl>(*FServices.Volume);
     connect(FVolume.get(), &TVolumeControl::Report, this, &TScheduler::Status);
     connect(FPlayer.get(), &TPlayer::DisplayChanged, this, &TScheduler::DisplayChanged);
@@ -83,12 +86,39 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
         FShutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
 
     connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
-        tmrCheckPlan->start(FScan->MsUntilNextPass());
+        // After a quiet wait the pass stands for one in every second of it.
+        const QDateTime now = Clock::CurrentDateTime();
+        if (FCadence.Quiet(now, Clock::Instance().SteadyMs())) {
+            FScan->SetStartSecond(now);
+            FMissedWatch->Watched(now);
+        }
         RunScanPass();
+        ArmScan();
     });
-    // A plan just queued starts at once rather than at the next queue check.
+    // A list change or a step of the clock wakes the scan at once.
+    for (TVirtualTreeAdapter *list :
+         {&FLists.vstOnce, &FLists.vstDay, &FLists.vstWeek, &FLists.vstMonth, &FLists.vstHoliday}) {
+        const QAbstractItemModel *model = list->Model();
+        connect(model, &QAbstractItemModel::modelReset, this, &TScheduler::WakeScan);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TScheduler::WakeScan);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TScheduler::WakeScan);
+        connect(model, &QAbstractItemModel::dataChanged, this, &TScheduler::WakeScan);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TScheduler::WakeScan);
+    }
+    if (FServices.ClockSteps)
+        connect(FServices.ClockSteps, &TClockStepWatch::Stepped, this, &TScheduler::WakeScan);
+    // A plan just queued starts at once rather than at the next queue check, which runs only
+    // while the queue or the write journal has work.
     connect(FScan.get(), &TDuePlanScan::PlansQueued, this, &TScheduler::RunQueueCheck);
     connect(tmrCheckPlaying, &QTimer::timeout, this, &TScheduler::RunQueueCheck);
+    const auto queueWork = [this] {
+        if (FQueueCheckHeld) {
+            tmrCheckPlaying->start();
+            FQueueCheckHeld = false;
+        }
+    };
+    connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this, queueWork);
+    connect(FLists.vstPlaying.Model(), &QAbstractItemModel::modelReset, this, queueWork);
     connect(tmrLoadRetry, &QTimer::timeout, this, [this] {
         const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
         TWriteJournal::Instance().Flush();
@@ -117,8 +147,7 @@ void TScheduler::LoadAtStart()
     // Writes kept from the last run go in first, so the lists show them.
     TWriteJournal::Instance().Flush();
     LoadAll();
-    if (FShutdown)
-        FShutdown->LoadShutdownSettings();
+    LoadShutdownSettings();
 }
 
 bool TScheduler::LoadAll()
@@ -208,9 +237,55 @@ DbResult TScheduler::LoadLogList(bool todayOnly)
 
 void TScheduler::ReadSettings()
 {
-    if (FShutdown)
-        FShutdown->LoadShutdownSettings();
+    LoadShutdownSettings();
     FMissedWatch->SetInhibitSleep(SettingsSchema::ReadInhibitSleep(IniHelper::ConfigFile));
+}
+
+void TScheduler::LoadShutdownSettings()
+{
+    if (!FShutdown)
+        return;
+    FShutdown->LoadShutdownSettings();
+    // The shutdown check ticks only while a slot is armed.
+    bool armed = false;
+    for (int slot = 0; slot < 3; ++slot)
+        armed = armed || FShutdown->Shutdown(slot) || FShutdown->Restart(slot);
+    if (!armed && tmrShutdown->isActive()) {
+        tmrShutdown->stop();
+        FShutdownHeld = true;
+    } else if (armed && FShutdownHeld) {
+        tmrShutdown->start();
+        FShutdownHeld = false;
+    }
+}
+
+void TScheduler::WakeScan()
+{
+    // Only a running scan is woken (tests stop it to run passes themselves).
+    if (tmrCheckPlan->isActive())
+        tmrCheckPlan->start(0);
+}
+
+void TScheduler::ArmScan()
+{
+    const QDateTime now = Clock::CurrentDateTime();
+    const QDateTime due = FNextPlan->NextDue();
+    const int delay = TPassCadence::DelayMs(now, due);
+    FCadence.Armed(now, Clock::Instance().SteadyMs(), delay, due);
+    tmrCheckPlan->start(delay);
+}
+
+void TScheduler::FollowQueueCheck()
+{
+    // The check starts the head and writes kept writes; with neither there is nothing to do.
+    const bool work = FLists.vstPlaying.GetRowCount() > 0 || !TWriteJournal::Instance().Idle();
+    if (!work && tmrCheckPlaying->isActive()) {
+        tmrCheckPlaying->stop();
+        FQueueCheckHeld = true;
+    } else if (work && FQueueCheckHeld) {
+        tmrCheckPlaying->start();
+        FQueueCheckHeld = false;
+    }
 }
 
 void TScheduler::RunScanPass()
@@ -225,12 +300,14 @@ void TScheduler::RunScanPass()
                 TLookAhead::FirstDue(FLists, Clock::CurrentDateTime(), LookAheadSeconds));
         },
         [this](const QString &m) { emit Status(m); });
+    emit PassRan();
 }
 
 void TScheduler::RunQueueCheck()
 {
     RunAtHandlerEdge([this] { FPlayer->tmrCheckPlayingTimer(); },
                      [this](const QString &m) { emit Status(m); });
+    FollowQueueCheck();
 }
 
 void TScheduler::RetryVolume()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GHelper/Sqlite/DbResult.h"
+#include "schedule/PassCadence.h"
 #include "schedule/WatchMark.h"
 
 #include <QDateTime>
@@ -11,12 +12,14 @@
 #include <memory>
 
 class QTimer;
+class TClockStepWatch;
 class TClockSync;
 class TDuePlanScan;
 class TMainLists;
 class TMediaPlayer;
 class TMissedBellWatch;
 class TNextPlan;
+class TOutputKeepAwake;
 class TPlayer;
 class TPowerCommand;
 class TShutdownScheduler;
@@ -38,6 +41,8 @@ struct TSchedulerServices
     TSleepInhibitor *Inhibitor = nullptr;
     TSleepWatcher *SleepWatcher = nullptr;
     TClockSync *ClockSync = nullptr;
+    TOutputKeepAwake *KeepAwake = nullptr; // null: the output is left to idle as it will
+    TClockStepWatch *ClockSteps = nullptr; // null: a step is seen by the next pass only
     QString WatchMarkPath = TWatchMark::DefaultPath();
     // Lets pending events run during long scan passes. The program passes
     // QCoreApplication::processEvents; a test on a simulated clock may leave it empty, so that
@@ -46,19 +51,22 @@ struct TSchedulerServices
 };
 
 // Plays the plans at their times, with or without a window: the due-plan scan on passes early
-// in each third of a second, the queue check, the look-ahead that opens the next bell's file
-// before its second, the start-up loads and their retry (with the kept writes of the journal),
-// the missed-bell watch, the volume's retry and the daily shutdown check. The window shows what
-// it reports and passes the operator's commands to Player().
+// in each third of a second while a plan is due soon and otherwise once shortly before it
+// (TPassCadence), the queue check while the queue or the write journal has work, the look-ahead
+// that opens the next bell's file before its second, the start-up loads and their retry (with the
+// kept writes of the journal), the missed-bell watch, the volume's retry and the daily shutdown
+// check. The window shows what it reports and passes the operator's commands to Player().
 class TScheduler : public QObject
 {
     Q_OBJECT
 
 public:
-    // How far ahead of a begin second the look-ahead looks for the plan due next.
-    static constexpr int LookAheadSeconds = 3;
+    // How far ahead of a begin second the look-ahead looks for the plan due next: from as
+    // early as the passes fall dense, since an idle output may take a second or two to come
+    // into step and is kept awake from then on.
+    static constexpr int LookAheadSeconds = TPassCadence::SoonMs / 1000;
     // The queue check's period. The scan's first pass comes as long after Start(), the later
-    // ones early in each third of a second (TDuePlanScan::MsUntilNextPass).
+    // ones by the cadence (ArmScan).
     static constexpr int QueueCheckMs = 333;
     static constexpr int LoadRetryMs = 2000;
     static constexpr int VolumeRetryMs = 10000;
@@ -84,11 +92,15 @@ public:
     [[nodiscard]] DbResult LoadPlayQueue();
     // The settings were saved: shutdown times and the sleep hold are read again.
     void ReadSettings();
+    // Reads the shutdown and restart times again; the check ticks only while one is armed.
+    void LoadShutdownSettings();
 
     // The timed handlers, each at its own edge: nothing they raise reaches the event loop or
     // opens a box; what goes wrong is reported with Status.
     void RunScanPass();
     void RunQueueCheck();
+    // Arms the scan's timer for its next pass by the cadence.
+    void ArmScan();
     // Reads the sound card's volume again; VolumeChanged follows.
     void RetryVolume();
 
@@ -121,10 +133,14 @@ signals:
     void VolumeChanged(int left, int right);
     // All lists loaded (at start-up, after a retry or a restore): the next plan may differ.
     void ListsLoaded();
+    // A scan pass ran (a hidden window's tray tooltip follows the passes).
+    void PassRan();
 
 private:
     bool LoadPending();
     void StartLoadRetry();
+    void WakeScan();
+    void FollowQueueCheck();
 
     enum : int {
         OnceLoad = 1,
@@ -156,4 +172,11 @@ private:
     QTimer *tmrLoadRetry = nullptr;
     QTimer *tmrVolumeRetry = nullptr;
     QTimer *tmrShutdown = nullptr;
+
+    // Quiet waiting: the scan armed by the cadence; the queue and shutdown checks stopped while
+    // they have nothing to do. A timer is started again only if the scheduler itself stopped
+    // it (tests stop timers to run the handlers themselves).
+    TPassCadence FCadence;
+    bool FQueueCheckHeld = false;
+    bool FShutdownHeld = false;
 };

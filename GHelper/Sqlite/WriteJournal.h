@@ -67,6 +67,8 @@ public:
     DbResult WriteAllNow();
 
     int Pending() const { return int(FEntries.size()); }
+    // Nothing kept, nothing being read, nothing to report: RetryIfDue() has no work.
+    bool Idle() const { return FEntries.isEmpty() && !FReading && !FReadLater && !FChanged; }
     // The newest kept status of a plan; a null text when none is kept.
     QString PendingStatus(const QString &planId) const;
     QString FilePath() const;

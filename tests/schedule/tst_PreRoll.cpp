@@ -1,6 +1,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
+#include "common/FakeOutputKeepAwake.h"
 #include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
@@ -32,6 +33,7 @@ struct Fixture
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
     FakeSoundVolume volume{false};
+    FakeOutputKeepAwake awake;
     TScheduler scheduler{lists, Services()};
     TDuePlanScan &scan = scheduler.Scan();
     TPlayer &player = scheduler.Player();
@@ -52,6 +54,7 @@ struct Fixture
         s.Preview = &preview;
         s.Volume = &volume;
         s.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+        s.KeepAwake = &awake;
         return s;
     }
     void Reload()
@@ -210,6 +213,8 @@ void tst_PreRoll::preRolledBell()
 
     f.Pass();
     QVERIFY(f.player.LookAheadState().Plan());
+    // The output is kept awake from the moment the bell comes into view.
+    QVERIFY(f.awake.Held());
     {
         QCOMPARE(f.player.LookAheadState().Plan()->PlanName, QStringLiteral("铃"));
         // In view only: nothing opened yet, nothing visible, no queue row, no countdown.
@@ -238,6 +243,9 @@ void tst_PreRoll::preRolledBell()
                 && f.clock.Now().msecsTo(bell) <= TLookAhead::OpenLeadMs)
                 fireArmTimer();
             f.Pass();
+            // Awake exactly while a bell is in view or armed: until the queue takes it over or
+            // it is let go.
+            QCOMPARE(f.awake.Held(), f.player.LookAheadState().Plan().has_value());
             // Before its second the player holds nothing but an armed pre-roll (told to play
             // only on its clock), so a dropped one never sounds.
             if (f.clock.Now() < bell && f.Queue().isEmpty()) {
@@ -338,6 +346,9 @@ void tst_PreRoll::preRolledBell()
         f.scheduler.RunQueueCheck();
     }
     QCOMPARE(f.Log(), log);
+    QVERIFY(!f.awake.Held());
+    // Once per bell in view; stepped back out of view and in again, twice.
+    QCOMPARE(f.awake.Holds, 1 + int(what == QLatin1String("back")));
     if (when == QLatin1String("late")) {
         QCOMPARE(reports.size(), 1);
         QVERIFY2(reports[0][0].toString().contains(QStringLiteral("已不再播放")),

@@ -1,0 +1,75 @@
+#include "platform/GstPtr.h"
+#include "platform/GstStartup.h"
+#include "platform/OutputKeepAwake.h"
+
+namespace {
+
+// Silence from a live source into a pulsesink of its own: an uncorked stream keeps the sound
+// server from suspending the output. Between holds the pipeline waits in READY (connected, no
+// stream, no thread).
+class TGstOutputKeepAwake final : public TOutputKeepAwake
+{
+public:
+    ~TGstOutputKeepAwake() override
+    {
+        if (FPipeline)
+            gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+    }
+
+    void Hold() override
+    {
+        if (FHeld)
+            return;
+        FHeld = true;
+        if (!Build())
+            return;
+        // A stream that fails (no server) leaves the bell as it would be without it.
+        if (gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+    }
+
+    void Release() override
+    {
+        if (!FHeld)
+            return;
+        FHeld = false;
+        if (FPipeline)
+            gst_element_set_state(FPipeline.get(), GST_STATE_READY);
+    }
+
+    bool Held() const override { return FHeld; }
+
+private:
+    bool Build()
+    {
+        if (FPipeline)
+            return true;
+        if (!GstStartup::EnsureInit())
+            return false;
+        TGstPtr<GstElement> pipeline = GstMakeElement("pipeline", "keepawake");
+        TGstPtr<GstElement> source = GstMakeElement("audiotestsrc");
+        TGstPtr<GstElement> sink = GstMakeElement("pulsesink");
+        if (!pipeline || !source || !sink)
+            return false;
+        // A tenth of a second per buffer: few wake-ups while held, and no sound ever.
+        g_object_set(source.get(), "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer",
+                     4410, nullptr);
+        g_object_set(sink.get(), "client-name", "quelmChimedeck keep-awake", nullptr);
+        // The bin takes a reference of its own to each.
+        gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), sink.get(), nullptr);
+        if (!gst_element_link(source.get(), sink.get()))
+            return false;
+        FPipeline = std::move(pipeline);
+        return true;
+    }
+
+    TGstPtr<GstElement> FPipeline;
+    bool FHeld = false;
+};
+
+} // namespace
+
+std::unique_ptr<TOutputKeepAwake> CreateOutputKeepAwake()
+{
+    return std::make_unique<TGstOutputKeepAwake>();
+}
