@@ -97,7 +97,8 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     });
     // A list change or a step of the clock wakes the scan at once.
     for (TVirtualTreeAdapter *list :
-         {&FLists.vstOnce, &FLists.vstDay, &FLists.vstWeek, &FLists.vstMonth, &FLists.vstHoliday}) {
+         {&FLists.vstOnce, &FLists.vstDay, &FLists.vstWeek, &FLists.vstMonth, &FLists.vstHoliday,
+          &FLists.vstProfileDay}) {
         const QAbstractItemModel *model = list->Model();
         connect(model, &QAbstractItemModel::modelReset, this, &TScheduler::WakeScan);
         connect(model, &QAbstractItemModel::rowsInserted, this, &TScheduler::WakeScan);
