@@ -169,23 +169,35 @@ QString DayProfile(const TVirtualTreeAdapter &profileDays, const QDate &day,
     return winner->Cells[ProfileDayCol::ProfileID];
 }
 
-QString DayProfile(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
+namespace {
+// A day's answer worked out from a list once per day and change of the list, with the rows
+// whose dates did not read told again to every asker.
+template <typename Answer, typename Value, typename Walk>
+Value Remembered(Answer &memo, Value Answer::*value, quint64 revision, const QDate &day, Walk walk,
+                 const BadHolidayDate &onBadDate)
 {
-    TMainLists::ProfileAnswer &memo = lists.ProfileMemo();
-    if (memo.Revision != lists.ProfileDayRevision() || memo.Day != day) {
-        memo.Revision = lists.ProfileDayRevision();
+    if (memo.Revision != revision || memo.Day != day) {
+        memo.Revision = revision;
         memo.Day = day;
         memo.BadDates.clear();
-        memo.Profile =
-            DayProfile(lists.vstProfileDay, day, [&memo](const TGridData &row, const QString &bad) {
-                memo.BadDates.append({row, bad});
-            });
+        memo.*value = walk([&memo](const TGridData &row, const QString &bad) {
+            memo.BadDates.append({row, bad});
+        });
         ++memo.Walks;
     }
     if (onBadDate)
         for (const auto &[row, bad] : std::as_const(memo.BadDates))
             onBadDate(row, bad);
-    return memo.Profile;
+    return memo.*value;
+}
+} // namespace
+
+QString DayProfile(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
+{
+    return Remembered(
+        lists.ProfileMemo(), &TMainLists::ProfileAnswer::Profile, lists.ProfileDayRevision(), day,
+        [&](const BadHolidayDate &bad) { return DayProfile(lists.vstProfileDay, day, bad); },
+        onBadDate);
 }
 
 QString PlanProfile(const TGridData &plan)
@@ -214,21 +226,10 @@ std::array<KindList, 4> PlanLists(const TMainLists &lists)
 
 bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
 {
-    TMainLists::HolidayAnswer &memo = lists.HolidayMemo();
-    if (memo.Revision != lists.HolidayRevision() || memo.Day != day) {
-        memo.Revision = lists.HolidayRevision();
-        memo.Day = day;
-        memo.BadDates.clear();
-        memo.Holiday =
-            IsHoliday(lists.vstHoliday, day, [&memo](const TGridData &row, const QString &bad) {
-                memo.BadDates.append({row, bad});
-            });
-        ++memo.Walks;
-    }
-    if (onBadDate)
-        for (const auto &[row, bad] : std::as_const(memo.BadDates))
-            onBadDate(row, bad);
-    return memo.Holiday;
+    return Remembered(
+        lists.HolidayMemo(), &TMainLists::HolidayAnswer::Holiday, lists.HolidayRevision(), day,
+        [&](const BadHolidayDate &bad) { return IsHoliday(lists.vstHoliday, day, bad); },
+        onBadDate);
 }
 
 Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool holiday,
