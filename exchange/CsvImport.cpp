@@ -1,6 +1,7 @@
 #include "exchange/CsvImport.h"
 
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
 #include "exchange/CsvRead.h"
@@ -54,11 +55,6 @@ constexpr Caption kCaptions[] = {
     {u"结束限制日期", LimitEnd, false},
     {u"作息方案", Profile, false},
 };
-
-// The day profile a plan goes into when the file names none. This build keeps every daily,
-// weekly and monthly plan in it, so a file naming another profile is refused rather than
-// ringing on days that profile does not have.
-const QString kRegularProfile = QStringLiteral("常规作息");
 
 const QString kWeekChars = QStringLiteral("周每星期一二三四五六日、,，");
 
@@ -234,11 +230,9 @@ public:
             return refuse(QStringLiteral("播放内容含有无效的空字符"));
         if (const QString bad = MusicProblem(p.MusicUrl); !bad.isEmpty())
             return refuse(bad);
-        if (FKind != PlanKind::Once) {
-            p.Profile = cell[Profile].isEmpty() ? kRegularProfile : cell[Profile];
-            if (p.Profile != kRegularProfile)
-                return refuse(QStringLiteral("作息方案%1不存在").arg(quoted(p.Profile)));
-        }
+        // Whether the profile exists is for the store to say: the read does not see plan.dll.
+        if (FKind != PlanKind::Once)
+            p.Profile = cell[Profile];
         return p;
     }
 
@@ -449,9 +443,51 @@ ReadResult ReadPlansFile(const QString &path, PlanKind kind, const std::atomic_b
     return ReadPlans(bytes, kind, IsRegularFile, stop);
 }
 
+namespace {
+
+// The profile IDs by name. The regular profile goes by its current name; its first name
+// "常规作息" (what an older file or one written before a rename holds) also names it, unless
+// another profile is called so now.
+DbValue<QHash<QString, QString>> profileIds()
+{
+    const DbValue<QList<ProfileStore::TProfile>> profiles = ProfileStore::SelectProfiles();
+    if (!profiles)
+        return profiles.Result();
+    QHash<QString, QString> ids;
+    for (const ProfileStore::TProfile &f : *profiles)
+        if (!ids.contains(f.Name))
+            ids.insert(f.Name, f.ID);
+    if (!ids.contains(ProfileStore::RegularName))
+        ids.insert(ProfileStore::RegularName, ProfileStore::RegularId);
+    return ids;
+}
+
+// A plan's name is taken within its profile: two profiles may each have a "第一节".
+QString nameInProfile(const Plan &p)
+{
+    return p.Profile + QChar(0) + p.Name;
+}
+
+} // namespace
+
 DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
 {
     const QString kindText = PlanKindText(kind);
+    const bool profiled = kind != PlanKind::Once;
+    QHash<QString, QString> idOfProfile;
+    QHash<QString, ProfileStore::TProfile> profileOfPlan;
+    if (profiled) {
+        DbValue<QHash<QString, QString>> ids = profileIds();
+        if (!ids)
+            return ids.Result();
+        idOfProfile = *ids;
+        DbValue<QHash<QString, ProfileStore::TProfile>> of =
+            ProfileStore::SelectPlanProfiles(kindText);
+        if (!of)
+            return of.Result();
+        profileOfPlan = *of;
+    }
+    // Keys and names below hold the profile's ID, not its name.
     QSet<QString> stored;
     QHash<QString, QString> keyOfName;
     DbRows rows = PlanStore::SelectPlansOfKind(kindText);
@@ -470,10 +506,13 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
         p.MusicUrl = text("MusicUrl").trimmed();
         p.LimitBegin = normalLimit(text("LimitBeginDate"));
         p.LimitEnd = normalLimit(text("LimitEndDate"));
-        p.Profile = kind == PlanKind::Once ? QString() : kRegularProfile;
+        if (profiled)
+            p.Profile = profileOfPlan
+                            .value(text("ID"), {ProfileStore::RegularId, ProfileStore::RegularName})
+                            .ID;
         const QString key = DuplicateKey(p);
         stored.insert(key);
-        keyOfName.insert(p.Name, key);
+        keyOfName.insert(nameInProfile(p), key);
     }
 
     StoreResult result;
@@ -481,24 +520,42 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
     const QString disable = QStringLiteral("update tb_Plan set Status = %1 where ID = "
                                            "last_insert_rowid()")
                                 .arg(SqliteHelper::Quoted(PlanStatusText(PlanStatus::Disabled)));
-    for (const Plan &p : read.Plans) {
+    bool placed = false;
+    for (Plan p : read.Plans) {
+        if (profiled) {
+            // An empty cell (or no column): the regular profile, whatever its name now.
+            const QString profileId =
+                p.Profile.isEmpty() ? ProfileStore::RegularId : idOfProfile.value(p.Profile);
+            if (profileId.isEmpty()) {
+                result.Refused << Refusal{
+                    p.Row, QStringLiteral("作息方案%1不存在").arg(quoted(p.Profile))};
+                continue;
+            }
+            p.Profile = profileId;
+        }
         const QString key = DuplicateKey(p);
         if (stored.contains(key)) {
             ++result.Skipped;
             continue;
         }
-        if (keyOfName.contains(p.Name)) {
+        if (keyOfName.contains(nameInProfile(p))) {
             result.Refused << Refusal{
                 p.Row, QStringLiteral("计划名称%1已用于另一个%2计划（时间、日期或播放内容不同）")
                            .arg(quoted(p.Name), kindText)};
             continue;
         }
         stored.insert(key);
-        keyOfName.insert(p.Name, key);
+        keyOfName.insert(nameInProfile(p), key);
         statements << PlanStore::Sql::InsertPlan(kindText, p.Name, p.PlayDate, p.BeginTime,
                                                  p.EndTime, p.MusicUrl, p.LimitBegin, p.LimitEnd);
+        // Both refer to the plan by last_insert_rowid(): the update leaves it as it is, the
+        // membership row would change it, so it comes last.
         if (p.Status == PlanStatusText(PlanStatus::Disabled))
             statements << disable;
+        if (profiled && p.Profile != ProfileStore::RegularId) {
+            statements << ProfileStore::Sql::PlaceLastInsertedPlan(p.Profile);
+            placed = true;
+        }
     }
     if (!read.Refused.isEmpty()) {
         result.Refused += read.Refused;
@@ -507,6 +564,9 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
     }
     if (!result.Refused.isEmpty() || statements.isEmpty())
         return result;
+    // The profile tables (when missing) in the same transaction: all of it or nothing.
+    if (placed)
+        statements = ProfileStore::Sql::Schema() + statements;
     result.Db = SqliteHelper::ExecInTransaction(statements);
     if (result.Db)
         result.Imported = int(read.Plans.size()) - result.Skipped;

@@ -17,9 +17,8 @@
 // Columns are found by their captions, in any order. 计划名称, 播放日期, 开始时间, 结束时间 and
 // 播放内容 must be there; 计划状态 (empty: 已启用), 开始限制日期 and 结束限制日期 (both empty:
 // 不限制), 计划类型 (must name the list's kind) and 作息方案 (the day profile of a daily, weekly
-// or monthly plan; empty or missing: 常规作息, the only one this build stores plans in) may
-// be; 序号 and ID are ignored, as are columns of other captions (they are named in the
-// summary).
+// or monthly plan, by name; empty or missing: the regular profile) may be; 序号 and ID are ignored,
+// as are columns of other captions (they are named in the summary).
 //
 // Row numbers are those a spreadsheet shows: the header is row 1, the first plan row 2; a line
 // break inside a quoted cell does not start a new row.
@@ -46,7 +45,8 @@ struct Plan
     QString MusicUrl;
     QString LimitBegin;
     QString LimitEnd;
-    QString Profile; // the day profile's name (作息方案); empty for a once-only plan
+    QString Profile; // the day profile's name (作息方案) as the file gives it; empty: the regular
+                     // one; always empty for a once-only plan
 };
 
 // Two plans are the same plan when they are of one kind and agree in name, play date, begin
@@ -102,10 +102,13 @@ struct StoreResult
     DbResult Db = DbResult::Success();
 };
 
-// Adds the plans of the read that are not stored yet, all in one transaction, and only when no
-// row is refused: all of them or none. A plan whose name the list (or an earlier row) holds
-// for a different plan is refused, as the editors refuse it. Only plans the list shows
-// (已启用, 已禁用) are compared. Fails when the stored plans cannot be read.
+// Adds the plans of the read that are not stored yet, each in its day profile, all in one
+// transaction (plans and their membership), and only when no row is refused: all of them or
+// none. A row naming a profile that does not exist is refused. The regular profile goes by its
+// current name, and by "常规作息" too unless another profile is called so. A plan whose name
+// the profile (or an earlier row) holds for a different plan of the kind is refused, as the
+// editors refuse it; duplicates are found per profile as well. Only plans the list shows
+// (已启用, 已禁用) are compared. Fails when the stored plans or profiles cannot be read.
 DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read);
 
 } // namespace CsvImport

@@ -114,6 +114,22 @@ QString profileGone()
 
 namespace ProfileStore {
 
+namespace Sql {
+
+const QStringList &Schema()
+{
+    return schemaStatements();
+}
+
+QString PlaceLastInsertedPlan(const QString &profileId)
+{
+    return QStringLiteral("insert into quelm_PlanProfile (PlanID, ProfileID) values "
+                          "(last_insert_rowid(), (select ID from quelm_Profile where ID = %1))")
+        .arg(id(profileId));
+}
+
+} // namespace Sql
+
 DbValue<bool> TablesExist()
 {
     for (const char *table : {"quelm_Profile", "quelm_PlanProfile", "quelm_ProfileDay"})
@@ -314,11 +330,7 @@ DbResult InsertPlanInProfile(const QString &kind, const QString &name, const QSt
         return refused(profileGone());
     // A profile deleted meanwhile leaves the subquery NULL: the NOT NULL column then undoes the
     // whole transaction, plan included.
-    const DbResult r =
-        change({insert, QStringLiteral("insert into quelm_PlanProfile (PlanID, ProfileID) values "
-                                       "(last_insert_rowid(), (select ID from quelm_Profile "
-                                       "where ID = %1))")
-                            .arg(id(profileId))});
+    const DbResult r = change({insert, Sql::PlaceLastInsertedPlan(profileId)});
     return r;
 }
 

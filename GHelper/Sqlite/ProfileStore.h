@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Day profiles (作息方案) in plan.dll: the profiles, which profile each daily, weekly and
 // monthly plan belongs to, and the calendar of date ranges assigned to a profile (作息日历).
@@ -37,6 +38,16 @@ struct TProfile
     QString Name;
     bool operator==(const TProfile &) const = default;
 };
+
+// Statements for a transaction of the caller's (an import that stores plans and their
+// membership together).
+namespace Sql {
+// Creates the missing profile tables (and the regular profile's row), as every change here does.
+const QStringList &Schema();
+// Places the plan inserted last (last_insert_rowid()) in a profile other than the regular one.
+// A profile that does not exist (deleted meanwhile) fails it on the NOT NULL column.
+QString PlaceLastInsertedPlan(const QString &profileId);
+} // namespace Sql
 
 // Whether plan.dll has the profile tables.
 DbValue<bool> TablesExist();

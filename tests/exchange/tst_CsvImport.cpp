@@ -1,4 +1,5 @@
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "common/FakeDialogs.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
@@ -56,12 +57,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // The list of the kind, loaded from plan.dll as the window loads it, as a CSV file.
-QByteArray exported(PlanKind kind)
+QByteArray exported(PlanKind kind, CsvExport::Columns columns = CsvExport::Columns::Shown)
 {
     TVirtualTreeAdapter list(true);
     TMainLists::SetupPlanColumns(list);
     Required(LoadPlanList(list, PlanKindText(kind)));
-    return CsvExport::ListCsv(list);
+    return CsvExport::ListCsv(list, columns);
 }
 
 QStringList texts(const QList<CsvImport::Refusal> &refused)
@@ -100,6 +101,49 @@ struct MusicFolder
     }
 };
 
+// The profiles by name, the regular one renamed when `regular` is set. A profile added and
+// deleted first, `gap` times, keeps their IDs apart from their places.
+QHash<QString, QString> makeProfiles(const QString &regular, const QStringList &names, int gap)
+{
+    Required(ProfileStore::EnsureTables());
+    if (!regular.isEmpty())
+        Required(ProfileStore::RenameProfile(ProfileStore::RegularId, regular));
+    const auto idOf = [](const QString &name) {
+        for (const ProfileStore::TProfile &f : Required(ProfileStore::SelectProfiles()))
+            if (f.Name == name)
+                return f.ID;
+        return QString();
+    };
+    for (int i = 0; i < gap; ++i) {
+        Required(ProfileStore::InsertProfile(QStringLiteral("临时")));
+        Required(ProfileStore::DeleteProfile(idOf(QStringLiteral("临时"))));
+    }
+    for (const QString &name : names)
+        Required(ProfileStore::InsertProfile(name));
+    QHash<QString, QString> ids;
+    for (const ProfileStore::TProfile &f : Required(ProfileStore::SelectProfiles()))
+        ids.insert(f.Name, f.ID);
+    return ids;
+}
+
+// Each plan as "name|status|begin|profile", in the order stored.
+QStringList plansWithProfiles(const TestDatabase &db)
+{
+    return db.Column(QStringLiteral(
+        "select p.PlanName||'|'||p.Status||'|'||p.BeginTime||'|'||coalesce(f.ProfileName, '?') "
+        "from tb_Plan p left join quelm_PlanProfile m on m.PlanID = p.ID "
+        "left join quelm_Profile f on f.ID = coalesce(m.ProfileID, 1) order by p.ID"));
+}
+
+int strayMemberships(const TestDatabase &db)
+{
+    return db
+        .Column(QStringLiteral("select count(*) from quelm_PlanProfile "
+                               "where PlanID not in (select ID from tb_Plan)"))
+        .constFirst()
+        .toInt();
+}
+
 } // namespace
 
 class tst_CsvImport : public QObject
@@ -109,6 +153,9 @@ class tst_CsvImport : public QObject
 private slots:
     void exportImportExportIsByteIdentical_data();
     void exportImportExportIsByteIdentical();
+    void profilesSurviveTheRoundTrip();
+    void plansGoIntoTheProfileNamed_data();
+    void plansGoIntoTheProfileNamed();
     void refusedRows_data();
     void refusedRows();
     void encodings_data();
@@ -183,6 +230,166 @@ void tst_CsvImport::exportImportExportIsByteIdentical()
     QCOMPARE(stored.Skipped, 0);
     QCOMPARE(QString::fromUtf8(exported(k)), QString::fromUtf8(first));
     QCOMPARE(exported(k), first);
+}
+
+// A daily list of two profiles goes out, into a database that has the same profiles under
+// other IDs, and out again: the same bytes, each plan in its profile (disabled ones too).
+void tst_CsvImport::profilesSurviveTheRoundTrip()
+{
+    const auto withProfiles = CsvExport::Columns::RepeatingPlans;
+    MusicFolder music;
+    QByteArray first;
+    {
+        TestDatabase db;
+        const auto ids = makeProfiles({}, {QStringLiteral("考试作息")}, 0);
+        const QString exam = ids.value(QStringLiteral("考试作息"));
+        QTime begin(7, 40, 3);
+        const QStringList names = {QStringLiteral("第一节"), QStringLiteral("第一节"),
+                                   QStringLiteral("早操,广播"), QStringLiteral("考试\"开始\""),
+                                   QStringLiteral("放学")};
+        for (int i = 0; i < names.size(); ++i) {
+            const qint64 planId =
+                db.AddPlan(kDaily, i % 3 == 1 ? kDisabled : kEnabled, names[i],
+                           QStringLiteral("每天"), begin.toString(PlanText::TimeFormat),
+                           begin.addSecs(50 + i).toString(PlanText::TimeFormat),
+                           music.files[i % music.files.size()]);
+            if (i % 2 == 1)
+                db.Exec(QStringLiteral("insert into quelm_PlanProfile (PlanID, ProfileID) "
+                                       "values (%1, %2)")
+                            .arg(planId)
+                            .arg(exam));
+            begin = begin.addSecs(11 * 60 + 17);
+        }
+        first = exported(PlanKind::Daily, withProfiles);
+    }
+    QVERIFY(first.contains("考试作息"));
+    TestDatabase other;
+    const auto ids = makeProfiles({}, {QStringLiteral("假期作息"), QStringLiteral("考试作息")}, 2);
+    QCOMPARE_NE(ids.value(QStringLiteral("考试作息")), QStringLiteral("2"));
+    const CsvImport::ReadResult read = CsvImport::ReadPlans(first, PlanKind::Daily);
+    QCOMPARE(texts(read.Refused), QStringList());
+    const CsvImport::StoreResult stored = Required(CsvImport::StorePlans(PlanKind::Daily, read));
+    QCOMPARE(texts(stored.Refused), QStringList());
+    QVERIFY2(stored.Db, qPrintable(stored.Db.Error));
+    QCOMPARE(stored.Imported, 5);
+    QCOMPARE(QString::fromUtf8(exported(PlanKind::Daily, withProfiles)), QString::fromUtf8(first));
+    QCOMPARE(exported(PlanKind::Daily, withProfiles), first);
+    // Imported again: every plan is there already, in its profile.
+    const CsvImport::StoreResult again = Required(CsvImport::StorePlans(PlanKind::Daily, read));
+    QCOMPARE(again.Imported, 0);
+    QCOMPARE(again.Skipped, 5);
+}
+
+// Rows of a daily list naming profiles (the 作息方案 column last): where each plan goes, what
+// is refused (then nothing is stored, membership included), what is skipped as there already.
+// Stored plans are "name|profile|begin"; the result "name|status|begin|profile" by ID (the
+// stored plans alone when a row is refused).
+void tst_CsvImport::plansGoIntoTheProfileNamed_data()
+{
+    QTest::addColumn<QString>("regular"); // the regular profile renamed to this, unless empty
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("rows"); // %M: a music file
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<QStringList>("result");
+    const QStringList exam{QStringLiteral("考试作息")};
+    QTest::addRow("profile not there")
+        << "" << exam << QStringList{}
+        << "2,已启用,第一节,每天,08:00,08:01,%M,,,考试作息\r\n"
+           "3,已启用,第二节,每天,09:00,09:01,%M,,,考试周\r\n"
+        << QStringList{"第 3 行：作息方案“考试周”不存在"} << 0 << QStringList{};
+    QTest::addRow("one name in two profiles")
+        << "" << exam << QStringList{"第一节|考试作息|08:00:00"}
+        << "2,已启用,第一节,每天,08:10,08:11,%M,,,常规作息\r\n"
+           "3,已禁用,第二节,每天,09:00,09:01,%M,,,考试作息\r\n"
+           "4,已启用,第二节,每天,09:30,09:31,%M,,,\r\n"
+        << QStringList{} << 0
+        << QStringList{"第一节|已启用|08:00:00|考试作息", "第一节|已启用|08:10:00|常规作息",
+                       "第二节|已禁用|09:00:00|考试作息", "第二节|已启用|09:30:00|常规作息"};
+    QTest::addRow("duplicates per profile")
+        << "" << exam << QStringList{"第一节|考试作息|08:00:00", "第一节|常规作息|08:20:00"}
+        << "2,已启用,第一节,每天,08:00,08:01,%M,,,考试作息\r\n"
+           "3,已启用,第一节,每天,08:00,08:01,%M,,,考试作息\r\n"
+           "4,已禁用,第一节,每天,08:20,08:21,%M,,,\r\n"
+           "5,已启用,第二节,每天,09:00,09:01,%M,,,考试作息\r\n"
+           "6,已启用,第二节,每天,09:00,09:01,%M,,,考试作息\r\n"
+        << QStringList{} << 4
+        << QStringList{"第一节|已启用|08:00:00|考试作息", "第一节|已启用|08:20:00|常规作息",
+                       "第二节|已启用|09:00:00|考试作息"};
+    QTest::addRow("name taken within the profile")
+        << "" << exam << QStringList{"第一节|考试作息|08:00:00"}
+        << "2,已启用,第二节,每天,09:00,09:01,%M,,,考试作息\r\n"
+           "3,已启用,第一节,每天,08:05,08:06,%M,,,考试作息\r\n"
+        << QStringList{"第 3 行：计划名称“第一节”已用于另一个每天定时播放计划（时间、日期或播放"
+                       "内容不同）"}
+        << 0 << QStringList{"第一节|已启用|08:00:00|考试作息"};
+    // Its name now, its first name and an empty cell all name the regular profile.
+    QTest::addRow("regular renamed")
+        << "平时作息" << exam << QStringList{}
+        << "2,已启用,第一节,每天,08:00,08:01,%M,,,平时作息\r\n"
+           "3,已启用,第二节,每天,09:00,09:01,%M,,,常规作息\r\n"
+           "4,已启用,第三节,每天,10:00,10:01,%M,,,\r\n"
+           "5,已启用,第三节,每天,10:00,10:01,%M,,,考试作息\r\n"
+        << QStringList{} << 0
+        << QStringList{"第一节|已启用|08:00:00|平时作息", "第二节|已启用|09:00:00|平时作息",
+                       "第三节|已启用|10:00:00|平时作息", "第三节|已启用|10:00:00|考试作息"};
+    QTest::addRow("first name taken by another profile")
+        << "平时作息" << QStringList{"常规作息"} << QStringList{}
+        << "2,已启用,第一节,每天,08:00,08:01,%M,,,常规作息\r\n"
+           "3,已启用,第一节,每天,08:00,08:01,%M,,,平时作息\r\n"
+        << QStringList{} << 0
+        << QStringList{"第一节|已启用|08:00:00|常规作息", "第一节|已启用|08:00:00|平时作息"};
+    QTest::addRow("regular renamed, a name not there")
+        << "平时作息" << exam << QStringList{}
+        << "2,已启用,第一节,每天,08:00,08:01,%M,,,考试作息\r\n"
+           "3,已启用,第二节,每天,09:00,09:01,%M,,,常规作息 \r\n"
+           "4,已启用,第三节,每天,10:00,10:01,%M,,,平时\r\n"
+        << QStringList{"第 4 行：作息方案“平时”不存在"} << 0 << QStringList{};
+    QTest::addRow("a bad row keeps the memberships out")
+        << "" << exam << QStringList{"早操|考试作息|06:30:00"}
+        << "2,已禁用,第一节,每天,08:00,08:01,%M,,,考试作息\r\n"
+           "3,已启用,第二节,每天,09:00,09:01,%M,,,考试作息\r\n"
+           "4,已启用,第三节,每天,10:00,9:01,%M,,,考试作息\r\n"
+        << QStringList{"第 4 行：结束时间“9:01”须晚于开始时间“10:00”"} << 0
+        << QStringList{"早操|已启用|06:30:00|考试作息"};
+}
+
+void tst_CsvImport::plansGoIntoTheProfileNamed()
+{
+    QFETCH(QString, regular);
+    QFETCH(QStringList, profiles);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, refused);
+    QFETCH(int, skipped);
+    QFETCH(QStringList, result);
+    MusicFolder music;
+    const QString bell = music.files[4];
+    TestDatabase db;
+    db.AddPlan(kWeekly, kEnabled, QStringLiteral("周会"), QStringLiteral("周一"),
+               QStringLiteral("07:00:00"), QStringLiteral("07:00:45"), bell);
+    const auto ids = makeProfiles(regular, profiles, 3);
+    for (const QString &plan : stored) {
+        const QStringList part = plan.split(QLatin1Char('|'));
+        const QTime begin = QTime::fromString(part[2], PlanText::TimeFormat);
+        Required(ProfileStore::InsertPlanInProfile(kDaily, part[0], QStringLiteral("每天"), part[2],
+                                                   begin.addSecs(60).toString(PlanText::TimeFormat),
+                                                   bell, PlanText::NoLimit, PlanText::NoLimit,
+                                                   ids.value(part[1], ProfileStore::RegularId)));
+    }
+    const QString text = kHeader + QStringLiteral(",作息方案\r\n") + rows;
+    const CsvImport::ReadResult read = CsvImport::ReadPlans(
+        QString(text).replace(QStringLiteral("%M"), bell).toUtf8(), PlanKind::Daily);
+    QCOMPARE(read.Status, CsvImport::ReadStatus::Ok);
+    const CsvImport::StoreResult done = Required(CsvImport::StorePlans(PlanKind::Daily, read));
+    QCOMPARE(texts(done.Refused), refused);
+    QVERIFY2(done.Db, qPrintable(done.Db.Error));
+    QCOMPARE(done.Skipped, refused.isEmpty() ? skipped : 0);
+    // The weekly plan stored first is left as it is.
+    QCOMPARE(plansWithProfiles(db).mid(1), result);
+    QCOMPARE(done.Imported, refused.isEmpty() ? int(result.size() - stored.size()) : 0);
+    QCOMPARE(strayMemberships(db), 0);
 }
 
 // Each check refuses its row with the reason, numbered as a spreadsheet numbers rows (row 2
@@ -264,9 +471,6 @@ void tst_CsvImport::refusedRows_data()
     QTest::addRow("music missing cell") << daily << ""
                                         << "3,已启用,早操,每天,08:00,09:00,,,"
                                         << "缺少播放内容";
-    QTest::addRow("profile not there") << weekly << ",作息方案"
-                                       << "3,已启用,周会,周一,08:00,09:00,%M,,,考试周"
-                                       << "作息方案“考试周”不存在";
     QTest::addRow("a cell too many") << daily << "" << ok.arg("08:00", "09:00") + ",多余"
                                      << "有 10 个单元格，比标题行多 1 个";
 }
