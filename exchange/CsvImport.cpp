@@ -548,8 +548,9 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
         keyOfName.insert(nameInProfile(p), key);
         statements << PlanStore::Sql::InsertPlan(kindText, p.Name, p.PlayDate, p.BeginTime,
                                                  p.EndTime, p.MusicUrl, p.LimitBegin, p.LimitEnd);
-        // Both refer to the plan by last_insert_rowid(): the update leaves it as it is, the
-        // membership row would change it, so it comes last.
+        // Both find the plan by last_insert_rowid(). The update leaves it as it is; the
+        // membership row's rowid is the plan's ID, so it does too, but it stays last so that
+        // it need not.
         if (p.Status == PlanStatusText(PlanStatus::Disabled))
             statements << disable;
         if (profiled && p.Profile != ProfileStore::RegularId) {
