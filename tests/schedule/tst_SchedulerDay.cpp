@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +63,8 @@ class tst_SchedulerDay : public QObject
 private slots:
     void playsTheMorning_data();
     void playsTheMorning();
+    void aListChangeWakesAQuietScan_data();
+    void aListChangeWakesAQuietScan();
 };
 
 void tst_SchedulerDay::playsTheMorning_data()
@@ -208,4 +211,53 @@ void tst_SchedulerDay::playsTheMorning()
 }
 
 QTEST_MAIN(tst_SchedulerDay)
+void tst_SchedulerDay::aListChangeWakesAQuietScan_data()
+{
+    QTest::addColumn<int>("list");
+    QTest::addRow("a daily plan") << 0;
+    QTest::addRow("a holiday") << 1;
+    QTest::addRow("the day-profile calendar") << 2;
+}
+
+// With no bell for a while the scan sleeps up to half a minute; any change to what decides
+// today's bells (a plan, a holiday, the profile of the day) must wake it at once, or a bell
+// due sooner than the wait lasts would be missed.
+void tst_SchedulerDay::aListChangeWakesAQuietScan()
+{
+    QFETCH(int, list);
+
+    FakeDialogs dialogs;
+    TestDatabase db;
+    FakeClock clock{QDateTime(kDay, QTime(6, 0, 0, 417))};
+    db.AddPlan(kDaily, kEnabled, QStringLiteral("上课"), QStringLiteral("每天"),
+               QStringLiteral("08:00:00"), QStringLiteral("08:30:00"),
+               QDir(db.Folder()).filePath(QStringLiteral("bell.mp3")));
+    TMainLists lists;
+    lists.SetupColumns();
+    FakeMediaPlayer mp, preview;
+    FakeSoundVolume volume;
+    TSchedulerServices services;
+    services.Player = &mp;
+    services.Preview = &preview;
+    services.Volume = &volume;
+    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    TScheduler scheduler(lists, services);
+    scheduler.LoadAtStart();
+    QVERIFY(scheduler.Loaded());
+    QSignalSpy passes(&scheduler, &TScheduler::PassRan);
+    scheduler.Start();
+    QTRY_VERIFY_WITH_TIMEOUT(passes.count() >= 1, 3000);
+    auto *scan = scheduler.findChild<QTimer *>(QStringLiteral("tmrCheckPlan"));
+    QVERIFY(scan);
+    QVERIFY(scan->isActive());
+    QVERIFY2(scan->remainingTime() > 5000, qPrintable(QString::number(scan->remainingTime())));
+
+    passes.clear();
+    TVirtualTreeAdapter *changed = list == 0   ? &lists.vstDay
+                                   : list == 1 ? &lists.vstHoliday
+                                               : &lists.vstProfileDay;
+    changed->AddRows(1);
+    QTRY_VERIFY_WITH_TIMEOUT(passes.count() >= 1, 1000);
+}
+
 #include "tst_SchedulerDay.moc"
