@@ -14,7 +14,7 @@
 // Run it with a sound server up (scripts/sound-server).
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
-#include "audio/SoundServer.h"
+#include "platform/SoundServer.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"

@@ -2,7 +2,7 @@
 // the test sound server keep running beside the restore's check and copy.
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
-#include "audio/SoundServer.h"
+#include "platform/SoundServer.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"

@@ -1,5 +1,5 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "audio/SoundServer.h"
+#include "platform/SoundServer.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"

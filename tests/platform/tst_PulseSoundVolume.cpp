@@ -1,4 +1,4 @@
-#include "audio/SoundServer.h"
+#include "platform/SoundServer.h"
 #include "common/ScopedEnv.h"
 #include "platform/PulseSoundVolume.h"
 

@@ -1,4 +1,4 @@
-#include "audio/MediaPlayerCases.h"
+#include "platform/MediaPlayerCases.h"
 #include "common/FakeMediaPlayer.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "audio/SoundServer.h"
+#include "platform/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/GstPtr.h"

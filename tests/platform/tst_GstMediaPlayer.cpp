@@ -1,6 +1,6 @@
 #include "GHelper/TextHelpers.h"
-#include "audio/MediaPlayerCases.h"
-#include "audio/SoundServer.h"
+#include "platform/MediaPlayerCases.h"
+#include "platform/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "platform/GstMediaPlayer.h"
 

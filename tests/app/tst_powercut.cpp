@@ -3,7 +3,7 @@
 // as "未播放" with one run-log row, and the daily bell due a few seconds after the new start
 // plays and is logged: nothing left over from the cut holds the queue.
 #include "PlanSchema.h"
-#include "audio/SoundServer.h"
+#include "platform/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "common/ProgramCopy.h"
 #include "common/TestDatabase.h"
