@@ -90,19 +90,19 @@ struct Fixture
 
 } // namespace
 
-class tst_PreRoll : public QObject
+class tst_LookAhead : public QObject
 {
     Q_OBJECT
 
 private slots:
     void firstDueFollowsTheScansRules();
-    void preRolledBell_data();
-    void preRolledBell();
+    void bellOpenedAhead_data();
+    void bellOpenedAhead();
 };
 
 // The planner picks what the scan will queue first: the earliest second, then the scan's step
 // order; holidays hold back the repeating kinds only; disabled plans and other days never.
-void tst_PreRoll::firstDueFollowsTheScansRules()
+void tst_LookAhead::firstDueFollowsTheScansRules()
 {
     Fixture f;
     f.db.AddPlan(kDaily, kDisabled, QStringLiteral("停用"), QStringLiteral("每天"),
@@ -131,7 +131,7 @@ void tst_PreRoll::firstDueFollowsTheScansRules()
                                   TScheduler::LookAheadSeconds));
 }
 
-void tst_PreRoll::preRolledBell_data()
+void tst_LookAhead::bellOpenedAhead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("what");
@@ -190,8 +190,8 @@ void tst_PreRoll::preRolledBell_data()
 
 // A bell due at 08:00:00 comes into view at 07:59:57; then something happens before its second.
 // Whatever happens, the queue, the log and the once-only status are what they would be with no
-// pre-roll at all, and the bell sounds at most once and never before its second.
-void tst_PreRoll::preRolledBell()
+// look-ahead at all, and the bell sounds at most once and never before its second.
+void tst_LookAhead::bellOpenedAhead()
 {
     QFETCH(QString, kind);
     QFETCH(QString, what);
@@ -246,8 +246,8 @@ void tst_PreRoll::preRolledBell()
             // Awake exactly while a bell is in view or armed: until the queue takes it over or
             // it is let go.
             QCOMPARE(f.awake.Held(), f.player.LookAheadState().Plan().has_value());
-            // Before its second the player holds nothing but an armed pre-roll (told to play
-            // only on its clock), so a dropped one never sounds.
+            // Before its second the player holds nothing but a bell opened ahead and armed (told
+            // to play only on its clock), so a dropped one never sounds.
             if (f.clock.Now() < bell && f.Queue().isEmpty()) {
                 QCOMPARE(f.mp.HasFile(), f.player.LookAheadState().FileOpen());
                 QCOMPARE(f.mp.CountOf(QStringLiteral("Play")),
@@ -366,5 +366,5 @@ void tst_PreRoll::preRolledBell()
     QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
 }
 
-QTEST_MAIN(tst_PreRoll)
-#include "tst_PreRoll.moc"
+QTEST_MAIN(tst_LookAhead)
+#include "tst_LookAhead.moc"
