@@ -14,7 +14,6 @@
 // Run it with a sound server up (scripts/sound-server).
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
-#include "platform/SoundServer.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
@@ -23,6 +22,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/GstMediaPlayer.h"
+#include "platform/SoundServer.h"
 #include "platform/SoundVolume.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"

@@ -1,6 +1,7 @@
 // One stored text, read by every part that reads it: the list loaders, the due-plan scan, the
 // editors and the settings. They must agree, or a listed holiday rings its bells anyway.
 #include "GHelper/StoredValues.h"
+#include "common/ConfigIni.h"
 #include "common/FakeAutorun.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -253,10 +254,8 @@ void tst_StoredValues::times()
     // The settings: the dialog shows the slot armed at that time exactly when the shutdown
     // check fires at it.
     Fixture f;
-    QFile config(f.db.Folder() + u"/Config.ini"_s);
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[Main]\nShutdown1=-1\nShutTime1=" + text.toUtf8() + "\n");
-    config.close();
+    QVERIFY(
+        ConfigIni::Write(f.db.Folder(), "[Main]\nShutdown1=-1\nShutTime1=" + text.toUtf8() + "\n"));
     FakeAutorun autorun;
     TfrmSetting form(autorun);
     form.LoadSettings();

@@ -23,6 +23,7 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
+#include "common/HeldLock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,7 +31,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -115,19 +115,15 @@ int main(int argc, char *argv[])
     TWriteJournal &journal = TWriteJournal::Instance();
     if (journal.Pending() != 0)
         fail(QStringLiteral("started with kept writes"));
-    sqlite3 *other = nullptr;
-    const QByteArray db = AppFilePath(SqliteHelper::DbFile).toUtf8();
-    if (sqlite3_open_v2(db.constData(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("cannot open plan.dll"));
+    HeldLock other(AppFilePath(SqliteHelper::DbFile));
 
     const QDateTime start(QDate(2026, 12, 14), QTime(8, 0, 0));
     for (int n = 1;; ++n) {
         const bool locking = n % 5 != 0;
-        if (locking && n % 5 == 1
-            && sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QStringLiteral("cannot lock"));
+        if (locking && n % 5 == 1 && !other.Take(HeldLock::Write))
+            fail(QStringLiteral("cannot lock plan.dll: ") + other.Error());
         if (!locking)
-            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            other.Release();
 
         PlanFields row;
         row.PlanType = PlanKindText(PlanKind::Once);

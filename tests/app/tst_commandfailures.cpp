@@ -8,6 +8,7 @@
 #include "common/FakeDialogs.h"
 #include "common/HeldLock.h"
 #include "common/RunAsUser.h"
+#include "common/RunLog.h"
 #include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
@@ -403,7 +404,7 @@ private slots:
                  QStringList{"已禁用"});
         QCOMPARE(w.Lists.vstDay.GetCell(PlanCol::Status, 0), QStringLiteral("已禁用"));
         QCOMPARE(w.Lists.vstLog.GetRowCount(),
-                 db.Column(QStringLiteral("select ID from tb_Log")).size());
+                 RunLog::Rows(db.DbPath(), QStringLiteral("ID")).size());
         QVERIFY(w.isVisible());
     }
 

@@ -6,6 +6,7 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
@@ -140,10 +141,7 @@ void TestCrashSafety::killedWhileWritingLeavesAnIntactDatabase()
 
         // Every write the writer had finished is there; at most the one in flight beyond it.
         const qint64 logs =
-            db.Column(QStringLiteral("select count(*) from tb_Log where PlanName like '%1-log-%'")
-                          .arg(tag))
-                .value(0)
-                .toLongLong();
+            RunLog::Count(db.DbPath(), QStringLiteral("PlanName like '%1-log-%'").arg(tag));
         QVERIFY2(
             logs == done.LastLog || logs == done.LastLog + 1,
             qPrintable(QStringLiteral("%1 log rows, %2 reported").arg(logs).arg(done.LastLog)));

@@ -4,6 +4,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "editors/ufrmEditDay.h"
@@ -153,14 +154,12 @@ private slots:
         QVERIFY2(!endedAt.isEmpty(), "the item did not end with its music");
 
         const QStringList expectedLog = QStringList{endedAt} + planFields;
-        QCOMPARE(p.db.Column(QStringLiteral("select count(*) from tb_Log")), QStringList{"1"});
+        QCOMPARE(RunLog::Count(p.db.DbPath()), 1);
         QStringList logged;
         for (const char *column :
              {"CreateTime", "PlanType", "Status", "PlanName", "PlayDate", "BeginTime", "EndTime",
               "MusicUrl", "LimitBeginDate", "LimitEndDate"})
-            logged << p.db.Column(
-                              QStringLiteral("select %1 from tb_Log").arg(QLatin1String(column)))
-                          .value(0);
+            logged << RunLog::Rows(p.db.DbPath(), QLatin1String(column)).value(0);
         QCOMPARE(logged, expectedLog);
         QCOMPARE(p.w.Lists.vstLog.GetRowCount(), 1);
         QStringList shown;

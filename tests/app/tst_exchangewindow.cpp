@@ -2,6 +2,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
+#include "common/RunLog.h"
 #include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
@@ -324,7 +325,8 @@ private slots:
         QCOMPARE(column(w.Lists.vstLog, LogCol::Status), QStringList{"未播放"});
         QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan where ID=37")),
                  QStringList{"未播放"});
-        QCOMPARE(db.Column(QStringLiteral("select Status from tb_Log where PlanName='考试铃'")),
+        QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("Status"),
+                              QStringLiteral("PlanName='考试铃'")),
                  QStringList{"未播放"});
     }
 

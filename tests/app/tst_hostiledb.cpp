@@ -9,6 +9,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
+#include "common/HeldLock.h"
 #include "common/RunAsUser.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
@@ -220,13 +220,9 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
                            "('2015-03-18 07:31:00', '一次性定时播放', '成功完成', '补课铃')"));
 
     // The hostile state, undone before the folder goes (and before the file is compared).
-    std::unique_ptr<QProcess> holder;
+    HeldLockProcess holder(QStringLiteral(LOCKHOLDER), db.DbPath());
     const auto release = [&] {
-        if (holder) {
-            holder->closeWriteChannel();
-            holder->waitForFinished(5000);
-            holder.reset();
-        }
+        holder.Release();
         QFile::setPermissions(db.Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(db.DbPath(), QFile::ReadOwner | QFile::WriteOwner);
     };
@@ -261,13 +257,8 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
         break;
     case Hostility::LockedForWriting:
     case Hostility::LockedExclusively:
-        holder = std::make_unique<QProcess>();
-        holder->start(QStringLiteral(LOCKHOLDER),
-                      {db.DbPath(), hostility == Hostility::LockedExclusively
-                                        ? QStringLiteral("exclusive")
-                                        : QStringLiteral("immediate")});
-        QVERIFY(holder->waitForReadyRead(5000));
-        QCOMPARE(holder->readAllStandardOutput(), QByteArray("locked\n"));
+        QVERIFY(holder.Take(hostility == Hostility::LockedExclusively ? HeldLock::Exclusive
+                                                                      : HeldLock::Write));
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "PlanSchema.h"
 #include "common/HeldLock.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QThread>
 
 #include <memory>
-#include <sqlite3.h>
 #include <unistd.h>
 
 namespace {
@@ -95,26 +95,6 @@ private:
     QTemporaryDir FDir;
 };
 
-// Another program's write lock on plan.dll, from a connection of the test's own.
-class Locked
-{
-public:
-    explicit Locked(const QString &path)
-    {
-        sqlite3_open_v2(path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr);
-        Ok = sqlite3_exec(FDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Locked()
-    {
-        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(FDb);
-    }
-    bool Ok = false;
-
-private:
-    sqlite3 *FDb = nullptr;
-};
-
 PlanFields logRow(const QString &name, const QString &id = QStringLiteral("1"))
 {
     PlanFields row;
@@ -180,9 +160,8 @@ void TestJournalKill::killedWhileRowsWaitEveryRowArrivesOnce()
 
         // Rows 1..n in order, each once; n is the last one reported, or the one after it that
         // the writer kept or wrote without living to say so.
-        const QStringList rows = db.Column(
-            QStringLiteral("select PlanName from tb_Log where PlanName like '%1-%' order by ID")
-                .arg(tag));
+        const QStringList rows = RunLog::Rows(db.DbPath(), QStringLiteral("PlanName"),
+                                              QStringLiteral("PlanName like '%1-%'").arg(tag));
         const int n = int(rows.size());
         QVERIFY2(n == safe || n == safe + 1,
                  qPrintable(QStringLiteral("%1 rows, %2 reported").arg(n).arg(safe)));
@@ -220,8 +199,8 @@ void TestJournalKill::rowsWrittenJustBeforeTheKillAreNotWrittenAgain()
                                           QStringLiteral("08:01:00")));
     TWriteJournal &journal = TWriteJournal::Instance();
     const QString stamp = QStringLiteral("2026-12-14 08:00:00");
-    auto lock = std::make_unique<Locked>(db.DbPath());
-    QVERIFY(lock->Ok);
+    auto lock = std::make_unique<HeldLock>(db.DbPath());
+    QVERIFY(lock->Take(HeldLock::Write));
     for (const QString &id : ids)
         journal.AddStatus(id, QStringLiteral("等待播放"));
     QVERIFY(!journal.Flush());
@@ -251,9 +230,9 @@ void TestJournalKill::rowsWrittenJustBeforeTheKillAreNotWrittenAgain()
     QVERIFY(journal.Flush());
     QCOMPARE(journal.Pending(), 0);
     QVERIFY(!QFile::exists(journal.FilePath()));
-    QCOMPARE(db.Column(QStringLiteral("select PlanName || '|' || Status || '|' || CreateTime "
-                                      "from tb_Log order by ID")),
-             (QStringList{"铃|播放失败|2026-12-14 08:00:00", "铃|播放失败|2026-12-14 08:00:00"}));
+    QCOMPARE(
+        RunLog::Rows(db.DbPath(), QStringLiteral("PlanName || '|' || Status || '|' || CreateTime")),
+        (QStringList{"铃|播放失败|2026-12-14 08:00:00", "铃|播放失败|2026-12-14 08:00:00"}));
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan order by ID")),
              (QStringList{kFailed, kFailed}));
 }
@@ -335,8 +314,7 @@ void TestJournalKill::restartedUnderAnOldLockEveryRowArrivesOnce()
         journal.Reload();
         QVERIFY(journal.Flush());
         QCOMPARE(journal.Pending(), 0);
-        const QStringList log =
-            db.Column(QStringLiteral("select PlanName from tb_Log order by ID"));
+        const QStringList log = RunLog::Rows(db.DbPath(), QStringLiteral("PlanName"));
         QCOMPARE(log, (QStringList{tag + "-0", tag + "-1", tag + "-2"}));
         QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan order by ID")),
                  (QStringList{"成功完成", "成功完成", "成功完成"}));
@@ -401,10 +379,8 @@ void TestJournalKill::killedWhileTheDiskIsFullNoKeptRowIsLost()
         QVERIFY(journal.Flush());
         QCOMPARE(journal.Pending(), 0);
         QVERIFY(!QFile::exists(journal.FilePath()));
-        const QStringList got = SqlColumn(
-            dbFile,
-            QStringLiteral("select PlanName from tb_Log where PlanName like '%1-%' order by ID")
-                .arg(tag));
+        const QStringList got = RunLog::Rows(dbFile, QStringLiteral("PlanName"),
+                                             QStringLiteral("PlanName like '%1-%'").arg(tag));
         const int n = int(got.size());
         QVERIFY2(
             n >= safe && n <= tried + 1,

@@ -7,7 +7,9 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
+#include "common/HeldLock.h"
 #include "common/RunAsUser.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "schedule/Player.h"
@@ -16,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -55,24 +56,14 @@ public:
         default:
             break;
         }
-        const char *mode = FKind == LockKind::Exclusive   ? "exclusive"
-                           : FKind == LockKind::Immediate ? "immediate"
-                                                          : "read";
-        QStringList args{FDb.DbPath(), QString::fromLatin1(mode)};
-        if (holdMs >= 0)
-            args << QString::number(holdMs);
-        FHolder = std::make_unique<QProcess>();
-        FHolder->start(QStringLiteral(LOCKHOLDER), args);
-        return FHolder->waitForReadyRead(5000)
-               && FHolder->readAllStandardOutput() == QByteArray("locked\n");
+        return FHolder.Take(FKind == LockKind::Exclusive   ? HeldLock::Exclusive
+                            : FKind == LockKind::Immediate ? HeldLock::Write
+                                                           : HeldLock::Read,
+                            holdMs);
     }
     void Release()
     {
-        if (FHolder) {
-            FHolder->closeWriteChannel();
-            FHolder->waitForFinished(5000);
-            FHolder.reset();
-        }
+        FHolder.Release();
         QFile::setPermissions(FDb.Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::setPermissions(FDb.DbPath(), QFile::ReadOwner | QFile::WriteOwner);
     }
@@ -84,7 +75,7 @@ public:
 private:
     LockKind FKind;
     const TestDatabase &FDb;
-    std::unique_ptr<QProcess> FHolder;
+    HeldLockProcess FHolder{QStringLiteral(LOCKHOLDER), FDb.DbPath()};
 };
 
 struct Open
@@ -219,8 +210,7 @@ void TestLockMoments::bellsPlayAndEveryWriteArrivesOnce()
         opened << o.File + QLatin1Char('@') + o.At;
     QCOMPARE(opened, (QStringList{"once.mp3@08:00:00", "daily.mp3@08:00:03"}));
     QCOMPARE(
-        db.Column(QStringLiteral("select PlanName || '|' || Status || '|' || CreateTime "
-                                 "from tb_Log order by ID")),
+        RunLog::Rows(db.DbPath(), QStringLiteral("PlanName || '|' || Status || '|' || CreateTime")),
         (QStringList{"一次|成功完成|2026-12-14 08:00:03", "每日|成功完成|2026-12-14 08:00:06"}));
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(onceId)),
              QStringList{kCompleted});

@@ -3,6 +3,7 @@
 // and a second start records nothing again. (A limit range is the time a plan rests.)
 #include "PlanSchema.h"
 #include "common/ProgramCopy.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@
 namespace {
 
 // Runs the program in the folder for at least atLeastMs and until the run log has `rows` rows
-// (20 s at most), then kills it.
+// and the watch mark is written after them (20 s at most), then kills it.
 void RunUntil(const QString &exe, const QString &folder, const QString &db, int rows, int atLeastMs)
 {
     QProcess program;
@@ -34,9 +35,9 @@ void RunUntil(const QString &exe, const QString &folder, const QString &db, int 
     QVERIFY2(program.waitForStarted(10000), qPrintable(program.errorString()));
     QDeadlineTimer least(atLeastMs);
     QDeadlineTimer most(20000);
-    const QString count = QStringLiteral("select count(*) from tb_Log");
+    const QString mark = db + QStringLiteral(".watched");
     while (!most.hasExpired()
-           && (!least.hasExpired() || SqlColumnBeside(db, count).value(0).toInt() < rows))
+           && (!least.hasExpired() || RunLog::CountBeside(db) < rows || !QFile::exists(mark)))
         QThread::msleep(100);
     // Said in full when the program ended early, so a rare early end can be told apart.
     QVERIFY2(program.state() == QProcess::Running,
@@ -90,16 +91,19 @@ void TestMissedStart::bellsBeforeTheStartAreRecordedOnce()
                     }.join(QLatin1Char(',')));
 
     RunUntil(exe, folder, db, 2, 0);
-    const QString rows = QStringLiteral(
-        "select PlanName || ' ' || BeginTime || ' ' || Status from tb_Log order by BeginTime");
+    const auto rows = [&] {
+        return RunLog::RowsBeside(db,
+                                  QStringLiteral("PlanName || ' ' || BeginTime || ' ' || Status"),
+                                  {}, QStringLiteral("BeginTime"));
+    };
     const QStringList expected{QStringLiteral("早铃 %1 未播放").arg(time(now.addSecs(-2 * 3600))),
                                QStringLiteral("课间 %1 未播放").arg(time(now.addSecs(-600)))};
-    QCOMPARE(SqlColumnBeside(db, rows).join(u'/'), expected.join(u'/'));
+    QCOMPARE(rows().join(u'/'), expected.join(u'/'));
     QVERIFY(QFile::exists(db + QStringLiteral(".watched")));
 
     // Started again: the watch mark and the log both say these are recorded.
     RunUntil(exe, folder, db, 2, 3000);
-    QCOMPARE(SqlColumnBeside(db, rows).join(u'/'), expected.join(u'/'));
+    QCOMPARE(rows().join(u'/'), expected.join(u'/'));
 }
 
 QTEST_GUILESS_MAIN(TestMissedStart)

@@ -3,10 +3,11 @@
 // as "未播放" with one run-log row, and the daily bell due a few seconds after the new start
 // plays and is logged: nothing left over from the cut holds the queue.
 #include "PlanSchema.h"
-#include "platform/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "common/ProgramCopy.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
+#include "platform/SoundServer.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -118,7 +119,7 @@ void TestPowerCut::killedMidBellThenStartedAgain()
     QCOMPARE(first.state(), QProcess::Running);
     first.kill(); // SIGKILL: the power fails mid-bell
     QVERIFY(first.waitForFinished(5000));
-    QCOMPARE(SqlColumnBeside(db, QStringLiteral("select count(*) from tb_Log")), QStringList{"0"});
+    QCOMPARE(RunLog::CountBeside(db), 0);
     if (markedPlaying)
         ExecSql(db, QStringLiteral("update tb_Plan set Status='正在播放' where PlanName='停电'"));
 
@@ -126,25 +127,26 @@ void TestPowerCut::killedMidBellThenStartedAgain()
     QProcess second;
     start(second, exe, folder);
     QVERIFY2(second.waitForStarted(10000), qPrintable(second.errorString()));
-    const QString dailyLog =
-        QStringLiteral("select Status from tb_Log where PlanName='早操' and PlayDate='每天'");
+    const auto dailyLog = [&] {
+        return RunLog::RowsBeside(db, QStringLiteral("Status"),
+                                  QStringLiteral("PlanName='早操' and PlayDate='每天'"));
+    };
     QDeadlineTimer played(dailyAt.addSecs(20).toMSecsSinceEpoch()
                           - QDateTime::currentDateTime().toMSecsSinceEpoch());
-    while (SqlColumnBeside(db, dailyLog).isEmpty() && !played.hasExpired())
+    while (dailyLog().isEmpty() && !played.hasExpired())
         QThread::msleep(100);
     QCOMPARE(second.state(), QProcess::Running);
     second.kill();
     QVERIFY(second.waitForFinished(5000));
 
     // The daily bell played to its end; the killed plan ended once, as not played.
-    QCOMPARE(SqlColumnBeside(db, dailyLog), QStringList{QStringLiteral("成功完成")});
+    QCOMPARE(dailyLog(), QStringList{QStringLiteral("成功完成")});
     QCOMPARE(SqlColumnBeside(db, onceStatus), QStringList{QStringLiteral("未播放")});
-    QCOMPARE(
-        SqlColumnBeside(db, QStringLiteral("select Status || ' ' || BeginTime from tb_Log where "
-                                           "PlanName='停电'")),
-        QStringList{QStringLiteral("未播放 ") + time(onceAt)});
+    QCOMPARE(RunLog::RowsBeside(db, QStringLiteral("Status || ' ' || BeginTime"),
+                                QStringLiteral("PlanName='停电'")),
+             QStringList{QStringLiteral("未播放 ") + time(onceAt)});
     const QStringList stamp =
-        SqlColumnBeside(db, QStringLiteral("select CreateTime from tb_Log where PlanName='停电'"));
+        RunLog::RowsBeside(db, QStringLiteral("CreateTime"), QStringLiteral("PlanName='停电'"));
     const QDateTime loggedAt =
         QDateTime::fromString(stamp.value(0), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     QVERIFY2(loggedAt >= restartAt.addSecs(-1) && loggedAt < dailyAt, qPrintable(stamp.value(0)));

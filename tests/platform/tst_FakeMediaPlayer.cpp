@@ -1,5 +1,5 @@
-#include "platform/MediaPlayerCases.h"
 #include "common/FakeMediaPlayer.h"
+#include "platform/MediaPlayerCases.h"
 
 #include <QSignalSpy>
 #include <QTest>

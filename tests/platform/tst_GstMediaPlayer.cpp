@@ -1,8 +1,8 @@
 #include "GHelper/TextHelpers.h"
-#include "platform/MediaPlayerCases.h"
-#include "platform/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "platform/GstMediaPlayer.h"
+#include "platform/MediaPlayerCases.h"
+#include "platform/SoundServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

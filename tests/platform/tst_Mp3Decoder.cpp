@@ -1,8 +1,8 @@
-#include "platform/SoundServer.h"
 #include "common/Mp3Fixtures.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/GstPtr.h"
 #include "platform/GstStartup.h"
+#include "platform/SoundServer.h"
 
 #include <QFile>
 #include <QSet>

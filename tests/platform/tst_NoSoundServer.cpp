@@ -2,6 +2,7 @@
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
 #include "platform/GstMediaPlayer.h"
@@ -105,10 +106,7 @@ void tst_NoSoundServer::onceOnlyItemEndsAsPlayFailed()
             onceId = id;
     }
 
-    const auto log = [&] {
-        return db.Column(
-            QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
-    };
+    const auto log = [&] { return RunLog::Rows(db.DbPath()); };
     player.tmrCheckPlayingTimer();
     QTRY_COMPARE_WITH_TIMEOUT(log(), QStringList{kFailed + QStringLiteral(" 一次")}, 5000);
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(onceId)),

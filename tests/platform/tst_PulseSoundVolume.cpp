@@ -1,6 +1,6 @@
-#include "platform/SoundServer.h"
 #include "common/ScopedEnv.h"
 #include "platform/PulseSoundVolume.h"
+#include "platform/SoundServer.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

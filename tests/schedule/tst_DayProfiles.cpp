@@ -4,6 +4,7 @@
 // look-ahead, the next-plan line and the missed bells.
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "common/ListsOnDatabase.h"
+#include "common/RunLog.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/DueRules.h"
 #include "schedule/LookAhead.h"
@@ -307,8 +308,8 @@ void tst_DayProfiles::missedBellsUseEachDaysProfile()
                         + bell.Begin.toString(PlanText::StampFormat);
     QCOMPARE(recorded, (QStringList{"考前预备@2027-03-11 08:20:00", "周四考试@2027-03-11 09:00:00",
                                     "早读@2027-03-12 07:30:00"}));
-    QCOMPARE(f.db.Column(QStringLiteral("select PlanName || '@' || CreateTime from tb_Log "
-                                        "where Status = '未播放' order by CreateTime")),
+    QCOMPARE(RunLog::Rows(f.db.DbPath(), QStringLiteral("PlanName || '@' || CreateTime"),
+                          QStringLiteral("Status = '未播放'"), QStringLiteral("CreateTime")),
              recorded);
 }
 

@@ -2,6 +2,7 @@
 // a private bus: sleep is held off while a plan remains today, and the bells of a sleep are
 // recorded once as "未播放" when the PC wakes, while a bell after the wake still plays.
 #include "common/ListsOnDatabase.h"
+#include "common/RunLog.h"
 #include "platform/MockLogind.h"
 #include "platform/PrivateBus.h"
 #include "platform/SleepInhibitor-logind.h"
@@ -75,8 +76,9 @@ struct Fixture : ListsOnDatabase
     }
     QStringList Log() const
     {
-        return db.Column(QStringLiteral("select PlanName || ' ' || BeginTime || ' ' || Status "
-                                        "from tb_Log order by BeginTime"));
+        return RunLog::Rows(db.DbPath(),
+                            QStringLiteral("PlanName || ' ' || BeginTime || ' ' || Status"), {},
+                            QStringLiteral("BeginTime"));
     }
 };
 

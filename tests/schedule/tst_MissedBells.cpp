@@ -3,6 +3,7 @@
 // the run log, are not.
 #include "GHelper/Sqlite/MissedBellStore.h"
 #include "common/ListsOnDatabase.h"
+#include "common/RunLog.h"
 #include "schedule/MissedBells.h"
 #include "schedule/WatchMark.h"
 
@@ -221,8 +222,9 @@ void tst_MissedBells::missed()
     QCOMPARE(Names(outcome.Missed), missed);
 
     // One row each, stamped with its begin second, and nothing more on a second look.
-    QStringList logged = f.db.Column(QStringLiteral(
-        "select PlanName || '@' || CreateTime from tb_Log where Status = '未播放' order by ID"));
+    QStringList logged =
+        RunLog::Rows(f.db.DbPath(), QStringLiteral("PlanName || '@' || CreateTime"),
+                     QStringLiteral("Status = '未播放'"));
     for (const QString &l : log)
         if (l.endsWith(kNotPlayed))
             logged.removeFirst();
@@ -246,10 +248,11 @@ void tst_MissedBells::recordedRowsMatchWhatThePlayerWritesAndAreNotRecordedTwice
     QCOMPARE(outcome.Missed[0].Plan.ID, QString::number(id));
     // Every column the player's row has, from the plan as the list holds it (the begin time
     // as the list reads it).
-    QCOMPARE(f.db.Column(QStringLiteral(
-                 "select CreateTime || '|' || PlanType || '|' || Status || '|' || PlanName || '|' "
-                 "|| PlayDate || '|' || BeginTime || '|' || EndTime || '|' || MusicUrl || '|' || "
-                 "LimitBeginDate || '|' || LimitEndDate from tb_Log")),
+    QCOMPARE(RunLog::Rows(f.db.DbPath(),
+                          QStringLiteral("CreateTime || '|' || PlanType || '|' || Status || '|' || "
+                                         "PlanName || '|' || PlayDate || '|' || BeginTime || '|' "
+                                         "|| EndTime || '|' || MusicUrl || '|' || LimitBeginDate "
+                                         "|| '|' || LimitEndDate")),
              QStringList{"2015-03-18 08:05:00|每周定时播放|未播放|周课|一三五|08:05:00|08:06:00|"
                          "/tmp/none.mp3|2015-07-01|2015-08-31"});
     // The repeating plan stays enabled; today's log list shows the row.
@@ -266,7 +269,7 @@ void tst_MissedBells::recordedRowsMatchWhatThePlayerWritesAndAreNotRecordedTwice
     QVERIFY(again.Checked);
     QVERIFY(again.Missed.isEmpty());
     QCOMPARE(MissedBells::ReportText(again), QString());
-    QCOMPARE(f.db.Column(QStringLiteral("select count(*) from tb_Log")), QStringList{"1"});
+    QCOMPARE(RunLog::Count(f.db.DbPath()), 1);
 }
 
 void tst_MissedBells::onceOnlyPlanOfTodayEndsAsNotPlayed()

@@ -1,4 +1,5 @@
 #include "common/ListsOnDatabase.h"
+#include "common/RunLog.h"
 #include "schedule/DuePlanScan.h"
 #include "schedule/MissedBellWatch.h"
 #include "schedule/NextPlan.h"
@@ -264,7 +265,7 @@ void tst_PassCadence::watchTakesAQuietWaitAsWatched()
         if (quiet)
             watch.Watched(f.clock.Now());
         watch.PassRan(f.clock.Now());
-        const QStringList log = f.db.Column(u"select PlanName || ' ' || Status from tb_Log"_s);
+        const QStringList log = RunLog::Rows(f.db.DbPath(), u"PlanName || ' ' || Status"_s);
         QCOMPARE(log, quiet ? QStringList() : QStringList{u"早铃 未播放"_s});
     }
 }

@@ -4,6 +4,7 @@
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
@@ -89,11 +90,7 @@ struct Fixture
         return out;
     }
     // Log rows as "status name", oldest first.
-    QStringList Log() const
-    {
-        return db.Column(
-            QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
-    }
+    QStringList Log() const { return RunLog::Rows(db.DbPath()); }
     QString StoredStatus(qint64 id) const
     {
         return db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id))
@@ -530,8 +527,8 @@ void tst_Player::leftQueuedByAnEarlierRun()
         QCOMPARE(f.StoredStatus(id), kNotPlayed);
         QCOMPARE(f.lists.vstOnce.GetRowCount(), 0);
         QCOMPARE(f.Log(), QStringList{kNotPlayed + QStringLiteral(" 一次")});
-        QCOMPARE(f.db.Column(QStringLiteral("select CreateTime || '|' || PlayDate || '|' || "
-                                            "BeginTime from tb_Log")),
+        QCOMPARE(RunLog::Rows(f.db.DbPath(),
+                              QStringLiteral("CreateTime || '|' || PlayDate || '|' || BeginTime")),
                  QStringList{now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss|")) + date
                              + QLatin1Char('|') + begin});
         QCOMPARE(settled.NotPlayed, 1);
@@ -626,7 +623,7 @@ void tst_Player::failingLogInsertIsKeptAndTheQueueMovesOn()
     QCOMPARE(f.StoredStatus(once), kCompleted);
     QCOMPARE(TWriteJournal::Instance().Pending(), 0);
     // Stamped when the item ended, not when the row went in.
-    QCOMPARE(f.db.Column(QStringLiteral("select CreateTime from tb_Log order by ID")).value(0),
+    QCOMPARE(RunLog::Rows(f.db.DbPath(), QStringLiteral("CreateTime")).value(0),
              QStringLiteral("2015-03-18 08:00:02"));
 }
 

@@ -1,12 +1,13 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "platform/SoundServer.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
 #include "platform/GstMediaPlayer.h"
+#include "platform/SoundServer.h"
 #include "schedule/Player.h"
 
 #include <QDir>
@@ -44,11 +45,7 @@ private:
             db.AddQueuedPlan(lists.vstPlaying, kDaily, name, QStringLiteral("08:00:00"),
                              QStringLiteral("08:05:00"), music);
         }
-        QStringList Log() const
-        {
-            return db.Column(
-                QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
-        }
+        QStringList Log() const { return RunLog::Rows(db.DbPath()); }
     };
 };
 

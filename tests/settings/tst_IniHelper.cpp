@@ -1,5 +1,6 @@
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "common/ConfigIni.h"
 #include "common/TestDatabase.h"
 #include "settings/IniHelper.h"
 
@@ -17,18 +18,6 @@ class tst_IniHelper : public QObject
     Q_OBJECT
 
 private:
-    QString ConfigPath() const { return FDb->Folder() + QStringLiteral("/Config.ini"); }
-    void WriteConfig(const QByteArray &bytes) const
-    {
-        QFile file(ConfigPath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-    QByteArray ReadConfig() const
-    {
-        QFile file(ConfigPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     static bool ReadBool(const QString &key, bool defaultValue)
     {
         return IniReadBool(MainSection, key, defaultValue, ConfigFile);
@@ -116,7 +105,7 @@ void tst_IniHelper::readingRules()
         QByteArray file = "[Main]\nOther=5\n";
         if (!stored.isNull())
             file += "Value=" + stored.toUtf8() + "\n";
-        WriteConfig(file);
+        QVERIFY(ConfigIni::Write(FDb->Folder(), file));
     }
     QCOMPARE(ReadBool(u"Value"_s, false), boolDefaultFalse);
     QCOMPARE(ReadBool(u"Value"_s, true), boolDefaultTrue);
@@ -136,49 +125,49 @@ void tst_IniHelper::unreadableFileGivesFixedFallbacks()
 
 void tst_IniHelper::writeCreatesFileSectionAndKey()
 {
-    QVERIFY(!QFile::exists(ConfigPath()));
+    QVERIFY(!QFile::exists(ConfigIni::Path(FDb->Folder())));
     QVERIFY(Write(u"Autorun"_s, u"-1"_s));
-    QCOMPARE(ReadConfig(), QByteArray("[Main]\nAutorun=-1\n"));
+    QCOMPARE(ConfigIni::Read(FDb->Folder()), QByteArray("[Main]\nAutorun=-1\n"));
     QVERIFY(Write(u"Shutdown1"_s, u"0"_s));
     QVERIFY(Write(u"Autorun"_s, u"0"_s));
-    QCOMPARE(ReadConfig(), QByteArray("[Main]\nAutorun=0\nShutdown1=0\n"));
+    QCOMPARE(ConfigIni::Read(FDb->Folder()), QByteArray("[Main]\nAutorun=0\nShutdown1=0\n"));
 }
 
 void tst_IniHelper::writeKeepsEveryOtherLine()
 {
     // A hand-made file: BOM, CR LF, comments, blank lines, odd spacing, other sections, keys
     // of ours in other sections, and no line break at the end.
-    WriteConfig("\xEF\xBB\xBF; made by hand\r\n"
-                "[Other]\r\n"
-                "Shutdown1=-1\r\n"
-                "\r\n"
-                "[Main]\r\n"
-                "  ShutTime1 = 07:00:00  \r\n"
-                "# note=keep me\r\n"
-                "Autorun=0\r\n"
-                "\r\n"
-                "[Tail]\r\n"
-                "x=\xff\xfe binary");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "\xEF\xBB\xBF; made by hand\r\n"
+                                            "[Other]\r\n"
+                                            "Shutdown1=-1\r\n"
+                                            "\r\n"
+                                            "[Main]\r\n"
+                                            "  ShutTime1 = 07:00:00  \r\n"
+                                            "# note=keep me\r\n"
+                                            "Autorun=0\r\n"
+                                            "\r\n"
+                                            "[Tail]\r\n"
+                                            "x=\xff\xfe binary"));
 
     QVERIFY(Write(u"ShutTime1"_s, u"22:30:00"_s));
     QVERIFY(Write(u"Shutdown1"_s, u"-1"_s));
-    QCOMPARE(ReadConfig(), QByteArray("\xEF\xBB\xBF; made by hand\r\n"
-                                      "[Other]\r\n"
-                                      "Shutdown1=-1\r\n"
-                                      "\r\n"
-                                      "[Main]\r\n"
-                                      "ShutTime1=22:30:00\r\n"
-                                      "# note=keep me\r\n"
-                                      "Autorun=0\r\n"
-                                      "Shutdown1=-1\r\n"
-                                      "\r\n"
-                                      "[Tail]\r\n"
-                                      "x=\xff\xfe binary"));
+    QCOMPARE(ConfigIni::Read(FDb->Folder()), QByteArray("\xEF\xBB\xBF; made by hand\r\n"
+                                                        "[Other]\r\n"
+                                                        "Shutdown1=-1\r\n"
+                                                        "\r\n"
+                                                        "[Main]\r\n"
+                                                        "ShutTime1=22:30:00\r\n"
+                                                        "# note=keep me\r\n"
+                                                        "Autorun=0\r\n"
+                                                        "Shutdown1=-1\r\n"
+                                                        "\r\n"
+                                                        "[Tail]\r\n"
+                                                        "x=\xff\xfe binary"));
 
     // A section at the very end without a final line break.
-    WriteConfig("[Main]\nAutorun=0");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nAutorun=0"));
     QVERIFY(Write(u"Restart1"_s, u"-1"_s));
-    QCOMPARE(ReadConfig(), QByteArray("[Main]\nAutorun=0\nRestart1=-1\n"));
+    QCOMPARE(ConfigIni::Read(FDb->Folder()), QByteArray("[Main]\nAutorun=0\nRestart1=-1\n"));
 }
 
 void tst_IniHelper::writeReadsBackUnchanged_data()
@@ -206,32 +195,35 @@ void tst_IniHelper::writeReadsBackUnchanged()
 void tst_IniHelper::valueWithLineBreakIsRefused()
 {
     QVERIFY(Write(u"Autorun"_s, u"0"_s));
-    const QByteArray before = ReadConfig();
+    const QByteArray before = ConfigIni::Read(FDb->Folder());
     QVERIFY(!Write(u"Autorun"_s, u"0\n[Main]\nShutdown1=-1"_s));
     QVERIFY(!Write(u"Shutdown1\nx"_s, u"-1"_s));
     QVERIFY(!Write(u"Shutdown1=x"_s, u"-1"_s));
-    QCOMPARE(ReadConfig(), before);
+    QCOMPARE(ConfigIni::Read(FDb->Folder()), before);
 }
 
 void tst_IniHelper::duplicatesAndLetterCase()
 {
-    WriteConfig("[main]\nSHUTDOWN1=-1\nShutdown1=0\n[MAIN]\nRestart1=1\n");
+    QVERIFY(
+        ConfigIni::Write(FDb->Folder(), "[main]\nSHUTDOWN1=-1\nShutdown1=0\n[MAIN]\nRestart1=1\n"));
     QCOMPARE(ReadBool(u"Shutdown1"_s, false), true);
     QCOMPARE(ReadBool(u"restart1"_s, false), true);
     QVERIFY(Write(u"Shutdown1"_s, u"0"_s));
     QCOMPARE(ReadBool(u"Shutdown1"_s, true), false);
     // The first of the duplicates is the one replaced; nothing is added.
-    QCOMPARE(ReadConfig(), QByteArray("[main]\nShutdown1=0\nShutdown1=0\n[MAIN]\nRestart1=1\n"));
+    QCOMPARE(ConfigIni::Read(FDb->Folder()),
+             QByteArray("[main]\nShutdown1=0\nShutdown1=0\n[MAIN]\nRestart1=1\n"));
 }
 
 void tst_IniHelper::sectionElsewhereIsNotMain()
 {
-    WriteConfig("[Mainly]\nShutdown1=-1\n[Other]\nShutTime1=22:30:00\n");
+    QVERIFY(
+        ConfigIni::Write(FDb->Folder(), "[Mainly]\nShutdown1=-1\n[Other]\nShutTime1=22:30:00\n"));
     QCOMPARE(ReadBool(u"Shutdown1"_s, false), false);
     QCOMPARE(ReadString(u"ShutTime1"_s), u"dflt"_s);
     QVERIFY(Write(u"Shutdown1"_s, u"0"_s));
     QCOMPARE(
-        ReadConfig(),
+        ConfigIni::Read(FDb->Folder()),
         QByteArray("[Mainly]\nShutdown1=-1\n[Other]\nShutTime1=22:30:00\n[Main]\nShutdown1=0\n"));
 }
 
@@ -242,33 +234,34 @@ void tst_IniHelper::garbageAndBinaryBytes()
         garbage += char(QRandomGenerator::global()->bounded(256));
     garbage += QByteArray("\0\0=\0[\0\n", 8);
 
-    WriteConfig(garbage);
+    QVERIFY(ConfigIni::Write(FDb->Folder(), garbage));
     QCOMPARE(ReadBool(u"Shutdown1"_s, false), false);
     QCOMPARE(ReadString(u"ShutTime1"_s), u"dflt"_s);
 
     // Our section after the garbage is still found, and the garbage survives a write.
-    WriteConfig(garbage + "\n[Main]\nShutdown1=-1\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), garbage + "\n[Main]\nShutdown1=-1\n"));
     QCOMPARE(ReadBool(u"Shutdown1"_s, false), true);
     QVERIFY(Write(u"ShutTime1"_s, u"08:00:00"_s));
-    QVERIFY(ReadConfig().startsWith(garbage));
+    QVERIFY(ConfigIni::Read(FDb->Folder()).startsWith(garbage));
     QCOMPARE(ReadString(u"ShutTime1"_s), u"08:00:00"_s);
 }
 
 void tst_IniHelper::tenMegabyteFile()
 {
     const QByteArray filler(10 * 1024 * 1024, 'x');
-    WriteConfig("[Main]\nAutorun=-1\n\n[Junk]\n" + filler);
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nAutorun=-1\n\n[Junk]\n" + filler));
     QCOMPARE(ReadBool(u"Autorun"_s, false), true);
     QCOMPARE(ReadString(u"Shutdown1"_s), u"dflt"_s);
     QVERIFY(Write(u"Shutdown1"_s, u"-1"_s));
-    QCOMPARE(ReadConfig(), "[Main]\nAutorun=-1\nShutdown1=-1\n\n[Junk]\n" + filler);
+    QCOMPARE(ConfigIni::Read(FDb->Folder()),
+             "[Main]\nAutorun=-1\nShutdown1=-1\n\n[Junk]\n" + filler);
 }
 
 void tst_IniHelper::unwritableFolderFailsTheWrite()
 {
     // Tests run as root too, so the folder is made unusable by being beneath a plain file.
-    WriteConfig("[Main]\n");
-    SetAppFolder(ConfigPath() + u"/sub"_s);
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\n"));
+    SetAppFolder(ConfigIni::Path(FDb->Folder()) + u"/sub"_s);
     QVERIFY(!Write(u"Autorun"_s, u"-1"_s));
     QCOMPARE(ReadBool(u"Autorun"_s, true), true);
     QCOMPARE(ReadString(u"Autorun"_s), u"dflt"_s);
@@ -278,7 +271,7 @@ void tst_IniHelper::handEditIsSeenByTheNextRead()
 {
     QVERIFY(Write(u"ShutTime1"_s, u"22:30:00"_s));
     QCOMPARE(ReadString(u"ShutTime1"_s), u"22:30:00"_s);
-    WriteConfig("[Main]\nShutTime1=06:00:00\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nShutTime1=06:00:00\n"));
     QCOMPARE(ReadString(u"ShutTime1"_s), u"06:00:00"_s);
 }
 
@@ -288,9 +281,9 @@ void tst_IniHelper::otherFileNamesArePaths()
     const QString elsewhere = FDb->Folder() + u"/sub/other.ini"_s;
     QVERIFY(QDir().mkpath(FDb->Folder() + u"/sub"_s));
     QVERIFY(IniWriteString(MainSection, u"Autorun"_s, u"-1"_s, elsewhere));
-    QVERIFY(!QFile::exists(ConfigPath()));
+    QVERIFY(!QFile::exists(ConfigIni::Path(FDb->Folder())));
     QCOMPARE(IniReadBool(MainSection, u"Autorun"_s, false, elsewhere), true);
-    QCOMPARE(IniFilePath(ConfigFile), ConfigPath());
+    QCOMPARE(IniFilePath(ConfigFile), ConfigIni::Path(FDb->Folder()));
     QCOMPARE(IniFilePath(u"config.ini"_s), u"config.ini"_s);
 }
 

@@ -1,4 +1,5 @@
 #include "GHelper/Dialogs.h"
+#include "common/ConfigIni.h"
 #include "common/FakeClock.h"
 #include "common/TestDatabase.h"
 #include "settings/ShutdownScheduler.h"
@@ -60,13 +61,6 @@ class tst_ShutdownScheduler : public QObject
     Q_OBJECT
 
 private:
-    void WriteConfig(const QByteArray &bytes) const
-    {
-        QFile file(FDb->Folder() + u"/Config.ini"_s);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-
     std::unique_ptr<TestDatabase> FDb;
 
 private slots:
@@ -138,7 +132,7 @@ void tst_ShutdownScheduler::check()
     QFETCH(QStringList, events);
 
     if (!config.isNull())
-        WriteConfig(config);
+        QVERIFY(ConfigIni::Write(FDb->Folder(), config));
     FakeClock fakeClock(QDateTime(QDate(2015, 3, 18), clock));
     TRecorder recorder;
     recorder.Answers.assign(answers.begin(), answers.end());
@@ -150,7 +144,7 @@ void tst_ShutdownScheduler::check()
 
 void tst_ShutdownScheduler::nothingFiresBeforeTheFirstLoad()
 {
-    WriteConfig("[Main]\nShutdown1=-1\nShutTime1=08:00:00\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nShutdown1=-1\nShutTime1=08:00:00\n"));
     FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 0)));
     TRecorder recorder;
     TShutdownScheduler scheduler(recorder);
@@ -161,7 +155,7 @@ void tst_ShutdownScheduler::nothingFiresBeforeTheFirstLoad()
 void tst_ShutdownScheduler::reloadSeesTheNewTimes()
 {
     // The loaded texts are kept exactly as stored, also ones that are no time at all.
-    WriteConfig("[Main]\nShutdown1=-1\nShutTime1=08:00:00\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nShutdown1=-1\nShutTime1=08:00:00\n"));
     FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(9, 0)));
     TRecorder recorder;
     TShutdownScheduler scheduler(recorder);
@@ -169,7 +163,9 @@ void tst_ShutdownScheduler::reloadSeesTheNewTimes()
     QCOMPARE(scheduler.ShutTime(0), u"08:00:00"_s);
     QCOMPARE(scheduler.ShutTime(1), u"00:00:00"_s);
 
-    WriteConfig("[Main]\nShutdown1=-1\nShutTime1=25:00:00\nRestart2=-1\nRestTime2=09:00:00\n");
+    QVERIFY(ConfigIni::Write(
+        FDb->Folder(),
+        "[Main]\nShutdown1=-1\nShutTime1=25:00:00\nRestart2=-1\nRestTime2=09:00:00\n"));
     scheduler.Check();
     QCOMPARE(recorder.Events, QStringList{}); // a changed file takes effect only after a load
     scheduler.LoadShutdownSettings();
@@ -181,7 +177,7 @@ void tst_ShutdownScheduler::reloadSeesTheNewTimes()
 
 void tst_ShutdownScheduler::oneSecondFiresOnceButEveryDay()
 {
-    WriteConfig("[Main]\nShutdown1=-1\nShutTime1=08:00:00\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nShutdown1=-1\nShutTime1=08:00:00\n"));
     FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 0)));
     TRecorder recorder;
     TShutdownScheduler scheduler(recorder);

@@ -1,5 +1,6 @@
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "common/ConfigIni.h"
 #include "common/FakeAutorun.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -31,18 +32,6 @@ class tst_ufrmSetting : public QObject
     Q_OBJECT
 
 private:
-    QString ConfigPath() const { return FDb->Folder() + u"/Config.ini"_s; }
-    void WriteConfig(const QByteArray &bytes) const
-    {
-        QFile file(ConfigPath());
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
-    QByteArray ReadConfig() const
-    {
-        QFile file(ConfigPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
     static void Show(TfrmSetting &form)
     {
         form.show();
@@ -144,13 +133,13 @@ void tst_ufrmSetting::controlsAndTexts()
 
 void tst_ufrmSetting::withoutConfigEverythingIsOff()
 {
-    WriteConfig("[Main]\nShutdown1=-1\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nShutdown1=-1\n"));
     TfrmSetting form(FAutorun);
     Show(form);
     QVERIFY(form.chkShutdown[0]->isChecked());
     form.hide();
 
-    QVERIFY(QFile::remove(ConfigPath()));
+    QVERIFY(QFile::remove(ConfigIni::Path(FDb->Folder())));
     Show(form);
     QCOMPARE(Boxes(form), QList<bool>(7, false));
     QCOMPARE(Times(form), QList<QTime>(6, QTime(0, 0)));
@@ -181,21 +170,21 @@ void tst_ufrmSetting::saveWritesFourteenKeysAndReadsBack()
 
     QCOMPARE(FAutorun.Calls,
              QStringList{u"write quelmChimedeck "_s + QCoreApplication::applicationFilePath()});
-    QCOMPARE(ReadConfig(), QByteArray("[Main]\n"
-                                      "Autorun=-1\n"
-                                      "Shutdown1=-1\n"
-                                      "Shutdown2=0\n"
-                                      "Shutdown3=0\n"
-                                      "ShutTime1=22:30:00\n"
-                                      "ShutTime2=00:00:00\n"
-                                      "ShutTime3=05:06:07\n"
-                                      "Restart1=0\n"
-                                      "Restart2=-1\n"
-                                      "Restart3=0\n"
-                                      "RestTime1=00:00:00\n"
-                                      "RestTime2=06:05:04\n"
-                                      "RestTime3=00:00:00\n"
-                                      "InhibitSleep=0\n"));
+    QCOMPARE(ConfigIni::Read(FDb->Folder()), QByteArray("[Main]\n"
+                                                        "Autorun=-1\n"
+                                                        "Shutdown1=-1\n"
+                                                        "Shutdown2=0\n"
+                                                        "Shutdown3=0\n"
+                                                        "ShutTime1=22:30:00\n"
+                                                        "ShutTime2=00:00:00\n"
+                                                        "ShutTime3=05:06:07\n"
+                                                        "Restart1=0\n"
+                                                        "Restart2=-1\n"
+                                                        "Restart3=0\n"
+                                                        "RestTime1=00:00:00\n"
+                                                        "RestTime2=06:05:04\n"
+                                                        "RestTime3=00:00:00\n"
+                                                        "InhibitSleep=0\n"));
     QCOMPARE(form.lblMsg->text(), u"提示: 08:30:15 设置保存成功！"_s);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(restTime3AtSignal, u"00:00:00"_s);
@@ -244,7 +233,7 @@ void tst_ufrmSetting::sleepHoldIsOnUnlessSwitchedOff()
     if (config == "dir")
         QVERIFY(QDir(FDb->Folder()).mkdir(u"Config.ini"_s));
     else if (!config.isEmpty())
-        WriteConfig(config);
+        QVERIFY(ConfigIni::Write(FDb->Folder(), config));
 
     QCOMPARE(SettingsSchema::ReadInhibitSleep(IniHelper::ConfigFile), on);
     TfrmSetting form(FAutorun);
@@ -255,7 +244,7 @@ void tst_ufrmSetting::sleepHoldIsOnUnlessSwitchedOff()
 
 void tst_ufrmSetting::autorunComesBeforeTheKeys()
 {
-    WriteConfig("[Main]\nAutorun=-1\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nAutorun=-1\n"));
     // What Config.ini held when the autorun layer was called.
     struct TProbe final : TAutorun
     {
@@ -264,12 +253,12 @@ void tst_ufrmSetting::autorunComesBeforeTheKeys()
         {}
         bool WriteCurrentUserString(const QString &, const QString &) override
         {
-            Seen << Test.ReadConfig();
+            Seen << ConfigIni::Read(Test.FDb->Folder());
             return true;
         }
         bool DeleteCurrentUserValue(const QString &) override
         {
-            Seen << Test.ReadConfig();
+            Seen << ConfigIni::Read(Test.FDb->Folder());
             return true;
         }
         tst_ufrmSetting &Test;
@@ -281,7 +270,7 @@ void tst_ufrmSetting::autorunComesBeforeTheKeys()
     form.chkAutorun->setChecked(false);
     form.btnSaveClick();
     QCOMPARE(probe.Seen, QList<QByteArray>{"[Main]\nAutorun=-1\n"});
-    QVERIFY(ReadConfig().contains("\nAutorun=0\n"));
+    QVERIFY(ConfigIni::Read(FDb->Folder()).contains("\nAutorun=0\n"));
 }
 
 void tst_ufrmSetting::saveAfterFailedAutorunStoresItOff()
@@ -340,14 +329,14 @@ void tst_ufrmSetting::unusableAutostartFolderUnticksTheBox()
     QCOMPARE(FDialogs->Errors,
              QStringList{u"设置【开机自动启动】失败，可能被360、金山等软件阻止！"_s});
     QVERIFY(!form.chkAutorun->isChecked());
-    QVERIFY(ReadConfig().contains("\nAutorun=0\n"));
+    QVERIFY(ConfigIni::Read(FDb->Folder()).contains("\nAutorun=0\n"));
 }
 
 void tst_ufrmSetting::failedWriteIsNotReportedAsSuccess()
 {
     // The program folder lies beneath a plain file, so Config.ini cannot be written.
-    WriteConfig("x");
-    SetAppFolder(ConfigPath() + u"/sub"_s);
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "x"));
+    SetAppFolder(ConfigIni::Path(FDb->Folder()) + u"/sub"_s);
     TfrmSetting form(FAutorun);
     Show(form);
     QSignalSpy saved(&form, &TfrmSetting::SettingsSaved);
@@ -359,9 +348,10 @@ void tst_ufrmSetting::failedWriteIsNotReportedAsSuccess()
 
 void tst_ufrmSetting::resetUnticksAllAndSavesNothing()
 {
-    WriteConfig("[Main]\nAutorun=-1\nShutdown1=-1\nShutdown2=-1\nShutdown3=-1\nRestart1=-1\n"
-                "Restart2=-1\nRestart3=-1\nShutTime2=10:00:00\n");
-    const QByteArray before = ReadConfig();
+    QVERIFY(ConfigIni::Write(
+        FDb->Folder(), "[Main]\nAutorun=-1\nShutdown1=-1\nShutdown2=-1\nShutdown3=-1\nRestart1=-1\n"
+                       "Restart2=-1\nRestart3=-1\nShutTime2=10:00:00\n"));
+    const QByteArray before = ConfigIni::Read(FDb->Folder());
     TfrmSetting form(FAutorun);
     Show(form);
     QSignalSpy saved(&form, &TfrmSetting::SettingsSaved);
@@ -371,7 +361,7 @@ void tst_ufrmSetting::resetUnticksAllAndSavesNothing()
     VerifyFieldsFollowBoxes(form);
     QVERIFY(form.chkInhibitSleep->isChecked());         // not a timed action: left as it is
     QCOMPARE(form.tpShutdown[1]->time(), QTime(10, 0)); // times are kept
-    QCOMPARE(ReadConfig(), before);
+    QCOMPARE(ConfigIni::Read(FDb->Folder()), before);
     QCOMPARE(saved.count(), 0);
     QCOMPARE(FAutorun.Calls, QStringList{});
 }
@@ -400,7 +390,7 @@ void tst_ufrmSetting::timeFieldsFollowTheirBoxes()
 
 void tst_ufrmSetting::closingDiscardsAndShowingReloads()
 {
-    WriteConfig("[Main]\nShutdown1=-1\nShutTime1=22:30:00\n");
+    QVERIFY(ConfigIni::Write(FDb->Folder(), "[Main]\nShutdown1=-1\nShutTime1=22:30:00\n"));
     TfrmSetting form(FAutorun);
     Show(form);
 
@@ -411,10 +401,12 @@ void tst_ufrmSetting::closingDiscardsAndShowingReloads()
     form.tpShutdown[0]->setFocus();
     QTest::keyClick(form.tpShutdown[0], Qt::Key_Escape);
     QVERIFY(!form.isVisible());
-    QVERIFY(!ReadConfig().contains("Shutdown1=0"));
+    QVERIFY(!ConfigIni::Read(FDb->Folder()).contains("Shutdown1=0"));
 
     // Showing again reloads, also what was edited by hand in between.
-    WriteConfig("[Main]\nShutdown1=-1\nShutTime1=22:30:00\nRestart3=-1\nRestTime3=06:00:00\n");
+    QVERIFY(ConfigIni::Write(
+        FDb->Folder(),
+        "[Main]\nShutdown1=-1\nShutTime1=22:30:00\nRestart3=-1\nRestTime3=06:00:00\n"));
     Show(form);
     QVERIFY(form.chkShutdown[0]->isChecked());
     QCOMPARE(form.tpShutdown[1]->time(), QTime(0, 0));
@@ -436,8 +428,9 @@ void tst_ufrmSetting::closingDiscardsAndShowingReloads()
 
 void tst_ufrmSetting::unreadableTimesShowTheirSlotsOff()
 {
-    WriteConfig("[Main]\nShutdown1=True\nShutTime1=25:00:00\nShutdown2=0x1\nShutTime2=abc\n"
-                "Restart1=$1\nRestTime1=\nRestart2=1\nRestTime2=8:00:00\n");
+    QVERIFY(ConfigIni::Write(
+        FDb->Folder(), "[Main]\nShutdown1=True\nShutTime1=25:00:00\nShutdown2=0x1\nShutTime2=abc\n"
+                       "Restart1=$1\nRestTime1=\nRestart2=1\nRestTime2=8:00:00\n"));
     TfrmSetting form(FAutorun);
     Show(form);
     // Shutdown2 and Restart1 are switched on, but their times do not read: shown off.
@@ -516,7 +509,7 @@ void tst_ufrmSetting::handEditedFileSurvivesLoadSaveLoad()
 {
     QFETCH(QByteArray, config);
     QFETCH(QStringList, armed);
-    WriteConfig(config);
+    QVERIFY(ConfigIni::Write(FDb->Folder(), config));
 
     // The shutdown check and the dialog agree on what the file arms.
     QCOMPARE(Firing(), armed);
@@ -539,7 +532,7 @@ void tst_ufrmSetting::handEditedFileSurvivesLoadSaveLoad()
     QCOMPARE(shown, expected);
 
     // Every time is now stored as HH:mm:ss.
-    const QList<QByteArray> lines = ReadConfig().split('\n');
+    const QList<QByteArray> lines = ConfigIni::Read(FDb->Folder()).split('\n');
     for (const QByteArray &line : lines)
         if (line.contains("Time"))
             QVERIFY2(QTime::fromString(QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed(),
@@ -556,7 +549,7 @@ void tst_ufrmSetting::enterSaves()
     form.chkAutorun->setFocus();
     QTest::keyClick(form.chkAutorun, Qt::Key_Return);
     QCOMPARE(saved.count(), 1);
-    QVERIFY(QFile::exists(ConfigPath()));
+    QVERIFY(QFile::exists(ConfigIni::Path(FDb->Folder())));
 }
 
 QTEST_MAIN(tst_ufrmSetting)

@@ -4,6 +4,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 
 #include <QTest>
@@ -244,7 +245,7 @@ void tst_PlanStore::malformedIdTouchesNothing()
     QCOMPARE(FDb->Column("select PlanName || Status from tb_Plan"), QStringList{"a已启用"});
     QCOMPARE(FDb->Column("select HolidayName || Status from tb_Holiday"),
              QStringList{"国庆已启用"});
-    QCOMPARE(FDb->Column("select count(*) from tb_Log"), QStringList{"1"});
+    QCOMPARE(RunLog::Count(FDb->DbPath()), 1);
 }
 
 void tst_PlanStore::holidayStatuses()

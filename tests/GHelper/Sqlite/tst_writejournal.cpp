@@ -12,6 +12,7 @@
 #include "common/FillableDisk.h"
 #include "common/HeldLock.h"
 #include "common/RunAsUser.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
@@ -160,7 +161,7 @@ void tst_WriteJournal::journalAppliesOnlyToItsOwnDatabase()
 
     const QString status =
         db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id)).value(0);
-    const QStringList log = db.Column(QStringLiteral("select PlanName from tb_Log"));
+    const QStringList log = RunLog::Rows(db.DbPath(), QStringLiteral("PlanName"));
     QCOMPARE(journal.Pending(), 0);
     QVERIFY(!QFile::exists(journal.FilePath()));
     if (applied) {
@@ -186,7 +187,7 @@ void tst_WriteJournal::journalAppliesOnlyToItsOwnDatabase()
     // Later rows go into the database now in use.
     bellEnded(journal, QStringLiteral("下周"), id);
     QVERIFY(journal.Flush());
-    QCOMPARE(db.Column(QStringLiteral("select PlanName from tb_Log")), QStringList{"下周"});
+    QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("PlanName")), QStringList{"下周"});
 }
 
 void tst_WriteJournal::restartUnderAnOldLockKeepsEveryRow_data()
@@ -265,7 +266,7 @@ void tst_WriteJournal::restartUnderAnOldLockKeepsEveryRow()
     QVERIFY(journal.Flush());
     QCOMPARE(journal.Pending(), 0);
     QVERIFY(!QFile::exists(journal.FilePath()));
-    QCOMPARE(db.Column(QStringLiteral("select PlanName from tb_Log order by ID")),
+    QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("PlanName")),
              (QStringList{"铃0", "铃1", "铃2"}));
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan order by ID")),
              (QStringList{kDone, kDone, kDone}));
@@ -326,7 +327,7 @@ void tst_WriteJournal::fullDiskKeepsThePreviousJournal()
     journal.Reload();
     QVERIFY(journal.Flush());
     const QStringList expected = freedBeforeTheKill ? QStringList{"早", "午"} : QStringList{"早"};
-    QCOMPARE(db.Column(QStringLiteral("select PlanName from tb_Log order by ID")), expected);
+    QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("PlanName")), expected);
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan order by ID")),
              (QStringList{kDone, freedBeforeTheKill ? kDone : kWaiting}));
 }
@@ -368,8 +369,7 @@ void tst_WriteJournal::unreadableJournalIsLeftAlone()
         QCOMPARE(still.size(), qint64(theirs.size()));
         QCOMPARE(still.permissions(), QFileDevice::Permissions());
     }
-    QCOMPARE(db.Column(QStringLiteral("select PlanName from tb_Log order by ID")),
-             (QStringList{"早0", "早1"}));
+    QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("PlanName")), (QStringList{"早0", "早1"}));
     QCOMPARE(setAside(db), QStringList());
 }
 
@@ -409,9 +409,9 @@ void tst_WriteJournal::linesOfWrongTypesAreSkipped()
     journal.Reload();
     QCOMPARE(journal.Pending(), 2);
     QVERIFY(journal.Flush());
-    QCOMPARE(db.Column(QStringLiteral("select PlanName || '|' || Status || '|' || CreateTime from "
-                                      "tb_Log")),
-             QStringList{"早|成功完成|2026-12-14 08:00:00"});
+    QCOMPARE(
+        RunLog::Rows(db.DbPath(), QStringLiteral("PlanName || '|' || Status || '|' || CreateTime")),
+        QStringList{"早|成功完成|2026-12-14 08:00:00"});
     QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan")), QStringList{kDone});
     const QStringList notices = journal.TakeNotices();
     QCOMPARE(notices.size(), 1);
@@ -458,7 +458,7 @@ void tst_WriteJournal::longJournalIsReadAfterStartInSteps()
     // A bell ends before the file is read: kept, in the file, not written before the old rows.
     journal.AddLog(QStringLiteral("2026-12-14 09:00:00"), logRow(QStringLiteral("新"), id), kDone);
     QVERIFY(journal.Flush());
-    QCOMPARE(db.Column(QStringLiteral("select count(*) from tb_Log")), QStringList{"0"});
+    QCOMPARE(RunLog::Count(db.DbPath()), 0);
 
     int steps = 0;
     QList<int> written;
@@ -467,7 +467,7 @@ void tst_WriteJournal::longJournalIsReadAfterStartInSteps()
         if (!journal.RetryIfDue())
             continue;
         ++steps;
-        written << db.Column(QStringLiteral("select count(*) from tb_Log")).value(0).toInt();
+        written << RunLog::Count(db.DbPath());
     }
     QVERIFY(!QFile::exists(journal.FilePath()));
     QCOMPARE(journal.Pending(), 0);
@@ -475,7 +475,7 @@ void tst_WriteJournal::longJournalIsReadAfterStartInSteps()
     for (int i = 1; i < written.size(); ++i)
         QVERIFY(written[i] - written[i - 1] <= TWriteJournal::WritesPerFlush);
     QVERIFY2(steps >= 4, qPrintable(QString::number(steps)));
-    const QStringList names = db.Column(QStringLiteral("select PlanName from tb_Log order by ID"));
+    const QStringList names = RunLog::Rows(db.DbPath(), QStringLiteral("PlanName"));
     QCOMPARE(names.size(), rows + 1);
     QCOMPARE(names.first(), QStringLiteral("旧1"));
     QCOMPARE(names[rows - 1], QStringLiteral("旧%1").arg(rows));
@@ -534,7 +534,7 @@ void tst_WriteJournal::earlierVersionsJournalGoesInOnce()
     for (int start = 0; start < 2; ++start) {
         QVERIFY(journal.Flush());
         QCOMPARE(journal.Pending(), 0);
-        QCOMPARE(db.Column(QStringLiteral("select PlanName from tb_Log")), QStringList{"早"});
+        QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("PlanName")), QStringList{"早"});
         QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan")), QStringList{kDone});
         QCOMPARE(setAside(db), QStringList());
         // Killed before the file was removed; started again.
