@@ -11,6 +11,7 @@
 #include "common/FakeServices.h"
 #include "common/Mp3Fixtures.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
 #include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
@@ -50,6 +51,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -262,6 +264,9 @@ class TestDesktop : public QObject
     Q_OBJECT
 
     QTemporaryDir FMusic;
+    // Each test's own plan.dll and recorded boxes, made anew before it and gone after it.
+    std::unique_ptr<TestDatabase> FDb;
+    std::unique_ptr<FakeDialogs> FBoxes;
 
 private slots:
     void initTestCase()
@@ -276,6 +281,16 @@ private slots:
         for (const QString &kind : {kOnce, kDaily, kWeekly, kMonthly})
             for (int row : {0, 1})
                 QVERIFY(QFile::copy(first, FMusic.filePath(nameOf(kind, row) + ".mp3")));
+    }
+    void init()
+    {
+        FDb = std::make_unique<TestDatabase>();
+        FBoxes = std::make_unique<FakeDialogs>();
+    }
+    void cleanup()
+    {
+        FBoxes.reset();
+        FDb.reset();
     }
 
     void listMenuItemsActOnTheRightListAndRow_data()
@@ -304,9 +319,7 @@ private slots:
         QFETCH(int, tab);
         QFETCH(QString, item);
         QFETCH(int, row);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         QVERIFY(showTab(d, tab));
@@ -316,7 +329,7 @@ private slots:
         QCOMPARE(view->Adapter()->GetCell(tab == 4 ? 3 : 4, row), name);
         // Another row is focused first: the right click must move the focus.
         click(view->viewport(), rowCentre(view, 1 - row));
-        const QStringList before = snapshot(db);
+        const QStringList before = snapshot(*FDb);
 
         const QPoint at = rowCentre(view, row);
         click(view->viewport(), at, Qt::RightButton);
@@ -324,7 +337,7 @@ private slots:
         QCOMPARE(menu, d.Menu(tab));
         QCOMPARE(menu->pos(), view->viewport()->mapToGlobal(at));
         QCOMPARE(view->Adapter()->GetFocusedRow(), row);
-        boxes.Answers = {true};
+        FBoxes->Answers = {true};
         QVERIFY(chooseByKeys(menu, item));
 
         if (item == QStringLiteral("添加") || item == QStringLiteral("修改")) {
@@ -348,13 +361,13 @@ private slots:
             QTRY_VERIFY2(d.fakes.Preview->Calls.contains("SetFileName:" + music),
                          qPrintable(d.fakes.Preview->Calls.join(", ")));
         } else if (item == QStringLiteral("删除全部")) {
-            QCOMPARE(boxes.Questions, QStringList{tab == 4 ? DeleteAllHolidaysQuestion()
-                                                           : DeleteAllPlansQuestion(kind)});
+            QCOMPARE(FBoxes->Questions, QStringList{tab == 4 ? DeleteAllHolidaysQuestion()
+                                                             : DeleteAllPlansQuestion(kind)});
         }
-        QTRY_COMPARE(snapshot(db), expectedAfter(before, kind, item, name));
+        QTRY_COMPARE(snapshot(*FDb), expectedAfter(before, kind, item, name));
         if (item != QStringLiteral("删除全部"))
-            QVERIFY(boxes.Questions.isEmpty());
-        QVERIFY(boxes.Errors.isEmpty());
+            QVERIFY(FBoxes->Questions.isEmpty());
+        QVERIFY(FBoxes->Errors.isEmpty());
     }
 
     void rowCommandsDoNothingWithoutAChosenRow_data()
@@ -372,9 +385,7 @@ private slots:
     {
         QFETCH(QString, before);
         QFETCH(QString, item);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         QVERIFY(showTab(d, 1));
@@ -384,9 +395,9 @@ private slots:
             // 禁用全部 from empty space reloads the list; no row was chosen, none is after.
             click(view->viewport(), belowRows(view), Qt::RightButton);
             QVERIFY(chooseByKeys(openMenu(), QStringLiteral("禁用全部")));
-            QTRY_COMPARE(
-                db.Column("select Status from tb_Plan where PlanName='" + nameOf(kDaily, 0) + "'"),
-                QStringList{kDisabled});
+            QTRY_COMPARE(FDb->Column("select Status from tb_Plan where PlanName='"
+                                     + nameOf(kDaily, 0) + "'"),
+                         QStringList{kDisabled});
         } else if (before == QLatin1String("tab switch")) {
             // A row chosen on another tab; switching back hides the list that had the focus.
             QVERIFY(showTab(d, 2));
@@ -404,7 +415,7 @@ private slots:
         view->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(view->hasFocus());
         QCOMPARE(view->Adapter()->GetFocusedRow(), -1);
-        const QStringList rows = snapshot(db);
+        const QStringList rows = snapshot(*FDb);
 
         key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
         QMenu *menu = openMenu();
@@ -412,38 +423,34 @@ private slots:
         QVERIFY(chooseByKeys(menu, item));
         QTest::qWait(50);
         QCoreApplication::processEvents();
-        QCOMPARE(snapshot(db), rows);
+        QCOMPARE(snapshot(*FDb), rows);
         QVERIFY(!Part<TfrmEditDay>(d.w, "frmEditDay")->isVisible());
         QVERIFY(d.fakes.Preview->Calls.isEmpty());
-        QVERIFY(boxes.Questions.isEmpty());
+        QVERIFY(FBoxes->Questions.isEmpty());
     }
 
     void rightClickOnEmptySpaceStopsNothing()
     {
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         TVirtualTreeView *queue = Part<TVirtualTreeView>(d.w, "vstPlaying");
         click(queue->viewport(), rowCentre(queue, 0));
-        const QStringList rows = snapshot(db);
+        const QStringList rows = snapshot(*FDb);
         click(queue->viewport(), belowRows(queue), Qt::RightButton);
         QMenu *menu = openMenu();
         QCOMPARE(menu, Part<QMenu>(d.w, "pmPlaying"));
         QCOMPARE(queue->Adapter()->GetFocusedRow(), -1);
         QVERIFY(chooseByKeys(menu, QStringLiteral("停止所选计划")));
         QCoreApplication::processEvents();
-        QCOMPARE(snapshot(db), rows);
+        QCOMPARE(snapshot(*FDb), rows);
         QCOMPARE(queue->Adapter()->GetRowCount(), 2);
     }
 
     // A header opens nothing; a tab heading opens its own list's menu.
     void headerRightClickOpensNoMenu()
     {
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         for (int tab = 0; tab < 7; ++tab) {
@@ -488,15 +495,13 @@ private slots:
         QFETCH(QString, tip);
         QFETCH(QStringList, shown);
         QFETCH(int, stored);
-        TestDatabase db;
-        FakeDialogs boxes;
         const QDate today = QDate::currentDate();
         auto addLog = [&](const QString &name, const QDateTime &at) {
-            db.Exec(QStringLiteral("insert into tb_Log (CreateTime, PlanType, Status, PlanName, "
-                                   "PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
-                                   "LimitEndDate) values ('%1', '%2', '%3', '%4', '每天', "
-                                   "'08:00:00', '08:00:30', '/m.mp3', '不限制', '不限制')")
-                        .arg(at.toString(PlanText::StampFormat), kDaily, kCompleted, name));
+            FDb->Exec(QStringLiteral("insert into tb_Log (CreateTime, PlanType, Status, PlanName, "
+                                     "PlayDate, BeginTime, EndTime, MusicUrl, LimitBeginDate, "
+                                     "LimitEndDate) values ('%1', '%2', '%3', '%4', '每天', "
+                                     "'08:00:00', '08:00:30', '/m.mp3', '不限制', '不限制')")
+                          .arg(at.toString(PlanText::StampFormat), kDaily, kCompleted, name));
         };
         addLog(QStringLiteral("昨天末"), QDateTime(today.addDays(-1), QTime(23, 59, 59)));
         addLog(QStringLiteral("今天早"), QDateTime(today, QTime(0, 0, 0)));
@@ -511,15 +516,15 @@ private slots:
         }
         QTRY_VERIFY(log->Adapter()->GetRowCount() > 0);
 
-        boxes.Answers = {answer};
+        FBoxes->Answers = {answer};
         click(log->viewport(), rowCentre(log, 0), Qt::RightButton);
         QMenu *menu = openMenu();
         QCOMPARE(menu, Part<QMenu>(d.w, "pmLog"));
         QVERIFY(chooseByKeys(menu, item));
         if (item == QStringLiteral("删除全部运行日志"))
-            QTRY_COMPARE(boxes.Questions, QStringList{DeleteAllLogQuestion()});
+            QTRY_COMPARE(FBoxes->Questions, QStringList{DeleteAllLogQuestion()});
         else
-            QVERIFY(boxes.Questions.isEmpty());
+            QVERIFY(FBoxes->Questions.isEmpty());
         QTRY_COMPARE(Part<QLabel>(d.w, "lblLogTip")->text(), tip);
         QStringList names;
         (void)QTest::qWaitFor([&] {
@@ -529,7 +534,7 @@ private slots:
             return names == shown;
         });
         QCOMPARE(names, shown);
-        QCOMPARE(db.Column("select count(*) from tb_Log"), QStringList{QString::number(stored)});
+        QCOMPARE(RunLog::Count(FDb->DbPath()), stored);
     }
 
     void accessibleNames_data()
@@ -562,9 +567,7 @@ private slots:
                                  {QStringLiteral("-c"), QStringLiteral("import pyatspi")})
                    != 0)
             QSKIP("no python3-pyatspi");
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         QWidget *shown = window == QLatin1String("frmMain") ? static_cast<QWidget *>(&d.w)
@@ -611,9 +614,7 @@ private slots:
         QFETCH(QStringList, keys);
         QFETCH(QString, item);
         QFETCH(int, focused);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         auto *tabs = Part<QTabWidget>(d.w, "pgcPlan");
@@ -621,7 +622,7 @@ private slots:
         tabs->setCurrentIndex(1);
         tabs->tabBar()->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(tabs->tabBar()->hasFocus());
-        const QStringList before = snapshot(db);
+        const QStringList before = snapshot(*FDb);
         for (const QString &k : keys) {
             if (k == QLatin1String("Tab"))
                 key(&d.w, Qt::Key_Tab);
@@ -648,7 +649,7 @@ private slots:
                 QCoreApplication::processEvents();
                 QVERIFY(!editor->isVisible());
             }
-            QCOMPARE(snapshot(db), before);
+            QCOMPARE(snapshot(*FDb), before);
             return;
         }
         QMenu *menu = openMenu();
@@ -664,11 +665,11 @@ private slots:
                                 .arg(corner.y())));
         QVERIFY(chooseByKeys(menu, item));
         if (focused >= 0) {
-            QTRY_COMPARE(snapshot(db), expectedAfter(before, kDaily, item, name));
+            QTRY_COMPARE(snapshot(*FDb), expectedAfter(before, kDaily, item, name));
         } else {
             QTest::qWait(50);
             QCoreApplication::processEvents();
-            QCOMPARE(snapshot(db), before);
+            QCOMPARE(snapshot(*FDb), before);
             QVERIFY(!editor->isVisible());
         }
     }
@@ -676,9 +677,7 @@ private slots:
     // The Tab key walks the main window's controls in their visual order.
     void mainWindowTabOrder()
     {
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         auto *tabs = Part<QTabWidget>(d.w, "pgcPlan");
@@ -707,8 +706,6 @@ private slots:
     void dialogTabOrder()
     {
         QFETCH(QString, window);
-        TestDatabase db;
-        FakeDialogs boxes;
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         auto *dialog = d.w.findChild<QWidget *>(window);
@@ -752,8 +749,6 @@ private slots:
 
     void titlesAreExactlyTheCaptions()
     {
-        TestDatabase db;
-        FakeDialogs boxes;
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         const QList<QPair<QWidget *, QString>> windows = {
@@ -861,9 +856,7 @@ private slots:
     {
         QFETCH(int, tab);
         QFETCH(QString, item);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         QVERIFY(showTab(d, tab));
@@ -883,7 +876,7 @@ private slots:
         }
 
         const QString file =
-            QDir(db.Folder())
+            QDir(FDb->Folder())
                 .filePath(item.startsWith(QStringLiteral("导入")) ? QStringLiteral("校历.ics")
                                                                   : QStringLiteral("列表.csv"));
         if (item.startsWith(QStringLiteral("导入"))) {
@@ -894,13 +887,13 @@ private slots:
                       "DTSTART;VALUE=DATE:20990420\r\nDTEND;VALUE=DATE:20990422\r\n"
                       "END:VEVENT\r\nEND:VCALENDAR\r\n");
         }
-        boxes.Files.push_back(file);
+        FBoxes->Files.push_back(file);
         QVERIFY(chooseByKeys(menu, item));
-        QTRY_COMPARE(boxes.Infos.size(), 1);
-        QVERIFY2(boxes.Errors.isEmpty(), qPrintable(boxes.Errors.join(u'\n')));
+        QTRY_COMPARE(FBoxes->Infos.size(), 1);
+        QVERIFY2(FBoxes->Errors.isEmpty(), qPrintable(FBoxes->Errors.join(u'\n')));
         if (item.startsWith(QStringLiteral("导入"))) {
             QTRY_COMPARE(view->Adapter()->GetRowCount(), 3);
-            QVERIFY(snapshot(db).contains(kHolidayKind + QStringLiteral("|运动会|已启用")));
+            QVERIFY(snapshot(*FDb).contains(kHolidayKind + QStringLiteral("|运动会|已启用")));
         } else {
             QFile csv(file);
             QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -913,8 +906,6 @@ private slots:
 
     void restoredWindowIsCentredWithItsTitleBarOnScreen()
     {
-        TestDatabase db;
-        FakeDialogs boxes;
         Desk d(false);
         d.w.ShowAtStart();
         QVERIFY(QTest::qWaitForWindowExposed(&d.w));
@@ -950,9 +941,7 @@ private slots:
     {
         QFETCH(int, shown);
         QFETCH(int, heading);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         // The heading's list has its second row focused, chosen while it was shown.
@@ -961,7 +950,7 @@ private slots:
         click(view->viewport(), rowCentre(view, 1));
         QCOMPARE(view->Adapter()->GetFocusedRow(), 1);
         QVERIFY(showTab(d, shown));
-        const QStringList before = snapshot(db);
+        const QStringList before = snapshot(*FDb);
 
         auto *pages = Part<QTabWidget>(d.w, "pgcPlan");
         QTabBar *bar = pages->tabBar();
@@ -974,10 +963,10 @@ private slots:
         QCOMPARE(menu->pos(), bar->mapToGlobal(at));
         QVERIFY(chooseByKeys(menu, QStringLiteral("删除")));
         const QString kind = kindOfTab(heading);
-        QTRY_COMPARE(snapshot(db),
+        QTRY_COMPARE(snapshot(*FDb),
                      expectedAfter(before, kind, QStringLiteral("删除"), nameOf(kind, 1)));
-        QVERIFY(boxes.Questions.isEmpty());
-        QVERIFY(boxes.Errors.isEmpty() && boxes.Messages.isEmpty());
+        QVERIFY(FBoxes->Questions.isEmpty());
+        QVERIFY(FBoxes->Errors.isEmpty() && FBoxes->Messages.isEmpty());
         QCOMPARE(pages->currentIndex(), heading);
     }
 
@@ -993,9 +982,7 @@ private slots:
     void changeOfADeletedRowSaysSoAndKeepsTheEditor()
     {
         QFETCH(int, tab);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         QVERIFY(showTab(d, tab));
@@ -1016,14 +1003,14 @@ private slots:
         // Back in the main window the row goes from its list.
         click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
         QVERIFY(chooseByKeys(openMenu(), QStringLiteral("删除")));
-        QTRY_VERIFY(!snapshot(db).join(u'\n').contains(nameOf(kind, 0)));
-        const QStringList rows = snapshot(db);
+        QTRY_VERIFY(!snapshot(*FDb).join(u'\n').contains(nameOf(kind, 0)));
+        const QStringList rows = snapshot(*FDb);
 
         QTest::keyClicks(nameField, QStringLiteral("2"));
         click(ok, ok->rect().center());
-        QTRY_COMPARE(boxes.Errors, QStringList{said});
-        QVERIFY(boxes.Infos.isEmpty());
-        QCOMPARE(snapshot(db), rows);
+        QTRY_COMPARE(FBoxes->Errors, QStringList{said});
+        QVERIFY(FBoxes->Infos.isEmpty());
+        QCOMPARE(snapshot(*FDb), rows);
         QVERIFY(editor->isVisible());
         QCOMPARE(nameField->text(), nameOf(kind, 0) + QStringLiteral("2"));
         QCOMPARE(message->text(), QStringLiteral("提示: ") + said);
@@ -1041,15 +1028,13 @@ private slots:
     void addStartsWithTheRangeUnticked()
     {
         QFETCH(int, tab);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         const QString kind = kindOfTab(tab);
         const QStringList dates{QString(), PlanText::EveryDay, QStringLiteral("每周三"),
                                 QStringLiteral("每月15号")};
-        db.AddPlan(kind, kEnabled, QStringLiteral("期间"), dates[tab], QStringLiteral("10:00:00"),
-                   QStringLiteral("10:00:30"), FMusic.filePath(QStringLiteral("tone.mp3")),
-                   QStringLiteral("2099-01-01"), QStringLiteral("2099-01-31"));
+        FDb->AddPlan(kind, kEnabled, QStringLiteral("期间"), dates[tab], QStringLiteral("10:00:00"),
+                     QStringLiteral("10:00:30"), FMusic.filePath(QStringLiteral("tone.mp3")),
+                     QStringLiteral("2099-01-01"), QStringLiteral("2099-01-31"));
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         QVERIFY(showTab(d, tab));
@@ -1067,7 +1052,7 @@ private slots:
         QVERIFY(editor->chkLimitDate->isChecked());
         click(editor->btnOK, editor->btnOK->rect().center());
         QTRY_VERIFY(!editor->isVisible());
-        QCOMPARE(boxes.Infos.size(), 1);
+        QCOMPARE(FBoxes->Infos.size(), 1);
 
         click(view->viewport(), rowCentre(view, 0), Qt::RightButton);
         QVERIFY(chooseByKeys(openMenu(), QStringLiteral("添加")));
@@ -1080,8 +1065,8 @@ private slots:
         if (auto *week = qobject_cast<TfrmEditWeek *>(editor))
             click(week->chk3, week->chk3->rect().center());
         click(editor->btnOK, editor->btnOK->rect().center());
-        QTRY_COMPARE(db.Column(QStringLiteral("select LimitBeginDate || '|' || LimitEndDate "
-                                              "from tb_Plan where PlanName='new'")),
+        QTRY_COMPARE(FDb->Column(QStringLiteral("select LimitBeginDate || '|' || LimitEndDate "
+                                                "from tb_Plan where PlanName='new'")),
                      QStringList{QStringLiteral("不限制|不限制")});
     }
 
@@ -1111,16 +1096,14 @@ private slots:
         QFETCH(QString, item);
         QFETCH(int, rowAfter);
         QFETCH(bool, samePlan);
-        TestDatabase db;
-        FakeDialogs boxes;
-        seed(db, FMusic.path());
+        seed(*FDb, FMusic.path());
         // Enabled and disabled by turns: 甲, 乙 (seed), 丙, 丁.
         for (const auto &[name, hour] : {std::pair{"每天丙", 11}, {"每天丁", 12}})
-            db.AddPlan(kDaily, hour == 11 ? kEnabled : kDisabled, QString::fromUtf8(name),
-                       PlanText::EveryDay, QStringLiteral("%1:00:00").arg(hour),
-                       QStringLiteral("%1:00:30").arg(hour));
-        db.AddHoliday(QStringLiteral("节假丙"), kEnabled, QStringLiteral("2099-03-01"),
-                      QStringLiteral("2099-03-02"));
+            FDb->AddPlan(kDaily, hour == 11 ? kEnabled : kDisabled, QString::fromUtf8(name),
+                         PlanText::EveryDay, QStringLiteral("%1:00:00").arg(hour),
+                         QStringLiteral("%1:00:30").arg(hour));
+        FDb->AddHoliday(QStringLiteral("节假丙"), kEnabled, QStringLiteral("2099-03-01"),
+                        QStringLiteral("2099-03-02"));
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         auto *tabs = Part<QTabWidget>(d.w, "pgcPlan");
@@ -1142,11 +1125,11 @@ private slots:
             samePlan ? name
                      : list->GetCell(nameCol,
                                      chosen + 1 < list->GetRowCount() ? chosen + 1 : chosen - 1);
-        const QStringList before = snapshot(db);
+        const QStringList before = snapshot(*FDb);
 
         key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
         QVERIFY(chooseByKeys(openMenu(), item));
-        QTRY_VERIFY(snapshot(db) != before || item == QStringLiteral("启用全部"));
+        QTRY_VERIFY(snapshot(*FDb) != before || item == QStringLiteral("启用全部"));
         QTRY_COMPARE(list->GetFocusedRow(), rowAfter);
         QCOMPARE(list->GetCell(nameCol, rowAfter), expectedName);
         QTRY_COMPARE(view->currentIndex().row(), rowAfter);
@@ -1163,8 +1146,8 @@ private slots:
         const QString table = tab == 4 ? QStringLiteral("tb_Holiday") : QStringLiteral("tb_Plan");
         const QString nameField =
             tab == 4 ? QStringLiteral("HolidayName") : QStringLiteral("PlanName");
-        QTRY_COMPARE(db.Column(QStringLiteral("select Status from %1 where %2='%3'")
-                                   .arg(table, nameField, focusedName)),
+        QTRY_COMPARE(FDb->Column(QStringLiteral("select Status from %1 where %2='%3'")
+                                     .arg(table, nameField, focusedName)),
                      QStringList{enabled ? kDisabled : kEnabled});
         QTRY_COMPARE(list->GetCell(nameCol, list->GetFocusedRow()), focusedName);
     }
@@ -1182,8 +1165,6 @@ private slots:
     void editorTimeRowShowsEveryCaptionWhole()
     {
         QFETCH(int, tab);
-        TestDatabase db;
-        FakeDialogs boxes;
         Desk d;
         QVERIFY(QTest::qWaitForWindowActive(&d.w));
         TfrmEditMaster *editor = d.Editor(tab);
