@@ -1,22 +1,22 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
+#include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
+#include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
 #include "exchange/ExchangeCommands.h"
-#include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DuePlanScan.h"
-#include "schedule/LookAhead.h"
-#include "schedule/Player.h"
+#include "schedule/Scheduler.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -93,23 +93,23 @@ void tst_IcsImportBell::bellSoundsOnItsSecondDuringAHeavyImport()
         f.write(heavyCalendar());
     }
 
+    // The program's scheduler on a clock that runs from two seconds before the bell.
+    const QDateTime bell(QDate(2027, 3, 1), QTime(9, 0));
+    RunningClock clock(bell.addMSecs(-2000));
     TMainLists lists;
     lists.SetupColumns();
-    Required(LoadPlanList(lists.vstDay, kDaily));
-    Required(LoadHolidayList(lists.vstHoliday));
     FakeMediaPlayer mp;
     FakeMediaPlayer preview;
-    TDuePlanScan scan(lists);
-    TPlayer player(lists, mp, preview);
-    QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player, &TPlayer::tmrCheckPlayingTimer);
+    FakeSoundVolume volume;
+    TScheduler scheduler(lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
+    scheduler.LoadAtStart();
+    QVERIFY(scheduler.Loaded());
     TIcsImportCommand import(lists.vstHoliday);
     QSignalSpy finished(&import, &TIcsImportCommand::Finished);
 
-    const QDateTime bell(QDate(2027, 3, 1), QTime(9, 0));
-    RunningClock clock(bell.addMSecs(-2000));
     QDateTime queuedAt;
     bool readingAtQueue = false;
-    QObject::connect(&scan, &TDuePlanScan::PlansQueued, &scan, [&] {
+    QObject::connect(&scheduler.Scan(), &TDuePlanScan::PlansQueued, &scheduler, [&] {
         if (!queuedAt.isValid()) {
             queuedAt = Clock::CurrentDateTime();
             readingAtQueue = import.Reading();
@@ -124,21 +124,8 @@ void tst_IcsImportBell::bellSoundsOnItsSecondDuringAHeavyImport()
         if (call.startsWith(QLatin1String("PlayAfter:")))
             soundsAt = soundsAt.addMSecs(call.mid(10).toLongLong());
     });
-
-    // The window's timers: the scan early in each second with the look-ahead, the queue check.
-    QTimer pass;
-    pass.setTimerType(Qt::PreciseTimer);
-    pass.setSingleShot(true);
-    QObject::connect(&pass, &QTimer::timeout, &scan, [&] {
-        pass.start(scan.MsUntilNextPass());
-        scan.tmrCheckPlanTimer();
-        player.LookAhead(TLookAhead::FirstDue(lists, Clock::CurrentDateTime(), 3));
-    });
-    QTimer queueCheck;
-    queueCheck.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&queueCheck, &QTimer::timeout, &player, &TPlayer::tmrCheckPlayingTimer);
-    pass.start(scan.MsUntilNextPass());
-    queueCheck.start(333);
+    // Its timers: the scan early in each second with the look-ahead, the queue check.
+    scheduler.Start();
 
     dialogs.Files.push_back(ics);
     QVERIFY(import.Start());
@@ -161,8 +148,7 @@ void tst_IcsImportBell::bellSoundsOnItsSecondDuringAHeavyImport()
              qPrintable(dialogs.Infos.constFirst()));
 
     mp.SendFinished();
-    QCOMPARE(db.Column(QStringLiteral("select Status||' '||PlanName from tb_Log")),
-             QStringList{QStringLiteral("成功完成 上课铃")});
+    QCOMPARE(RunLog::Rows(db.DbPath()), QStringList{QStringLiteral("成功完成 上课铃")});
 }
 
 QTEST_GUILESS_MAIN(tst_IcsImportBell)

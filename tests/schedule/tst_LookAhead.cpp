@@ -4,6 +4,8 @@
 #include "common/FakeOutputKeepAwake.h"
 #include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
+#include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
@@ -49,11 +51,7 @@ struct Fixture
     }
     TSchedulerServices Services()
     {
-        TSchedulerServices s;
-        s.Player = &mp;
-        s.Preview = &preview;
-        s.Volume = &volume;
-        s.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+        TSchedulerServices s = TestSchedulerServices(mp, preview, volume, db.Folder());
         s.KeepAwake = &awake;
         return s;
     }
@@ -65,11 +63,7 @@ struct Fixture
     }
     // One pass of the scan and the look-ahead at the clock's time.
     void Pass() { scheduler.RunScanPass(); }
-    QStringList Log() const
-    {
-        return db.Column(
-            QStringLiteral("select Status || ' ' || PlanName from tb_Log order by ID"));
-    }
+    QStringList Log() const { return RunLog::Rows(db.DbPath()); }
     QStringList Queue() const
     {
         QStringList out;

@@ -6,6 +6,8 @@
 #include "common/FakeMediaPlayer.h"
 #include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
+#include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
 #include "schedule/LookAhead.h"
@@ -114,12 +116,7 @@ void tst_SchedulerDay::playsTheMorning()
     mp.FailMissingFiles = true;
     mp.LengthOf = [&](const QString &file) { return lengths.value(file, 0); };
     FakeSoundVolume volume;
-    TSchedulerServices services;
-    services.Player = &mp;
-    services.Preview = &preview;
-    services.Volume = &volume;
-    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
-    TScheduler scheduler(lists, services);
+    TScheduler scheduler(lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
     TPlayer &player = scheduler.Player();
     QStringList statuses;
     connect(&scheduler, &TScheduler::Status, this, [&](const QString &text) { statuses << text; });
@@ -167,8 +164,8 @@ void tst_SchedulerDay::playsTheMorning()
     }
 
     QCOMPARE(lists.vstPlaying.GetRowCount(), 0);
-    const QStringList log = db.Column(QStringLiteral(
-        "select Status || ' ' || PlanName || ' ' || PlanType from tb_Log order by ID"));
+    const QStringList log =
+        RunLog::Rows(db.DbPath(), QStringLiteral("Status || ' ' || PlanName || ' ' || PlanType"));
     const QStringList expected = {
         kNotPlayed + QStringLiteral(" 错过 ") + kOnce,
         kNotPlayed + QStringLiteral(" 早操 ") + kDaily,
@@ -183,8 +180,8 @@ void tst_SchedulerDay::playsTheMorning()
     };
     QCOMPARE(log, expected);
     // The twins share kind, name and second: each played its own file.
-    QStringList twins = db.Column(
-        QStringLiteral("select MusicUrl from tb_Log where PlanName = '眼保健操' order by ID"));
+    QStringList twins = RunLog::Rows(db.DbPath(), QStringLiteral("MusicUrl"),
+                                     QStringLiteral("PlanName = '眼保健操'"));
     twins.sort();
     QCOMPARE(twins, (QStringList{QDir(db.Folder()).filePath(QStringLiteral("眼保健操-1200.mp3")),
                                  QDir(db.Folder()).filePath(QStringLiteral("眼保健操-800.mp3"))}));
@@ -236,12 +233,7 @@ void tst_SchedulerDay::aListChangeWakesAQuietScan()
     lists.SetupColumns();
     FakeMediaPlayer mp, preview;
     FakeSoundVolume volume;
-    TSchedulerServices services;
-    services.Player = &mp;
-    services.Preview = &preview;
-    services.Volume = &volume;
-    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
-    TScheduler scheduler(lists, services);
+    TScheduler scheduler(lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
     scheduler.LoadAtStart();
     QVERIFY(scheduler.Loaded());
     QSignalSpy passes(&scheduler, &TScheduler::PassRan);

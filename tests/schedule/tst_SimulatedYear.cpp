@@ -27,7 +27,10 @@
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
 #include "common/FillableDisk.h"
+#include "common/HeldLock.h"
 #include "common/PlanTexts.h"
+#include "common/RunLog.h"
+#include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
@@ -48,7 +51,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -460,7 +462,7 @@ private:
     // The disk fills and frees, and the journal starts again from its file, at random visits.
     void DiskAndRestarts();
     std::multimap<qint64, LockPlan> FLocks;
-    sqlite3 *FLockDb = nullptr; // the other program's connection while it holds a lock
+    HeldLock FLock{FDb.DbPath()}; // the other program's connection and its lock
     qint64 FLockUntil = 0;
     int FLockKind = 0;
 };
@@ -498,13 +500,13 @@ YearRun::YearRun(quint32 seed, bool withLocks, bool withDisk)
     });
     // While plan.dll is locked the status bar says so; else nothing is to be reported.
     connect(&FScan, &TDuePlanScan::Report, this, [this](const QString &m) {
-        if (FLockDb)
+        if (FLock.Held())
             ++N.LockReports;
         else
             Problem(QStringLiteral("scan report: ") + m);
     });
     connect(&FPlayer, &TPlayer::Report, this, [this](const QString &m) {
-        if (FLockDb)
+        if (FLock.Held())
             ++N.LockReports;
         else
             Problem(QStringLiteral("player report: ") + m);
@@ -513,32 +515,24 @@ YearRun::YearRun(quint32 seed, bool withLocks, bool withDisk)
 
 TSchedulerServices YearRun::Services()
 {
-    TSchedulerServices s;
-    s.Player = &FMp;
-    s.Preview = &FPreview;
-    s.Volume = &FVolume;
-    s.WatchMarkPath = QDir(FDb.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    TSchedulerServices s = TestSchedulerServices(FMp, FPreview, FVolume, FDb.Folder());
     // No yield: a timer on real time must not fire in the middle of a simulated pass.
     return s;
 }
 
 void YearRun::UpdateLock(qint64 t)
 {
-    if (FLockDb && t >= FLockUntil)
+    if (FLock.Held() && t >= FLockUntil)
         ReleaseLock();
     while (!FLocks.empty() && FLocks.begin()->first <= t) {
         const auto [begin, lock] = *FLocks.begin();
         FLocks.erase(FLocks.begin());
-        if (FLockDb || begin + lock.Seconds <= t)
+        if (FLock.Held() || begin + lock.Seconds <= t)
             continue; // one lock at a time; one that a skip jumped over has passed
-        static const char *const kBegin[] = {"BEGIN EXCLUSIVE", "BEGIN IMMEDIATE",
-                                             "BEGIN; SELECT count(*) FROM tb_Plan"};
-        if (sqlite3_open_v2(FDb.DbPath().toUtf8().constData(), &FLockDb, SQLITE_OPEN_READWRITE,
-                            nullptr)
-                != SQLITE_OK
-            || sqlite3_exec(FLockDb, kBegin[lock.Kind], nullptr, nullptr, nullptr) != SQLITE_OK) {
-            Problem(QStringLiteral("cannot lock plan.dll at %1").arg(At(t)));
-            ReleaseLock();
+        static const HeldLock::Kind kKinds[] = {HeldLock::Exclusive, HeldLock::Write,
+                                                HeldLock::Read};
+        if (!FLock.Take(kKinds[lock.Kind])) {
+            Problem(QStringLiteral("cannot lock plan.dll at %1: %2").arg(At(t), FLock.Error()));
             continue;
         }
         FLockUntil = begin + lock.Seconds;
@@ -555,7 +549,7 @@ void YearRun::DiskAndRestarts()
         return;
     TWriteJournal &journal = TWriteJournal::Instance();
     const int r = FDiskRng.bounded(1000);
-    if (!FDisk.Full && FLockDb && r < 30) {
+    if (!FDisk.Full && FLock.Held() && r < 30) {
         FDisk.Full = true;
         ++N.DiskFulls;
     } else if (FDisk.Full && r < 60) {
@@ -565,7 +559,7 @@ void YearRun::DiskAndRestarts()
     // A restart keeps only what the file holds; one while rows are only in memory would lose
     // them, as a real one would. A restarted program plays again once it has read its lists,
     // which an exclusive lock forbids; reading them tells the journal which database it is.
-    const bool readable = !FLockDb || FLockKind != 0;
+    const bool readable = !FLock.Held() || FLockKind != 0;
     if (FDiskRng.bounded(1000) < 5 && !journal.HeldInMemoryOnly() && readable) {
         journal.Reload();
         journal.NoteDatabaseRead();
@@ -575,11 +569,7 @@ void YearRun::DiskAndRestarts()
 
 void YearRun::ReleaseLock()
 {
-    if (!FLockDb)
-        return;
-    sqlite3_exec(FLockDb, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(FLockDb);
-    FLockDb = nullptr;
+    FLock.Release();
 }
 
 void YearRun::Problem(const QString &text)
@@ -861,8 +851,8 @@ void YearRun::HarvestLog()
 {
     QElapsedTimer timer;
     timer.start();
-    const QStringList rows = FDb.Column(QStringLiteral(
-        "select PlanType || '|' || Status || '|' || MusicUrl from tb_Log order by ID"));
+    const QStringList rows =
+        RunLog::Rows(FDb.DbPath(), QStringLiteral("PlanType || '|' || Status || '|' || MusicUrl"));
     if (!rows.isEmpty())
         FDb.Exec(QStringLiteral("delete from tb_Log"));
     for (const QString &row : rows) {
