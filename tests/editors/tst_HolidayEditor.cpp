@@ -3,6 +3,7 @@
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
 #include "editors/EditorDriver.h"
+#include "editors/EditorFixture.h"
 #include "editors/EditorOpeners.h"
 #include "editors/ufrmEditHoliday.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -14,18 +15,10 @@
 
 #include <memory>
 
-namespace {
-const QDate kToday(2015, 3, 18);
-}
-
-class tst_HolidayEditor : public QObject
+class tst_HolidayEditor : public QObject, EditorFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<FakeDialogs> dialogs;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TVirtualTreeAdapter> list;
     std::unique_ptr<TfrmEditHoliday> editor;
 
     QStringList stored(const QString &column) const
@@ -42,20 +35,13 @@ class tst_HolidayEditor : public QObject
 private slots:
     void init()
     {
-        clock = std::make_unique<FakeClock>(QDateTime(kToday, QTime(8, 0, 0)));
-        dialogs = std::make_unique<FakeDialogs>();
-        db = std::make_unique<TestDatabase>();
-        list = std::make_unique<TVirtualTreeAdapter>(true);
-        TMainLists::SetupHolidayColumns(*list);
+        StartFixture(TMainLists::SetupHolidayColumns);
         editor = std::make_unique<TfrmEditHoliday>(list.get());
     }
     void cleanup()
     {
         editor.reset();
-        list.reset();
-        db.reset();
-        dialogs.reset();
-        clock.reset();
+        StopFixture();
     }
 
     void freshEditor()

@@ -4,6 +4,7 @@
 #include "common/Mp3Fixtures.h"
 #include "common/TestDatabase.h"
 #include "editors/EditorDriver.h"
+#include "editors/EditorFixture.h"
 #include "editors/EditorOpeners.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
@@ -29,7 +30,6 @@ namespace {
 
 const QString kEnabled = QStringLiteral("已启用");
 const QString kNoLimit = QStringLiteral("不限制");
-const QDate kToday(2015, 3, 18);
 
 QString kindText(PlanKind kind)
 {
@@ -62,14 +62,9 @@ void DropFiles(QWidget *target, const QList<QUrl> &urls)
 
 } // namespace
 
-class tst_PlanEditors : public QObject
+class tst_PlanEditors : public QObject, EditorFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<FakeDialogs> dialogs;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TVirtualTreeAdapter> list;
 
     int planCount() const
     {
@@ -120,21 +115,14 @@ class tst_PlanEditors : public QObject
 private slots:
     void init()
     {
-        clock = std::make_unique<FakeClock>(QDateTime(kToday, QTime(8, 0, 0)));
-        dialogs = std::make_unique<FakeDialogs>();
-        db = std::make_unique<TestDatabase>();
-        list = std::make_unique<TVirtualTreeAdapter>(true);
-        TMainLists::SetupPlanColumns(*list);
+        StartFixture(TMainLists::SetupPlanColumns);
         TfrmEditMaster::SetFileChooser(
             [](QWidget *, const QString &) -> QString { qFatal("no real dialog in tests"); });
     }
     void cleanup()
     {
         TfrmEditMaster::SetFileChooser(nullptr);
-        list.reset();
-        db.reset();
-        dialogs.reset();
-        clock.reset();
+        StopFixture();
     }
 
     void freshEditorState()

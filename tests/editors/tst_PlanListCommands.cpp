@@ -1,7 +1,6 @@
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "common/FakeClock.h"
-#include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
+#include "editors/EditorFixture.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
@@ -19,14 +18,9 @@ const QString kDisabled = QStringLiteral("已禁用");
 const QString kMarker = QStringLiteral("not reloaded");
 } // namespace
 
-class tst_PlanListCommands : public QObject
+class tst_PlanListCommands : public QObject, EditorFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<FakeDialogs> dialogs;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TVirtualTreeAdapter> list;
 
     qint64 addPlan(const QString &kind, const QString &status, const QString &name) const
     {
@@ -61,21 +55,8 @@ class tst_PlanListCommands : public QObject
     }
 
 private slots:
-    void init()
-    {
-        clock = std::make_unique<FakeClock>();
-        dialogs = std::make_unique<FakeDialogs>();
-        db = std::make_unique<TestDatabase>();
-        list = std::make_unique<TVirtualTreeAdapter>(true);
-        TMainLists::SetupPlanColumns(*list);
-    }
-    void cleanup()
-    {
-        list.reset();
-        db.reset();
-        dialogs.reset();
-        clock.reset();
-    }
+    void init() { StartFixture(TMainLists::SetupPlanColumns); }
+    void cleanup() { StopFixture(); }
 
     void deleteAllAsksFirst_data()
     {

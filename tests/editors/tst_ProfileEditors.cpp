@@ -5,6 +5,7 @@
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
 #include "editors/EditorDriver.h"
+#include "editors/EditorFixture.h"
 #include "editors/ufrmEditProfile.h"
 #include "editors/ufrmEditProfileDay.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -20,8 +21,6 @@
 #include <memory>
 
 namespace {
-const QDate kToday(2015, 3, 18);
-
 QString idOf(const QString &name)
 {
     for (const ProfileStore::TProfile &p : Required(ProfileStore::SelectProfiles()))
@@ -31,14 +30,10 @@ QString idOf(const QString &name)
 }
 } // namespace
 
-class tst_ProfileEditors : public QObject
+class tst_ProfileEditors : public QObject, EditorFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<FakeDialogs> dialogs;
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<TVirtualTreeAdapter> list;
     std::unique_ptr<TfrmEditProfileDay> editor;
     QString exam; // the ID of "考试作息"
 
@@ -67,25 +62,18 @@ class tst_ProfileEditors : public QObject
 private slots:
     void init()
     {
-        clock = std::make_unique<FakeClock>(QDateTime(kToday, QTime(8, 0, 0)));
-        dialogs = std::make_unique<FakeDialogs>();
-        db = std::make_unique<TestDatabase>();
+        StartFixture(TMainLists::SetupProfileDayColumns);
         QVERIFY(ProfileStore::InsertProfile(QStringLiteral("考试作息")).Ok);
         QVERIFY(ProfileStore::InsertProfile(QStringLiteral("半天作息")).Ok);
         exam = idOf(QStringLiteral("考试作息"));
         QVERIFY(!exam.isEmpty());
-        list = std::make_unique<TVirtualTreeAdapter>(true);
-        TMainLists::SetupProfileDayColumns(*list);
         editor = std::make_unique<TfrmEditProfileDay>(list.get());
         editor->SetProfiles(Required(ProfileStore::SelectProfiles()));
     }
     void cleanup()
     {
         editor.reset();
-        list.reset();
-        db.reset();
-        dialogs.reset();
-        clock.reset();
+        StopFixture();
     }
 
     void freshCalendarEditor()

@@ -144,6 +144,22 @@ int strayMemberships(const TestDatabase &db)
         .toInt();
 }
 
+// The import command on a weekly list, with plan.dll, the boxes and a music file (铃.mp3) in a
+// folder of its own for the CSV files.
+struct CommandRig
+{
+    TestDatabase db;
+    FakeDialogs boxes;
+    QTemporaryDir dir;
+    QString bell = dir.filePath(QStringLiteral("铃.mp3"));
+    TVirtualTreeAdapter list{true};
+    CommandRig()
+    {
+        writeFile(bell, "ID3");
+        TMainLists::SetupPlanColumns(list);
+    }
+};
+
 } // namespace
 
 class tst_CsvImport : public QObject
@@ -403,6 +419,11 @@ void tst_CsvImport::refusedRows_data()
     const int once = int(PlanKind::Once), daily = int(PlanKind::Daily);
     const int weekly = int(PlanKind::Weekly), monthly = int(PlanKind::Monthly);
     const QString ok = QStringLiteral("3,已启用,早操,每天,%1,%2,%M,不限制,不限制");
+    // Row 3 of a plan from 08:00 to 09:00 with no limit: name, play date and music as given.
+    const auto plan = [](const char *name, const char *playDate, const char *music = "%M") {
+        return QStringLiteral("3,已启用,%1,%2,08:00,09:00,%3,,")
+            .arg(QString::fromUtf8(name), QString::fromUtf8(playDate), QString::fromUtf8(music));
+    };
     QTest::addRow("begin not a time")
         << daily << "" << ok.arg("8:60", "09:00:00") << "开始时间“8:60”不是有效时间";
     QTest::addRow("end not a time")
@@ -410,9 +431,7 @@ void tst_CsvImport::refusedRows_data()
     QTest::addRow("begin missing") << daily << "" << ok.arg("", "09:00:00") << "缺少开始时间";
     QTest::addRow("end not after begin")
         << daily << "" << ok.arg("09:00:00", "9:00") << "结束时间“9:00”须晚于开始时间“09:00:00”";
-    QTest::addRow("name only blanks") << daily << ""
-                                      << "3,已启用,\u3000 ,每天,08:00,09:00,%M,,"
-                                      << "缺少计划名称";
+    QTest::addRow("name only blanks") << daily << "" << plan("\u3000 ", "每天") << "缺少计划名称";
     QTest::addRow("status of the queue") << daily << ""
                                          << "3,等待播放,早操,每天,08:00,09:00,%M,,"
                                          << "计划状态“等待播放”不是“已启用”或“已禁用”";
@@ -421,32 +440,23 @@ void tst_CsvImport::refusedRows_data()
         << "3,已启用,早操,每天,08:00,09:00,%M,,,每周定时播放"
         << "计划类型“每周定时播放”与本列表（每天定时播放）不符";
     QTest::addRow("weekly date in the daily list")
-        << daily << ""
-        << "3,已启用,早操,周一、三,08:00,09:00,%M,,"
+        << daily << "" << plan("早操", "周一、三")
         << "播放日期“周一、三”是每周定时播放的日期，与本列表（每天定时播放）不符";
     QTest::addRow("daily date in the once-only list")
-        << once << ""
-        << "3,已启用,考试,每天,08:00,09:00,%M,,"
+        << once << "" << plan("考试", "每天")
         << "播放日期“每天”是每天定时播放的日期，与本列表（一次性定时播放）不符";
     QTest::addRow("once-only date in the monthly list")
-        << monthly << ""
-        << "3,已启用,月会,2027-03-01,08:00,09:00,%M,,"
+        << monthly << "" << plan("月会", "2027-03-01")
         << "播放日期“2027-03-01”是一次性定时播放的日期，与本列表（每月定时播放）不符";
-    QTest::addRow("no such date") << once << ""
-                                  << "3,已启用,考试,2027-02-29,08:00,09:00,%M,,"
+    QTest::addRow("no such date") << once << "" << plan("考试", "2027-02-29")
                                   << "播放日期“2027-02-29”不是有效日期";
-    QTest::addRow("no weekday") << weekly << ""
-                                << "3,已启用,周会,周八,08:00,09:00,%M,,"
+    QTest::addRow("no weekday") << weekly << "" << plan("周会", "周八")
                                 << "播放日期“周八”不是有效的星期（如“周一、三、五”）";
-    QTest::addRow("weekday spelt 天") << weekly << ""
-                                      << "3,已启用,周会,周一、周天,08:00,09:00,%M,,"
+    QTest::addRow("weekday spelt 天") << weekly << "" << plan("周会", "周一、周天")
                                       << "播放日期“周一、周天”不是有效的星期（如“周一、三、五”）";
-    QTest::addRow("no 32nd") << monthly << ""
-                             << "3,已启用,月会,每月 32 号,08:00,09:00,%M,,"
+    QTest::addRow("no 32nd") << monthly << "" << plan("月会", "每月 32 号")
                              << "播放日期“每月 32 号”不是有效的每月日期（每月 1 号至 31 号）";
-    QTest::addRow("play date missing") << weekly << ""
-                                       << "3,已启用,周会,,08:00,09:00,%M,,"
-                                       << "缺少播放日期";
+    QTest::addRow("play date missing") << weekly << "" << plan("周会", "") << "缺少播放日期";
     QTest::addRow("one-sided limit")
         << daily << "" << ok.arg("08:00", "09:00").replace("不限制,不限制", "2027-01-01,")
         << "开始限制日期“2027-01-01”和结束限制日期“不限制”须同为“不限制”或同为日期";
@@ -456,21 +466,16 @@ void tst_CsvImport::refusedRows_data()
     QTest::addRow("limit reversed")
         << daily << "" << ok.arg("08:00", "09:00").replace("不限制,不限制", "2027-06-01,2027-05-01")
         << "开始限制日期“2027-06-01”晚于结束限制日期“2027-05-01”";
-    QTest::addRow("music missing") << daily << ""
-                                   << "3,已启用,早操,每天,08:00,09:00,%D/没有.mp3,,"
-                                   << "音乐文件“%D/没有.mp3”不存在";
-    QTest::addRow("music is a folder") << daily << ""
-                                       << "3,已启用,早操,每天,08:00,09:00,%D,,"
-                                       << "播放内容“%D”不是普通文件";
-    QTest::addRow("music is a pipe") << daily << ""
-                                     << "3,已启用,早操,每天,08:00,09:00,%D/管道,,"
-                                     << "播放内容“%D/管道”不是普通文件";
-    QTest::addRow("music relative") << daily << ""
-                                    << "3,已启用,早操,每天,08:00,09:00,铃.mp3,,"
-                                    << "播放内容“铃.mp3”不是完整的文件路径";
-    QTest::addRow("music missing cell") << daily << ""
-                                        << "3,已启用,早操,每天,08:00,09:00,,,"
-                                        << "缺少播放内容";
+    QTest::addRow("music missing")
+        << daily << "" << plan("早操", "每天", "%D/没有.mp3") << "音乐文件“%D/没有.mp3”不存在";
+    QTest::addRow("music is a folder")
+        << daily << "" << plan("早操", "每天", "%D") << "播放内容“%D”不是普通文件";
+    QTest::addRow("music is a pipe")
+        << daily << "" << plan("早操", "每天", "%D/管道") << "播放内容“%D/管道”不是普通文件";
+    QTest::addRow("music relative")
+        << daily << "" << plan("早操", "每天", "铃.mp3") << "播放内容“铃.mp3”不是完整的文件路径";
+    QTest::addRow("music missing cell")
+        << daily << "" << plan("早操", "每天", "") << "缺少播放内容";
     QTest::addRow("a cell too many") << daily << "" << ok.arg("08:00", "09:00") + ",多余"
                                      << "有 10 个单元格，比标题行多 1 个";
 }
@@ -713,15 +718,12 @@ void tst_CsvImport::commandSaysHowItWent()
     QFETCH(QString, info);
     QFETCH(QString, error);
     QFETCH(int, listed);
-    TestDatabase db;
-    FakeDialogs boxes;
-    QTemporaryDir dir;
-    const QString bell = dir.filePath(QStringLiteral("铃.mp3"));
-    writeFile(bell, "ID3");
-    QString path = dir.path();
+    CommandRig rig;
+    const QString &bell = rig.bell;
+    QString path = rig.dir.path();
     if (!rows.isEmpty()) {
         // A % in the name is text, not a place for the next number of the message.
-        path = dir.filePath(QStringLiteral("课表%1.csv"));
+        path = rig.dir.filePath(QStringLiteral("课表%1.csv"));
         const QString header =
             kHeader
             + (rows.contains(QStringLiteral("常规作息")) ? QStringLiteral(",作息方案,备注")
@@ -731,20 +733,18 @@ void tst_CsvImport::commandSaysHowItWent()
     }
     info.replace(QStringLiteral("%F"), path);
     error.replace(QStringLiteral("%F"), path);
-    TVirtualTreeAdapter list(true);
-    TMainLists::SetupPlanColumns(list);
-    TCsvImportCommand command(list, PlanKind::Weekly);
+    TCsvImportCommand command(rig.list, PlanKind::Weekly);
     QSignalSpy finished(&command, &TCsvImportCommand::Finished);
-    boxes.Files.push_back(path);
+    rig.boxes.Files.push_back(path);
     QVERIFY(command.Start());
-    QCOMPARE(boxes.FileRequests,
+    QCOMPARE(rig.boxes.FileRequests,
              QStringList{QStringLiteral("导入 CSV|CSV 文件 (*.csv);;所有文件 (*)")});
     QTRY_COMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), listed > 0);
-    QCOMPARE(boxes.Infos, info.isEmpty() ? QStringList() : QStringList{info});
-    QCOMPARE(boxes.Errors, error.isEmpty() ? QStringList() : QStringList{error});
-    QCOMPARE(list.GetRowCount(), listed);
-    QCOMPARE(storedPlans(db, PlanKind::Weekly), listed);
+    QCOMPARE(rig.boxes.Infos, info.isEmpty() ? QStringList() : QStringList{info});
+    QCOMPARE(rig.boxes.Errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(rig.list.GetRowCount(), listed);
+    QCOMPARE(storedPlans(rig.db, PlanKind::Weekly), listed);
     QVERIFY(!command.Reading());
 }
 
@@ -752,14 +752,10 @@ void tst_CsvImport::commandSaysHowItWent()
 // starting while the plans are written (both are database jobs).
 void tst_CsvImport::refusedWhileABackupOrRestoreRuns()
 {
-    TestDatabase db;
-    FakeDialogs boxes;
-    QTemporaryDir dir;
-    const QString bell = dir.filePath(QStringLiteral("铃.mp3"));
-    writeFile(bell, "ID3");
-    const QString path = dir.filePath(QStringLiteral("课表.csv"));
+    CommandRig rig;
+    const QString path = rig.dir.filePath(QStringLiteral("课表.csv"));
     writeFile(path, (kHeader + QStringLiteral("\r\n1,已启用,升旗,周一,07:50,07:55,%1,,\r\n"))
-                        .arg(bell)
+                        .arg(rig.bell)
                         .toUtf8());
     std::atomic_bool release{false};
     QVERIFY(TDatabaseJob::Instance().Start(
@@ -769,25 +765,23 @@ void tst_CsvImport::refusedWhileABackupOrRestoreRuns()
                 QThread::msleep(5);
         },
         [](bool) {}));
-    TVirtualTreeAdapter list(true);
-    TMainLists::SetupPlanColumns(list);
-    TCsvImportCommand command(list, PlanKind::Weekly);
+    TCsvImportCommand command(rig.list, PlanKind::Weekly);
     QSignalSpy finished(&command, &TCsvImportCommand::Finished);
-    boxes.Files.push_back(path);
+    rig.boxes.Files.push_back(path);
     QVERIFY(command.Start());
     QTRY_COMPARE(finished.size(), 1);
     release = true;
     QTRY_VERIFY(!TDatabaseJob::Instance().Busy());
-    QCOMPARE(boxes.Errors,
+    QCOMPARE(rig.boxes.Errors,
              QStringList{QStringLiteral("数据库正忙（正在备份数据库），请等它完成后再试。\r"
                                         "未导入任何计划。")});
-    QCOMPARE(storedPlans(db, PlanKind::Weekly), 0);
+    QCOMPARE(storedPlans(rig.db, PlanKind::Weekly), 0);
     // Once it is done the same file imports.
-    boxes.Files.push_back(path);
+    rig.boxes.Files.push_back(path);
     QVERIFY(command.Start());
     QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(finished.at(1).at(0).toBool(), true);
-    QCOMPARE(storedPlans(db, PlanKind::Weekly), 1);
+    QCOMPARE(storedPlans(rig.db, PlanKind::Weekly), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_CsvImport)
