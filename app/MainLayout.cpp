@@ -4,6 +4,7 @@
 #include "grid/TVirtualTreeView.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
+#include "widgets/SteadyLabel.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ void TMainWidgets::Build(QMainWindow &window, TMainLists &lists)
     layout->addWidget(BuildRight(&window));
     window.setCentralWidget(central);
     window.statusBar()->setSizeGripEnabled(false);
-    lblNextPlan = named(new QLabel(&window), "lblNextPlan");
+    lblNextPlan = named(new TSteadyLabel(&window), "lblNextPlan");
     window.statusBar()->addPermanentWidget(lblNextPlan);
     lblClockNote = named(new QLabel(&window), "lblClockNote");
     window.statusBar()->addPermanentWidget(lblClockNote);
@@ -177,21 +178,21 @@ QWidget *TMainWidgets::BuildRight(QWidget *owner)
     gbTime = named(new QGroupBox(QStringLiteral("北京时间"), gbRight), "gbTime");
     auto *timeLayout = new QVBoxLayout(gbTime);
     timeLayout->setContentsMargins(0, 2, 0, 2);
-    pnlTime = named(new QLabel(gbTime), "pnlTime");
+    pnlTime = named(new TSteadyLabel(gbTime), "pnlTime");
     pnlTime->setAccessibleDescription(QStringLiteral("北京时间"));
     QFont clockFont(QStringLiteral("Times New Roman"));
     clockFont.setPixelSize(21);
     clockFont.setBold(true);
     pnlTime->setFont(clockFont);
     pnlTime->setAlignment(Qt::AlignCenter);
-    pnlTime->setText(TfrmMain::ClockCaption(Clock::CurrentDateTime()));
     // The date must fit the narrow column whatever serif font stands in for Times New Roman.
     while (pnlTime->fontMetrics().horizontalAdvance(QStringLiteral("2000年00月00日")) > 175
            && clockFont.pixelSize() > 12) {
         clockFont.setPixelSize(clockFont.pixelSize() - 1);
         pnlTime->setFont(clockFont);
     }
-    timeLayout->addWidget(pnlTime);
+    pnlTime->SetSteadyText(TfrmMain::ClockCaption(Clock::CurrentDateTime()));
+    timeLayout->addWidget(pnlTime, 0, Qt::AlignHCenter);
     layout->addWidget(gbTime);
 
     gbPlay = named(new QGroupBox(QStringLiteral("播放控制"), gbRight), "gbPlay");

@@ -10,6 +10,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TMainLists;
+class TSteadyLabel;
 class TVirtualTreeView;
 
 // The main window's controls: the lists on the left (five tabs, the queue, the run log), the
@@ -41,7 +42,7 @@ struct TMainWidgets
     TVirtualTreeView *vstLog = nullptr;
 
     QGroupBox *gbTime = nullptr;
-    QLabel *pnlTime = nullptr;
+    TSteadyLabel *pnlTime = nullptr;
     QGroupBox *gbPlay = nullptr;
     QToolButton *btnPlay = nullptr;
     QToolButton *btnPause = nullptr;
@@ -58,7 +59,7 @@ struct TMainWidgets
     QLabel *lblRemainingTime = nullptr;
     QPushButton *btnSetting = nullptr;
     // The next plan today, at the status bar's right.
-    QLabel *lblNextPlan = nullptr;
+    TSteadyLabel *lblNextPlan = nullptr;
     // "系统时钟未与网络时间同步" beside it while the clock does not follow network time.
     QLabel *lblClockNote = nullptr;
 

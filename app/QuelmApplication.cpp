@@ -17,6 +17,15 @@
 #include <ctime>
 #include <exception>
 
+void TQuelmApplication::PrepareProcess()
+{
+    // On X11, repainting the clock each second through shared memory makes the connection wait
+    // for the server before every paint: a round trip that wakes two threads each second. The
+    // few small images of a tick go as fast over the socket. The user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 TQuelmApplication::TQuelmApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {

@@ -9,6 +9,9 @@ class TQuelmApplication : public QApplication
     Q_OBJECT
 
 public:
+    // Settings of the process that must precede the application object.
+    static void PrepareProcess();
+
     TQuelmApplication(int &argc, char **argv);
     // Creates the windows, runs the message loop, returns the exit code.
     int Run();

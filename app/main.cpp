@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
         std::fputs(info->toLocal8Bit().constData(), stdout);
         return 0;
     }
+    TQuelmApplication::PrepareProcess();
     TQuelmApplication app(argc, argv);
     return app.Run();
 }

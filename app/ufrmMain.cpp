@@ -22,6 +22,7 @@
 #include "schedule/Scheduler.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
+#include "widgets/SteadyLabel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -294,7 +295,7 @@ QString TfrmMain::CloseQuestion()
 
 void TfrmMain::tmrDateTimeTimer()
 {
-    ui.pnlTime->setText(ClockCaption(Clock::CurrentDateTime()));
+    ui.pnlTime->SetSteadyText(ClockCaption(Clock::CurrentDateTime()));
     ShowNextPlan();
     // What the write journal found (a file set aside, an unreadable file, the disk full).
     for (const QString &note : TWriteJournal::Instance().TakeNotices())

@@ -3,6 +3,7 @@
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
 #include "settings/ufrmSetting.h"
+#include "widgets/SteadyLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +18,7 @@ void TfrmMain::ShowNextPlan()
     // midnight, so this costs a lookup each second, never a query.
     Profiles->ShowToday();
     const QString text = Scheduler->NextPlanText();
-    if (ui.lblNextPlan->text() != text)
-        ui.lblNextPlan->setText(text);
+    ui.lblNextPlan->SetSteadyText(text);
     if (trayIcon) {
         const QString tip = TrayToolTip();
         if (trayIcon->toolTip() != tip)

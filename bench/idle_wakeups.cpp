@@ -1,5 +1,6 @@
 // The real program waiting: its own CPU time (utime + stime of /proc/<pid>/stat) and its
-// wake-ups (context switches, voluntary and not, summed over /proc/<pid>/task/*/status) over a
+// wake-ups (voluntary context switches: a thread slept and was woken, summed over
+// /proc/<pid>/task/*/status; the switches forced on it by other load are counted apart) over a
 // stretch with nothing due, with the window shown or minimised, and its resident memory at
 // start and, with a bell, after the first bell. Both figures are the program's own, so other
 // load on the machine changes them little; the load average is printed with them.
@@ -50,21 +51,29 @@ double CpuSeconds(qint64 pid)
            / double(sysconf(_SC_CLK_TCK));
 }
 
-// Context switches by thread ("tid name").
-std::map<QString, qint64> Switches(qint64 pid)
+struct TSwitches
 {
-    std::map<QString, qint64> out;
+    qint64 Voluntary = 0;
+    qint64 Forced = 0;
+};
+
+// Context switches by thread ("tid name").
+std::map<QString, TSwitches> Switches(qint64 pid)
+{
+    std::map<QString, TSwitches> out;
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        qint64 n = 0;
+        TSwitches n;
         QString name;
         for (const QByteArray &line :
              ReadAll(tasks.filePath(tid + QStringLiteral("/status"))).split('\n')) {
             if (line.startsWith("Name:"))
                 name = QString::fromUtf8(line.mid(5).trimmed());
-            if (line.startsWith("voluntary_ctxt_switches:")
-                || line.startsWith("nonvoluntary_ctxt_switches:"))
-                n += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            const qint64 count = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                n.Voluntary = count;
+            if (line.startsWith("nonvoluntary_ctxt_switches:"))
+                n.Forced = count;
         }
         out[tid + u' ' + name] = n;
     }
@@ -198,18 +207,21 @@ int main(int argc, char **argv)
     const double cpu = CpuSeconds(pid) - cpuBefore;
     const auto switchesAfter = Switches(pid);
     qint64 total = 0;
+    qint64 forced = 0;
     std::vector<std::pair<qint64, QString>> byThread;
     for (const auto &[thread, n] : switchesAfter) {
         const auto it = switchesBefore.find(thread);
-        const qint64 d = n - (it == switchesBefore.end() ? 0 : it->second);
+        const TSwitches was = it == switchesBefore.end() ? TSwitches{} : it->second;
+        const qint64 d = n.Voluntary - was.Voluntary;
         total += d;
+        forced += n.Forced - was.Forced;
         byThread.emplace_back(d, thread);
     }
     std::sort(byThread.rbegin(), byThread.rend());
-    std::printf("over %.0f s: CPU %.3f %% of one core, %.2f wake-ups/s; VmRSS %.1f MiB; load "
-                "average %s -> %s\n",
-                wall, 100 * cpu / wall, double(total) / wall, StatusMiB(pid, "VmRSS"),
-                qPrintable(loadBefore), qPrintable(LoadAverage()));
+    std::printf("over %.0f s: CPU %.3f %% of one core, %.2f wake-ups/s (and %.2f/s preempted by "
+                "other load); VmRSS %.1f MiB; load average %s -> %s\n",
+                wall, 100 * cpu / wall, double(total) / wall, double(forced) / wall,
+                StatusMiB(pid, "VmRSS"), qPrintable(loadBefore), qPrintable(LoadAverage()));
     for (size_t i = 0; i < std::min<size_t>(5, byThread.size()); ++i)
         std::printf("  thread %-28s %.3f wake-ups/s\n", qPrintable(byThread[i].second),
                     double(byThread[i].first) / wall);

@@ -145,9 +145,11 @@ void TPlayer::OnQueueFailed(const QString &reason)
 void TPlayer::tmrMusicPlayTimeTimer()
 {
     if (FQueue.IsPlaying()
-        && (FQueue.PastEndTime(Clock::CurrentDateTime().time()) || !FQueue.CountSecond()))
+        && (FQueue.PastEndTime(Clock::CurrentDateTime().time())
+            || (!FQueue.FollowPosition(mp.Position()) && !FQueue.CountSecond())))
         EndHeadItem(PlanStatus::Completed);
-    if (FPreviewTrack.IsPlaying() && !FPreviewTrack.CountSecond())
+    if (FPreviewTrack.IsPlaying() && !FPreviewTrack.FollowPosition(FPreview.Position())
+        && !FPreviewTrack.CountSecond())
         StopPreview();
     UpdateTimer();
     Refresh();

@@ -12,6 +12,16 @@ bool TTrack::TakeLength(qint64 lengthMs, qint64 positionMs)
     Loaded = true;
     LengthMs = qMax<qint64>(0, lengthMs);
     RemainingMs = qMax<qint64>(0, LengthMs - positionMs);
+    PositionMs = positionMs;
+    return true;
+}
+
+bool TTrack::FollowPosition(qint64 positionMs)
+{
+    if (!Loaded || positionMs <= PositionMs)
+        return false;
+    PositionMs = positionMs;
+    RemainingMs = qMax<qint64>(0, LengthMs - positionMs);
     return true;
 }
 

@@ -18,6 +18,7 @@ struct TTrack
     bool Loaded = false; // the length has arrived
     qint64 LengthMs = 0;
     qint64 RemainingMs = 0;
+    qint64 PositionMs = 0; // how far the sound had got at the last look
 
     bool IsIdle() const { return St == State::Idle; }
     bool IsPlaying() const { return St == State::Playing; }
@@ -28,6 +29,10 @@ struct TTrack
     bool TakeLength(qint64 lengthMs, qint64 positionMs);
     // Whether the end time has come at `now`.
     bool PastEndTime(const QTime &now) const;
+    // The player's position at a tick. While the sound moves on, the countdown shows what is
+    // left of it and the music's own end closes the item, so a sound that started late keeps
+    // its tail; true then. A position that stands still leaves the countdown to the clock.
+    bool FollowPosition(qint64 positionMs);
     // One second off the countdown; false when less than a second was left: the music is over.
     bool CountSecond();
 };

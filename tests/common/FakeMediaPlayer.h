@@ -115,6 +115,9 @@ public:
     }
     TMPModes Mode() const override { return MediaMode(FState, FAfterLoad); }
     qint64 Length() const override { return FLength; }
+    // Set by the test: how far the sound has got.
+    qint64 PositionMs = 0;
+    qint64 Position() const override { return PositionMs; }
     bool HasFile() const override { return FState != TState::Closed; }
 
     // Ends the pending load: Failed() when FailNext() was called or (with FailMissingFiles)

@@ -122,6 +122,8 @@ private slots:
     void endTimeCutsTheMusic();
     void pauseHoldsTheCountdownAcrossTheEndTime();
     void countdownStartsWhenTheLengthArrives();
+    void countdownFollowsTheSound_data();
+    void countdownFollowsTheSound();
     void musicOfADayAndMoreCountsDown();
     void itemEnds_data();
     void itemEnds();
@@ -257,6 +259,54 @@ void tst_Player::countdownStartsWhenTheLengthArrives()
     QVERIFY(f.Log().isEmpty());
     f.Tick();
     QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 慢")});
+}
+
+void tst_Player::countdownFollowsTheSound_data()
+{
+    QTest::addColumn<QList<qint64>>("positions"); // the player's position at each tick
+    QTest::addColumn<QStringList>("shown");       // the remaining time after each tick
+    QTest::addColumn<int>("endsAtTick");          // 0: still playing after the last tick
+
+    // A three-second bell whose sound came 1.7 s late: its tail is heard, and the music's own
+    // end closes the item.
+    QTest::newRow("late sound keeps its tail")
+        << QList<qint64>{0, 0, 1300, 2290, 2990}
+        << QStringList{"00:00:02", "00:00:01", "00:00:01", "00:00:00", "00:00:00"} << 0;
+    // A player whose position stands still is ended by the clock, as before.
+    QTest::newRow("stalled sound ends by the clock")
+        << QList<qint64>{480, 480, 480, 480} << QStringList{"00:00:02", "00:00:01", "00:00:00"}
+        << 4;
+    // Moving, then stuck: the clock counts on from what the sound had left.
+    QTest::newRow("moving then stuck") << QList<qint64>{900, 1910, 1910, 1910}
+                                       << QStringList{"00:00:02", "00:00:01", "00:00:00"} << 4;
+}
+
+void tst_Player::countdownFollowsTheSound()
+{
+    QFETCH(QList<qint64>, positions);
+    QFETCH(QStringList, shown);
+    QFETCH(int, endsAtTick);
+
+    Fixture f;
+    f.clock.Set(QDate(2016, 9, 1), QTime(7, 59, 59, 730));
+    f.mp.SetNextLength(3000);
+    f.Queue(kDaily, QStringLiteral("迟到的铃"), QStringLiteral("09:00:00"));
+    f.Check();
+    QCOMPARE(f.player.Display().RemainingTime, QStringLiteral("00:00:03"));
+    for (int tick = 1; tick <= positions.size(); ++tick) {
+        f.mp.PositionMs = positions[tick - 1];
+        f.Tick();
+        if (tick == endsAtTick) {
+            QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 迟到的铃")});
+            return;
+        }
+        QVERIFY2(f.Log().isEmpty(), qPrintable(QString::number(tick)));
+        QCOMPARE(f.player.Display().RemainingTime, shown.value(tick - 1));
+    }
+    QCOMPARE(endsAtTick, 0);
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
+    f.mp.SendFinished();
+    QCOMPARE(f.Log(), QStringList{kCompleted + QStringLiteral(" 迟到的铃")});
 }
 
 void tst_Player::musicOfADayAndMoreCountsDown()
