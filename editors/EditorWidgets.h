@@ -19,6 +19,22 @@ void ApplyMessageFont(QLabel *label);
 QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height);
 QString DateText(const QDateEdit *field);
 
+// The begin and end date fields of an editor for a span of days (holidays, the day-profile
+// calendar), one under the other and both showing today at first.
+struct TDateRange
+{
+    QDateEdit *Begin = nullptr; // "deBeginDate", "开始日期"
+    QDateEdit *End = nullptr;   // "deEndDate", "结束日期"
+
+    TDateRange() = default;
+    TDateRange(QWidget *parent, int left, int top, int width);
+    // Shows a row's stored dates. When one does not read, the fields stay as they were and
+    // *error gets the reason.
+    bool Load(const QString &beginText, const QString &endText, QString *error);
+    // False, with the reason on the message line, when the end comes before the beginning.
+    bool InOrder(QLabel *message) const;
+};
+
 // Makes every child of the window leave dropped files to the window itself.
 void PassDropsToWindow(QWidget *window);
 
