@@ -71,11 +71,12 @@ void TDayProfiles::EditCalendarRow()
 void TDayProfiles::ConnectCalendarCommands()
 {
     TVirtualTreeAdapter *l = &FLists.vstProfileDay;
+    const TPlanMenu &items = CalendarItems;
     const auto reload = [l] { ShownIfLoadFailed(LoadProfileDayList(*l)); };
-    connect(mniAdd, &QAction::triggered, this, &TDayProfiles::AddCalendarRow);
-    connect(mniEdit, &QAction::triggered, this, &TDayProfiles::EditCalendarRow);
+    connect(items.mniAdd, &QAction::triggered, this, &TDayProfiles::AddCalendarRow);
+    connect(items.mniEdit, &QAction::triggered, this, &TDayProfiles::EditCalendarRow);
     connect(vstProfileDay, &TVirtualTreeView::OpenRequested, this, &TDayProfiles::EditCalendarRow);
-    connect(mniDelete, &QAction::triggered, this, [l, reload] {
+    connect(items.mniDelete, &QAction::triggered, this, [l, reload] {
         const QString id = focusedId(*l);
         if (id.isEmpty())
             return;
@@ -86,19 +87,19 @@ void TDayProfiles::ConnectCalendarCommands()
         if (l->GetFocusedRow() < 0 && l->GetRowCount() > 0)
             l->SetFocusedRow(std::min(place, l->GetRowCount() - 1));
     });
-    connect(mniDeleteAll, &QAction::triggered, this, [reload] {
+    connect(items.mniDeleteAll, &QAction::triggered, this, [reload] {
         if (!AskYesNo(DeleteAllQuestion()))
             return;
         ShownIfFailed(ProfileStore::DeleteAllProfileDays());
         reload();
     });
-    for (auto [item, enabled] : {std::pair{mniEnable, true}, {mniDisable, false}})
+    for (auto [item, enabled] : {std::pair{items.mniEnable, true}, {items.mniDisable, false}})
         connect(item, &QAction::triggered, this, [l, reload, enabled] {
             const QString id = focusedId(*l);
             if (!id.isEmpty() && ShownIfFailed(ProfileStore::SetProfileDayStatus(id, enabled)))
                 reload();
         });
-    for (auto [item, enabled] : {std::pair{mniEnableAll, true}, {mniDisableAll, false}})
+    for (auto [item, enabled] : {std::pair{items.mniEnableAll, true}, {items.mniDisableAll, false}})
         connect(item, &QAction::triggered, this, [reload, enabled] {
             if (ShownIfFailed(ProfileStore::SetAllProfileDaysStatus(enabled)))
                 reload();
