@@ -2,7 +2,6 @@
 
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "app/ProfileBar.h"
 #include "editors/ufrmEditMaster.h"
