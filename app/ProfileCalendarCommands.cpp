@@ -27,17 +27,6 @@ QString focusedId(const TVirtualTreeAdapter &list)
     return row < 0 ? QString() : list.GetCell(ProfileDayCol::ID, row);
 }
 
-void present(TfrmEditProfileDay &editor, EditMode mode, const QString &caption)
-{
-    editor.setWindowTitle(caption);
-    editor.SetMode(mode);
-    if (editor.isVisible())
-        editor.raise();
-    editor.show();
-    editor.activateWindow();
-    editor.edtDayName->setFocus(Qt::OtherFocusReason);
-}
-
 } // namespace
 
 QString TDayProfiles::DeleteAllQuestion()
@@ -51,7 +40,8 @@ void TDayProfiles::AddCalendarRow()
     // An add under way keeps what the operator set; otherwise the profile shown is offered.
     if (!(frmEditProfileDay->isVisible() && frmEditProfileDay->IsAddMode()))
         frmEditProfileDay->ChooseProfile(ChosenId());
-    present(*frmEditProfileDay, EditMode::Add, AddCaption(kCalendarName));
+    PresentEditor(*frmEditProfileDay, frmEditProfileDay->edtDayName, EditMode::Add,
+                  AddCaption(kCalendarName));
 }
 
 void TDayProfiles::EditCalendarRow()
@@ -65,7 +55,8 @@ void TDayProfiles::EditCalendarRow()
         emit Status(QStringLiteral("无法打开所选记录：") + error);
         return;
     }
-    present(*frmEditProfileDay, EditMode::Change, ChangeCaption(kCalendarName));
+    PresentEditor(*frmEditProfileDay, frmEditProfileDay->edtDayName, EditMode::Change,
+                  ChangeCaption(kCalendarName));
 }
 
 void TDayProfiles::ConnectCalendarCommands()
