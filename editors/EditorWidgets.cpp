@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -28,6 +29,27 @@ void ApplyMessageFont(QLabel *label)
     font.setPixelSize(16);
     font.setBold(true);
     label->setFont(font);
+}
+
+QLabel *NewMessageLine(QWidget *editor, int left, int top, int width)
+{
+    auto *line = new QLabel(QStringLiteral("提示:-"), editor);
+    line->setObjectName(QStringLiteral("lblMsg"));
+    ApplyMessageFont(line);
+    line->setGeometry(left, top, width, 22);
+    return line;
+}
+
+TOkCancel NewOkCancel(QWidget *editor, int okLeft, int cancelLeft, int top, const QString &okName)
+{
+    auto *ok = new QPushButton(QStringLiteral("确定"), editor);
+    ok->setObjectName(okName);
+    ok->setGeometry(okLeft, top, 75, 25);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), editor);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setGeometry(cancelLeft, top, 75, 25);
+    return {ok, cancel};
 }
 
 QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height)

@@ -6,6 +6,7 @@
 
 class QDate;
 class QDateEdit;
+class QPushButton;
 class QWidget;
 
 // The look shared by the editor windows.
@@ -14,6 +15,19 @@ namespace EditorWidgets {
 // Tahoma 13 px for the window, bold 16 px for the message line.
 void ApplyWindowFont(QWidget *window);
 void ApplyMessageFont(QLabel *label);
+
+// The message line of an editor: "提示:-" in the message font, named "lblMsg".
+QLabel *NewMessageLine(QWidget *editor, int left, int top, int width);
+
+// An editor's OK button ("确定", the default one) and its Cancel button ("取消", "btnCancel"),
+// on one line.
+struct TOkCancel
+{
+    QPushButton *Ok;
+    QPushButton *Cancel;
+};
+TOkCancel NewOkCancel(QWidget *editor, int okLeft, int cancelLeft, int top,
+                      const QString &okName = QStringLiteral("btnOk"));
 
 // A date field with a drop-down calendar showing "yyyy-MM-dd".
 QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height);

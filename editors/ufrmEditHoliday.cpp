@@ -43,17 +43,10 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     FDates = EditorWidgets::TDateRange(this, 124, 63, 194);
     deBeginDate = FDates.Begin;
     deEndDate = FDates.End;
-    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
-    lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    EditorWidgets::ApplyMessageFont(lblMsg);
-    lblMsg->setGeometry(40, 138, 315, 22);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(158, 172, 75, 25);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(243, 172, 75, 25);
+    lblMsg = EditorWidgets::NewMessageLine(this, 40, 138, 315);
+    const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 158, 243, 172);
+    btnOk = buttons.Ok;
+    btnCancel = buttons.Cancel;
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmEditHoliday::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmEditHoliday::btnCancelClick);

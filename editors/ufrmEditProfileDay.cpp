@@ -64,17 +64,10 @@ TfrmEditProfileDay::TfrmEditProfileDay(TVirtualTreeAdapter *list, QWidget *paren
     lblRule->setObjectName(QStringLiteral("lblRule"));
     lblRule->setWordWrap(true);
     lblRule->setGeometry(40, 182, 320, 36);
-    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
-    lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    EditorWidgets::ApplyMessageFont(lblMsg);
-    lblMsg->setGeometry(40, 222, 355, 22);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(198, 256, 75, 25);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(283, 256, 75, 25);
+    lblMsg = EditorWidgets::NewMessageLine(this, 40, 222, 355);
+    const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 198, 283, 256);
+    btnOk = buttons.Ok;
+    btnCancel = buttons.Cancel;
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmEditProfileDay::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
