@@ -2,7 +2,6 @@
 
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "app/ProfileBar.h"
 #include "editors/ufrmEditMaster.h"
@@ -17,7 +16,6 @@
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QMenu>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -79,24 +77,7 @@ void TDayProfiles::BuildMenu()
 {
     pmProfileDay = new QMenu(FWindow);
     pmProfileDay->setObjectName(QStringLiteral("pmProfileDay"));
-    QStyle *style = FWindow->style();
-    auto add = [&](const QString &caption, const char *name, QStyle::StandardPixmap icon) {
-        QAction *action = pmProfileDay->addAction(style->standardIcon(icon), caption);
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
-    mniAdd = add(QStringLiteral("添加"), "mniAddProfileDay", QStyle::SP_FileDialogNewFolder);
-    mniEdit = add(QStringLiteral("修改"), "mniEditProfileDay", QStyle::SP_FileDialogDetailedView);
-    mniDelete = add(QStringLiteral("删除"), "mniDeleteProfileDay", QStyle::SP_TrashIcon);
-    pmProfileDay->addSeparator();
-    mniEnable = add(QStringLiteral("启用"), "mniEnableProfileDay", QStyle::SP_DialogApplyButton);
-    mniDisable = add(QStringLiteral("禁用"), "mniDisableProfileDay", QStyle::SP_DialogCancelButton);
-    pmProfileDay->addSeparator();
-    mniEnableAll =
-        add(QStringLiteral("启用全部"), "mniEnableAllProfileDay", QStyle::SP_DialogYesButton);
-    mniDisableAll =
-        add(QStringLiteral("禁用全部"), "mniDisableAllProfileDay", QStyle::SP_DialogNoButton);
-    mniDeleteAll = add(QStringLiteral("删除全部"), "mniDeleteAllProfileDay", QStyle::SP_TrashIcon);
+    CalendarItems = BuildPlanMenu(pmProfileDay, QStringLiteral("ProfileDay"), false);
     connect(vstProfileDay, &TVirtualTreeView::PopupRequested, pmProfileDay,
             [this](const QPoint &pos) { pmProfileDay->popup(pos); });
 }

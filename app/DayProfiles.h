@@ -1,12 +1,12 @@
 #pragma once
 
 #include "GHelper/Sqlite/DbResult.h"
+#include "app/ListMenu.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
-class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -92,12 +92,5 @@ private:
 
 public:
     // The calendar menu's items.
-    QAction *mniAdd = nullptr;
-    QAction *mniEdit = nullptr;
-    QAction *mniDelete = nullptr;
-    QAction *mniEnable = nullptr;
-    QAction *mniDisable = nullptr;
-    QAction *mniEnableAll = nullptr;
-    QAction *mniDisableAll = nullptr;
-    QAction *mniDeleteAll = nullptr;
+    TPlanMenu CalendarItems;
 };

@@ -10,46 +10,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-namespace {
-
-TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest)
-{
-    TPlanMenu items;
-    auto add = [&](const QString &caption, const QString &name, QStyle::StandardPixmap icon) {
-        QAction *action = menu->addAction(menu->style()->standardIcon(icon), caption);
-        action->setObjectName(name + suffix);
-        return action;
-    };
-    if (withTest) {
-        items.mniTest =
-            add(QStringLiteral("试听"), QStringLiteral("mniTest"), QStyle::SP_MediaVolume);
-        menu->addSeparator();
-    }
-    items.mniAdd =
-        add(QStringLiteral("添加"),
-            suffix == QLatin1String("Once") ? QStringLiteral("mniNAdd") : QStringLiteral("mniAdd"),
-            QStyle::SP_FileDialogNewFolder);
-    items.mniEdit =
-        add(QStringLiteral("修改"), QStringLiteral("mniEdit"), QStyle::SP_FileDialogDetailedView);
-    items.mniDelete =
-        add(QStringLiteral("删除"), QStringLiteral("mniDelete"), QStyle::SP_TrashIcon);
-    menu->addSeparator();
-    items.mniEnable =
-        add(QStringLiteral("启用"), QStringLiteral("mniEnable"), QStyle::SP_DialogApplyButton);
-    items.mniDisable =
-        add(QStringLiteral("禁用"), QStringLiteral("mniDisable"), QStyle::SP_DialogCancelButton);
-    menu->addSeparator();
-    items.mniEnableAll =
-        add(QStringLiteral("启用全部"), QStringLiteral("mniEnableAll"), QStyle::SP_DialogYesButton);
-    items.mniDisableAll =
-        add(QStringLiteral("禁用全部"), QStringLiteral("mniDisableAll"), QStyle::SP_DialogNoButton);
-    items.mniDeleteAll =
-        add(QStringLiteral("删除全部"), QStringLiteral("mniDeleteAll"), QStyle::SP_TrashIcon);
-    return items;
-}
-
-} // namespace
-
 void TMainMenus::Build(QWidget &owner, const TMainWidgets &ui)
 {
     auto menu = [&owner](const QString &name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ListMenu.h"
+
 #include <QObject>
 
 class QAction;
@@ -8,20 +10,6 @@ class QMenu;
 class QTabWidget;
 class QWidget;
 struct TMainWidgets;
-
-// The items of one plan list's popup menu, by caption.
-struct TPlanMenu
-{
-    QAction *mniTest = nullptr;
-    QAction *mniAdd = nullptr;
-    QAction *mniEdit = nullptr;
-    QAction *mniDelete = nullptr;
-    QAction *mniEnable = nullptr;
-    QAction *mniDisable = nullptr;
-    QAction *mniEnableAll = nullptr;
-    QAction *mniDisableAll = nullptr;
-    QAction *mniDeleteAll = nullptr;
-};
 
 // The popup menus of the main window's lists. Each list opens its own menu at the pointer or,
 // from the keyboard, at its focused row; a list's header opens none. A right click on a tab

@@ -27,17 +27,6 @@ QString focusedId(const TVirtualTreeAdapter &list)
     return row < 0 ? QString() : list.GetCell(ProfileDayCol::ID, row);
 }
 
-void present(TfrmEditProfileDay &editor, EditMode mode, const QString &caption)
-{
-    editor.setWindowTitle(caption);
-    editor.SetMode(mode);
-    if (editor.isVisible())
-        editor.raise();
-    editor.show();
-    editor.activateWindow();
-    editor.edtDayName->setFocus(Qt::OtherFocusReason);
-}
-
 } // namespace
 
 QString TDayProfiles::DeleteAllQuestion()
@@ -51,7 +40,8 @@ void TDayProfiles::AddCalendarRow()
     // An add under way keeps what the operator set; otherwise the profile shown is offered.
     if (!(frmEditProfileDay->isVisible() && frmEditProfileDay->IsAddMode()))
         frmEditProfileDay->ChooseProfile(ChosenId());
-    present(*frmEditProfileDay, EditMode::Add, AddCaption(kCalendarName));
+    PresentEditor(*frmEditProfileDay, frmEditProfileDay->edtDayName, EditMode::Add,
+                  AddCaption(kCalendarName));
 }
 
 void TDayProfiles::EditCalendarRow()
@@ -65,17 +55,19 @@ void TDayProfiles::EditCalendarRow()
         emit Status(QStringLiteral("无法打开所选记录：") + error);
         return;
     }
-    present(*frmEditProfileDay, EditMode::Change, ChangeCaption(kCalendarName));
+    PresentEditor(*frmEditProfileDay, frmEditProfileDay->edtDayName, EditMode::Change,
+                  ChangeCaption(kCalendarName));
 }
 
 void TDayProfiles::ConnectCalendarCommands()
 {
     TVirtualTreeAdapter *l = &FLists.vstProfileDay;
+    const TPlanMenu &items = CalendarItems;
     const auto reload = [l] { ShownIfLoadFailed(LoadProfileDayList(*l)); };
-    connect(mniAdd, &QAction::triggered, this, &TDayProfiles::AddCalendarRow);
-    connect(mniEdit, &QAction::triggered, this, &TDayProfiles::EditCalendarRow);
+    connect(items.mniAdd, &QAction::triggered, this, &TDayProfiles::AddCalendarRow);
+    connect(items.mniEdit, &QAction::triggered, this, &TDayProfiles::EditCalendarRow);
     connect(vstProfileDay, &TVirtualTreeView::OpenRequested, this, &TDayProfiles::EditCalendarRow);
-    connect(mniDelete, &QAction::triggered, this, [l, reload] {
+    connect(items.mniDelete, &QAction::triggered, this, [l, reload] {
         const QString id = focusedId(*l);
         if (id.isEmpty())
             return;
@@ -86,19 +78,19 @@ void TDayProfiles::ConnectCalendarCommands()
         if (l->GetFocusedRow() < 0 && l->GetRowCount() > 0)
             l->SetFocusedRow(std::min(place, l->GetRowCount() - 1));
     });
-    connect(mniDeleteAll, &QAction::triggered, this, [reload] {
+    connect(items.mniDeleteAll, &QAction::triggered, this, [reload] {
         if (!AskYesNo(DeleteAllQuestion()))
             return;
         ShownIfFailed(ProfileStore::DeleteAllProfileDays());
         reload();
     });
-    for (auto [item, enabled] : {std::pair{mniEnable, true}, {mniDisable, false}})
+    for (auto [item, enabled] : {std::pair{items.mniEnable, true}, {items.mniDisable, false}})
         connect(item, &QAction::triggered, this, [l, reload, enabled] {
             const QString id = focusedId(*l);
             if (!id.isEmpty() && ShownIfFailed(ProfileStore::SetProfileDayStatus(id, enabled)))
                 reload();
         });
-    for (auto [item, enabled] : {std::pair{mniEnableAll, true}, {mniDisableAll, false}})
+    for (auto [item, enabled] : {std::pair{items.mniEnableAll, true}, {items.mniDisableAll, false}})
         connect(item, &QAction::triggered, this, [reload, enabled] {
             if (ShownIfFailed(ProfileStore::SetAllProfileDaysStatus(enabled)))
                 reload();

@@ -1,9 +1,9 @@
 #include "GHelper/Dialogs.h"
 #include "app/DayProfiles.h"
 #include "app/ufrmMain.h"
-#include "platform/VolumeControl.h"
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
+#include "schedule/VolumeControl.h"
 
 #include <QAction>
 #include <QLabel>

@@ -11,22 +11,6 @@ const QString HolidayListName = QStringLiteral("排除节假日");
 
 namespace {
 
-// The name field takes the focus, so the operator can type at once.
-template <typename Editor>
-void present(Editor &editor, QWidget *name, EditMode mode, const QString &caption)
-{
-    editor.setWindowTitle(caption);
-    editor.SetMode(mode);
-    // A second opening while the editor is open brings it to the front; a hidden one comes up
-    // on top anyway.
-    if (editor.isVisible())
-        editor.raise();
-    editor.show();
-    editor.activateWindow();
-    if (name)
-        name->setFocus(Qt::OtherFocusReason);
-}
-
 // The focused row of a list, or nullptr.
 const TGridData *focusedRow(const TVirtualTreeAdapter *list)
 {
@@ -49,7 +33,7 @@ bool change(Editor &editor, QWidget *name, const QString &listName, QString *err
             *error = QStringLiteral("无法打开所选记录：") + *error;
         return false;
     }
-    present(editor, name, EditMode::Change, ChangeCaption(listName));
+    PresentEditor(editor, name, EditMode::Change, ChangeCaption(listName));
     return true;
 }
 
@@ -71,12 +55,12 @@ void ShowEditorForAdd(TfrmEditMaster &editor)
     // 日期范围 starts unticked. An add already under way keeps what the operator set.
     if (!(editor.isVisible() && editor.IsAddMode()))
         editor.chkLimitDate->setChecked(false);
-    present(editor, editor.edtPlanName, EditMode::Add, AddCaption(editor.Kind()));
+    PresentEditor(editor, editor.edtPlanName, EditMode::Add, AddCaption(editor.Kind()));
 }
 
 void ShowEditorForAdd(TfrmEditHoliday &editor)
 {
-    present(editor, editor.edtHolidayName, EditMode::Add, AddCaption(HolidayListName));
+    PresentEditor(editor, editor.edtHolidayName, EditMode::Add, AddCaption(HolidayListName));
 }
 
 bool ShowEditorForChange(TfrmEditMaster &editor, QString *error)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editors/EditorWidgets.h"
+
 #include <QString>
+#include <QWidget>
 
 class TfrmEditHoliday;
 class TfrmEditMaster;
@@ -22,3 +25,19 @@ bool ShowEditorForChange(TfrmEditHoliday &editor, QString *error = nullptr);
 QString AddCaption(const QString &kind);
 QString ChangeCaption(const QString &kind);
 extern const QString HolidayListName;
+
+// Shows an editor, not modal, with its caption and mode. The name field takes the focus, so
+// the operator can type at once. A second opening while the editor is open brings it to the
+// front; a hidden one comes up on top anyway.
+template <typename Editor>
+void PresentEditor(Editor &editor, QWidget *name, EditMode mode, const QString &caption)
+{
+    editor.setWindowTitle(caption);
+    editor.SetMode(mode);
+    if (editor.isVisible())
+        editor.raise();
+    editor.show();
+    editor.activateWindow();
+    if (name)
+        name->setFocus(Qt::OtherFocusReason);
+}

@@ -1,6 +1,8 @@
 #include "editors/EditorWidgets.h"
 
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/StoredValues.h"
+#include "platform/Clock.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -8,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -28,6 +31,27 @@ void ApplyMessageFont(QLabel *label)
     label->setFont(font);
 }
 
+QLabel *NewMessageLine(QWidget *editor, int left, int top, int width)
+{
+    auto *line = new QLabel(QStringLiteral("提示:-"), editor);
+    line->setObjectName(QStringLiteral("lblMsg"));
+    ApplyMessageFont(line);
+    line->setGeometry(left, top, width, 22);
+    return line;
+}
+
+TOkCancel NewOkCancel(QWidget *editor, int okLeft, int cancelLeft, int top, const QString &okName)
+{
+    auto *ok = new QPushButton(QStringLiteral("确定"), editor);
+    ok->setObjectName(okName);
+    ok->setGeometry(okLeft, top, 75, 25);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), editor);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setGeometry(cancelLeft, top, 75, 25);
+    return {ok, cancel};
+}
+
 QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height)
 {
     auto *field = new QDateEdit(parent);
@@ -40,6 +64,40 @@ QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int heigh
 QString DateText(const QDateEdit *field)
 {
     return field->date().toString(PlanText::DateFormat);
+}
+
+TDateRange::TDateRange(QWidget *parent, int left, int top, int width)
+    : Begin(NewDateField(parent, left, top, width, 24))
+    , End(NewDateField(parent, left, top + 31, width, 24))
+{
+    Begin->setObjectName(QStringLiteral("deBeginDate"));
+    Begin->setAccessibleName(QStringLiteral("开始日期"));
+    End->setObjectName(QStringLiteral("deEndDate"));
+    End->setAccessibleName(QStringLiteral("结束日期"));
+    Begin->setDate(Clock::Today());
+    End->setDate(Clock::Today());
+}
+
+bool TDateRange::Load(const QString &beginText, const QString &endText, QString *error)
+{
+    const auto begin = StoredValues::ParseDate(beginText);
+    const auto end = StoredValues::ParseDate(endText);
+    if (!begin || !end) {
+        if (error)
+            *error = QStringLiteral("“%1”不是有效的日期").arg(begin ? endText : beginText);
+        return false;
+    }
+    Begin->setDate(*begin);
+    End->setDate(*end);
+    return true;
+}
+
+bool TDateRange::InOrder(QLabel *message) const
+{
+    if (End->date() >= Begin->date())
+        return true;
+    message->setText(QStringLiteral("提示: 【结束日期】不能小于【开始日期】！"));
+    return false;
 }
 
 void PassDropsToWindow(QWidget *window)

@@ -6,6 +6,7 @@
 
 class QDate;
 class QDateEdit;
+class QPushButton;
 class QWidget;
 
 // The look shared by the editor windows.
@@ -15,9 +16,38 @@ namespace EditorWidgets {
 void ApplyWindowFont(QWidget *window);
 void ApplyMessageFont(QLabel *label);
 
+// The message line of an editor: "提示:-" in the message font, named "lblMsg".
+QLabel *NewMessageLine(QWidget *editor, int left, int top, int width);
+
+// An editor's OK button ("确定", the default one) and its Cancel button ("取消", "btnCancel"),
+// on one line.
+struct TOkCancel
+{
+    QPushButton *Ok;
+    QPushButton *Cancel;
+};
+TOkCancel NewOkCancel(QWidget *editor, int okLeft, int cancelLeft, int top,
+                      const QString &okName = QStringLiteral("btnOk"));
+
 // A date field with a drop-down calendar showing "yyyy-MM-dd".
 QDateEdit *NewDateField(QWidget *parent, int left, int top, int width, int height);
 QString DateText(const QDateEdit *field);
+
+// The begin and end date fields of an editor for a span of days (holidays, the day-profile
+// calendar), one under the other and both showing today at first.
+struct TDateRange
+{
+    QDateEdit *Begin = nullptr; // "deBeginDate", "开始日期"
+    QDateEdit *End = nullptr;   // "deEndDate", "结束日期"
+
+    TDateRange() = default;
+    TDateRange(QWidget *parent, int left, int top, int width);
+    // Shows a row's stored dates. When one does not read, the fields stay as they were and
+    // *error gets the reason.
+    bool Load(const QString &beginText, const QString &endText, QString *error);
+    // False, with the reason on the message line, when the end comes before the beginning.
+    bool InOrder(QLabel *message) const;
+};
 
 // Makes every child of the window leave dropped files to the window itself.
 void PassDropsToWindow(QWidget *window);

@@ -9,7 +9,6 @@
 #include "editors/ufrmEditMaster.h"
 #include "grid/TGridData.h"
 #include "lists/ListLoaders.h"
-#include "platform/Clock.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -41,23 +40,13 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     edtHolidayName->setObjectName(QStringLiteral("edtHolidayName"));
     edtHolidayName->setGeometry(124, 32, 194, 24);
     edtHolidayName->setMaxLength(std::numeric_limits<int>::max());
-    deBeginDate = EditorWidgets::NewDateField(this, 124, 63, 194, 24);
-    deBeginDate->setObjectName(QStringLiteral("deBeginDate"));
-    deEndDate = EditorWidgets::NewDateField(this, 124, 94, 194, 24);
-    deEndDate->setObjectName(QStringLiteral("deEndDate"));
-    deBeginDate->setAccessibleName(QStringLiteral("开始日期"));
-    deEndDate->setAccessibleName(QStringLiteral("结束日期"));
-    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
-    lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    EditorWidgets::ApplyMessageFont(lblMsg);
-    lblMsg->setGeometry(40, 138, 315, 22);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(158, 172, 75, 25);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(243, 172, 75, 25);
+    FDates = EditorWidgets::TDateRange(this, 124, 63, 194);
+    deBeginDate = FDates.Begin;
+    deEndDate = FDates.End;
+    lblMsg = EditorWidgets::NewMessageLine(this, 40, 138, 315);
+    const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 158, 243, 172);
+    btnOk = buttons.Ok;
+    btnCancel = buttons.Cancel;
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmEditHoliday::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmEditHoliday::btnCancelClick);
@@ -67,8 +56,6 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
 
 void TfrmEditHoliday::FormCreate()
 {
-    deBeginDate->setDate(Clock::Today());
-    deEndDate->setDate(Clock::Today());
     // Key preview: the window sees Esc before its controls.
     InstallKeyPreview();
 }
@@ -81,24 +68,13 @@ void TfrmEditHoliday::SetMode(EditMode mode)
 
 bool TfrmEditHoliday::LoadRow(const TGridData &row, QString *error)
 {
-    QDate begin, end;
-    for (const auto &[text, date] : {std::pair{&row.Cells[HolidayCol::BeginDate], &begin},
-                                     std::pair{&row.Cells[HolidayCol::EndDate], &end}}) {
-        const auto parsed = StoredValues::ParseDate(*text);
-        if (!parsed) {
-            if (error)
-                *error = QStringLiteral("“%1”不是有效的日期").arg(*text);
-            return false;
-        }
-        *date = *parsed;
-    }
+    if (!FDates.Load(row.Cells[HolidayCol::BeginDate], row.Cells[HolidayCol::EndDate], error))
+        return false;
     FHolidayId = row.Cells[HolidayCol::ID];
     FHolidayName = row.Cells[HolidayCol::HolidayName];
     FBeginDate = row.Cells[HolidayCol::BeginDate];
     FEndDate = row.Cells[HolidayCol::EndDate];
     edtHolidayName->setText(FHolidayName);
-    deBeginDate->setDate(begin);
-    deEndDate->setDate(end);
     return true;
 }
 
@@ -115,10 +91,8 @@ bool TfrmEditHoliday::CheckFields()
         edtHolidayName->setFocus();
         return false;
     }
-    if (deEndDate->date() < deBeginDate->date()) {
-        lblMsg->setText(QStringLiteral("提示: 【结束日期】不能小于【开始日期】！"));
+    if (!FDates.InOrder(lblMsg))
         return false;
-    }
     // 0001-01-01 to 9999-12-31 would silence every repeating bell: asked, not taken silently.
     if (HolidaySpan::LongerThanAYear(deBeginDate->date(), deEndDate->date())
         && !AskYesNo(HolidaySpan::LongHolidayQuestion(FHolidayName, deBeginDate->date(),

@@ -59,6 +59,7 @@ private:
     void FormCreate();
 
     TVirtualTreeAdapter *FList;
+    EditorWidgets::TDateRange FDates;
     EditMode FMode = EditMode::Change;
     QString FHolidayId;
     QString FHolidayName;

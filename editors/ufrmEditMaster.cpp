@@ -180,18 +180,12 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
 
-    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
-    lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    EditorWidgets::ApplyMessageFont(lblMsg);
-    lblMsg->setGeometry(5, 430, 405, 22);
+    lblMsg = EditorWidgets::NewMessageLine(this, 5, 430, 405);
 
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setGeometry(416, 427, 75, 25);
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(497, 427, 75, 25);
+    const EditorWidgets::TOkCancel buttons =
+        EditorWidgets::NewOkCancel(this, 416, 497, 427, QStringLiteral("btnOK"));
+    btnOK = buttons.Ok;
+    btnCancel = buttons.Cancel;
 
     tmrAutoCleanMsg = new QTimer(this);
     tmrAutoCleanMsg->setInterval(1000);

@@ -29,17 +29,10 @@ TfrmEditProfile::TfrmEditProfile(QWidget *parent)
     edtProfileName->setGeometry(134, 32, 194, 24);
     edtProfileName->setMaxLength(std::numeric_limits<int>::max());
     lbl1->setBuddy(edtProfileName);
-    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
-    lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    EditorWidgets::ApplyMessageFont(lblMsg);
-    lblMsg->setGeometry(30, 72, 325, 22);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(168, 112, 75, 25);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(253, 112, 75, 25);
+    lblMsg = EditorWidgets::NewMessageLine(this, 30, 72, 325);
+    const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 168, 253, 112);
+    btnOk = buttons.Ok;
+    btnCancel = buttons.Cancel;
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmEditProfile::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);

@@ -6,7 +6,6 @@
 #include "grid/TGridData.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
-#include "platform/Clock.h"
 #include "schedule/DueRules.h"
 
 #include <QCheckBox>
@@ -49,12 +48,9 @@ TfrmEditProfileDay::TfrmEditProfileDay(TVirtualTreeAdapter *list, QWidget *paren
     cbbProfile->setObjectName(QStringLiteral("cbbProfile"));
     cbbProfile->setAccessibleName(QStringLiteral("作息方案"));
     cbbProfile->setGeometry(124, 59, 234, 24);
-    deBeginDate = EditorWidgets::NewDateField(this, 124, 90, 234, 24);
-    deBeginDate->setObjectName(QStringLiteral("deBeginDate"));
-    deBeginDate->setAccessibleName(QStringLiteral("开始日期"));
-    deEndDate = EditorWidgets::NewDateField(this, 124, 121, 234, 24);
-    deEndDate->setObjectName(QStringLiteral("deEndDate"));
-    deEndDate->setAccessibleName(QStringLiteral("结束日期"));
+    FDates = EditorWidgets::TDateRange(this, 124, 90, 234);
+    deBeginDate = FDates.Begin;
+    deEndDate = FDates.End;
     chkEnabled = new QCheckBox(QStringLiteral("启用"), this);
     chkEnabled->setObjectName(QStringLiteral("chkEnabled"));
     chkEnabled->setGeometry(124, 152, 234, 24);
@@ -68,23 +64,14 @@ TfrmEditProfileDay::TfrmEditProfileDay(TVirtualTreeAdapter *list, QWidget *paren
     lblRule->setObjectName(QStringLiteral("lblRule"));
     lblRule->setWordWrap(true);
     lblRule->setGeometry(40, 182, 320, 36);
-    lblMsg = new QLabel(QStringLiteral("提示:-"), this);
-    lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    EditorWidgets::ApplyMessageFont(lblMsg);
-    lblMsg->setGeometry(40, 222, 355, 22);
-    btnOk = new QPushButton(QStringLiteral("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(198, 256, 75, 25);
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(283, 256, 75, 25);
+    lblMsg = EditorWidgets::NewMessageLine(this, 40, 222, 355);
+    const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 198, 283, 256);
+    btnOk = buttons.Ok;
+    btnCancel = buttons.Cancel;
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmEditProfileDay::btnOkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
 
-    deBeginDate->setDate(Clock::Today());
-    deEndDate->setDate(Clock::Today());
     InstallKeyPreview();
 }
 
@@ -124,24 +111,13 @@ void TfrmEditProfileDay::ChooseProfile(const QString &id)
 
 bool TfrmEditProfileDay::LoadRow(const TGridData &row, QString *error)
 {
-    QDate begin, end;
-    for (const auto &[text, date] : {std::pair{&row.Cells[ProfileDayCol::BeginDate], &begin},
-                                     std::pair{&row.Cells[ProfileDayCol::EndDate], &end}}) {
-        const auto parsed = StoredValues::ParseDate(*text);
-        if (!parsed) {
-            if (error)
-                *error = QStringLiteral("“%1”不是有效的日期").arg(*text);
-            return false;
-        }
-        *date = *parsed;
-    }
+    if (!FDates.Load(row.Cells[ProfileDayCol::BeginDate], row.Cells[ProfileDayCol::EndDate], error))
+        return false;
     FEntryId = row.Cells[ProfileDayCol::ID];
     // A row whose profile is gone shows no profile: OK then asks for one.
     const int profile = cbbProfile->findData(row.Cells[ProfileDayCol::ProfileID]);
     cbbProfile->setCurrentIndex(profile);
     edtDayName->setText(row.Cells[ProfileDayCol::DayName]);
-    deBeginDate->setDate(begin);
-    deEndDate->setDate(end);
     chkEnabled->setChecked(DueRules::IsEnabled(row.Cells[ProfileDayCol::Status]));
     lblMsg->setText(QStringLiteral("提示:-"));
     return true;
@@ -161,8 +137,7 @@ bool TfrmEditProfileDay::CheckFields()
         return false;
     }
     FProfileId = cbbProfile->currentData().toString();
-    if (deEndDate->date() < deBeginDate->date()) {
-        lblMsg->setText(QStringLiteral("提示: 【结束日期】不能小于【开始日期】！"));
+    if (!FDates.InOrder(lblMsg)) {
         deEndDate->setFocus();
         return false;
     }

@@ -72,6 +72,7 @@ private:
     bool SaveEntry();
 
     TVirtualTreeAdapter *FList;
+    EditorWidgets::TDateRange FDates;
     EditMode FMode = EditMode::Change;
     QString FEntryId;
     QString FProfileId;

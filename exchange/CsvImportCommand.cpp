@@ -5,7 +5,6 @@
 #include "lists/ListLoaders.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
 
@@ -18,39 +17,20 @@ const QString kNothingImported = QStringLiteral("未导入任何计划。");
 } // namespace
 
 TCsvImportCommand::TCsvImportCommand(TVirtualTreeAdapter &list, PlanKind kind, QObject *parent)
-    : QObject(parent)
+    : TFileImportCommand({QStringLiteral("正在读取另一个 CSV 文件，请等它导入完成后再试。"),
+                          QStringLiteral("导入 CSV"), kCsvFilter},
+                         parent)
     , FList(list)
     , FKind(kind)
 {}
 
-TCsvImportCommand::~TCsvImportCommand()
+TFileImportCommand::TRead TCsvImportCommand::Reader(const QString &path)
 {
-    FStop = true;
-    if (FWorker.joinable())
-        FWorker.join();
-}
-
-bool TCsvImportCommand::Start()
-{
-    if (FReading) {
-        ShowError(QStringLiteral("正在读取另一个 CSV 文件，请等它导入完成后再试。"));
-        return false;
-    }
-    const QString path = Dialogs().ChooseOpenFile(QStringLiteral("导入 CSV"), kCsvFilter);
-    if (path.isEmpty())
-        return false;
-    if (FWorker.joinable())
-        FWorker.join(); // the last read, finished already
-    FReading = true;
-    FStop = false;
     const PlanKind kind = FKind;
-    FWorker = std::thread([this, path, kind] {
-        const CsvImport::ReadResult read = CsvImport::ReadPlansFile(path, kind, &FStop);
-        // Back on the owner's thread; dropped with the command if it is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, path, read] { Store(path, read); }, Qt::QueuedConnection);
-    });
-    return true;
+    return [this, path, kind](const std::atomic_bool *stop) -> TStep {
+        const CsvImport::ReadResult read = CsvImport::ReadPlansFile(path, kind, stop);
+        return [this, path, read] { Store(path, read); };
+    };
 }
 
 void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &read)
@@ -105,12 +85,6 @@ void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &
         busy.remove(QStringLiteral("……"));
         Fail(QStringLiteral("数据库正忙（%1），请等它完成后再试。").arg(busy));
     }
-}
-
-void TCsvImportCommand::Done(bool imported)
-{
-    FReading = false;
-    emit Finished(imported);
 }
 
 void TCsvImportCommand::Fail(const QString &message)

@@ -15,7 +15,6 @@
 #include "platform/Clock.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QScopeGuard>
 #include <QTimeZone>
 
@@ -44,51 +43,27 @@ void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName
 }
 
 TIcsImportCommand::TIcsImportCommand(TVirtualTreeAdapter &holidayList, QObject *parent)
-    : QObject(parent)
+    : TFileImportCommand({QStringLiteral("正在读取另一个日历文件，请等它导入完成后再试。"),
+                          QStringLiteral("导入节假日"), kIcsFilter},
+                         parent)
     , FHolidayList(holidayList)
 {}
 
-TIcsImportCommand::~TIcsImportCommand()
+TFileImportCommand::TRead TIcsImportCommand::Reader(const QString &path)
 {
-    FStop = true;
-    if (FWorker.joinable())
-        FWorker.join();
-}
-
-bool TIcsImportCommand::Start()
-{
-    if (FReading) {
-        ShowError(QStringLiteral("正在读取另一个日历文件，请等它导入完成后再试。"));
-        return false;
-    }
-    const QString path = Dialogs().ChooseOpenFile(QStringLiteral("导入节假日"), kIcsFilter);
-    if (path.isEmpty())
-        return false;
-    if (FWorker.joinable())
-        FWorker.join(); // the last read, finished already
-    FReading = true;
-    FStop = false;
     const QDate today = Clock::Today();
-    FWorker = std::thread([this, path, today] {
+    return [this, path, today](const std::atomic_bool *stop) -> TStep {
         const IcsImport::ReadResult read =
-            IcsImport::ReadHolidaysFile(path, today, QTimeZone::systemTimeZone(), &FStop);
-        // Back on the owner's thread; dropped with the command if it is gone by then.
-        QMetaObject::invokeMethod(
-            this,
-            [this, path, read] {
-                FReading = false;
-                Store(path, read);
-            },
-            Qt::QueuedConnection);
-    });
-    return true;
+            IcsImport::ReadHolidaysFile(path, today, QTimeZone::systemTimeZone(), stop);
+        return [this, path, read] { Store(path, read); };
+    };
 }
 
 void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &read)
 {
     const auto fail = [this](const QString &message) {
         ShowError(message);
-        emit Finished(false);
+        Done(false);
     };
     switch (read.Status) {
     case IcsImport::ReadStatus::Ok:
@@ -174,7 +149,7 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
         summary << QStringLiteral("日历中的节假日超过每个文件 %1 个的上限，其余的没有导入。")
                        .arg(IcsImport::MaxHolidaysPerFile);
     ShowInfo(summary.join(QLatin1Char('\r')));
-    emit Finished(stored.Imported > 0);
+    Done(stored.Imported > 0);
 }
 
 namespace {

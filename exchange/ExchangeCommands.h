@@ -1,14 +1,12 @@
 #pragma once
 
 #include "exchange/CsvExport.h"
+#include "exchange/FileImportCommand.h"
 #include "exchange/IcsImport.h"
 
-#include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
-#include <thread>
 
 class TVirtualTreeAdapter;
 
@@ -23,34 +21,23 @@ void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName
 // reloaded and one box tells how many were imported and skipped. A file that cannot be used
 // gets one error box and changes nothing.
 //
-// Reading and expanding a calendar can take seconds: it runs on a thread of its own, and the
-// window's thread, where the bells are timed, only asks, stores and reloads once it is done.
-class TIcsImportCommand : public QObject
+// Reading and expanding a calendar can take seconds: it runs on a thread of its own
+// (TFileImportCommand), and the window's thread, where the bells are timed, only asks, stores
+// and reloads once it is done. Finished(true) when holidays were added.
+class TIcsImportCommand : public TFileImportCommand
 {
     Q_OBJECT
 
 public:
     explicit TIcsImportCommand(TVirtualTreeAdapter &holidayList, QObject *parent = nullptr);
-    // A read still running is told to stop and waited for.
-    ~TIcsImportCommand() override;
 
-    // Asks for the file and starts reading it. False when the operator cancels or another
-    // calendar is still being read (said in a box).
-    bool Start();
-    bool Reading() const { return FReading; }
-
-signals:
-    // Once per started read, on the thread that owns the command; true when holidays were
-    // added.
-    void Finished(bool imported);
+protected:
+    TRead Reader(const QString &path) override;
 
 private:
     void Store(const QString &path, const IcsImport::ReadResult &read);
 
     TVirtualTreeAdapter &FHolidayList;
-    std::thread FWorker;
-    std::atomic_bool FStop{false};
-    bool FReading = false;
 };
 
 // "备份数据库": a clean copy of plan.dll to a file the operator picks. The copy runs on a

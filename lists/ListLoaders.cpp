@@ -103,17 +103,28 @@ void renumber(TVirtualTreeAdapter &adapter)
         adapter.SetCell(PlanCol::No, row, QString::number(row + 1));
 }
 
+// The plan ID of each row of a plan list (the queue's come from TPlayQueue::Ids).
+QStringList planIds(const TVirtualTreeAdapter &adapter)
+{
+    QStringList ids;
+    ids.reserve(adapter.GetRowCount());
+    for (int row = 0; row < adapter.GetRowCount(); ++row)
+        ids << adapter.GetCell(PlanCol::ID, row);
+    return ids;
+}
+
 // Once-only plans as they stand with the statuses still waiting to be written: a plan whose
 // item ended is gone from the list and the queue even while the database cannot take its
-// final status, so it is never played again.
-void applyPendingStatuses(TVirtualTreeAdapter &adapter, const QStringList &shown)
+// final status, so it is never played again. ids: the plan ID of each row.
+void applyPendingStatuses(TVirtualTreeAdapter &adapter, const QStringList &ids,
+                          const QStringList &shown)
 {
     const TWriteJournal &journal = TWriteJournal::Instance();
     if (journal.Pending() == 0)
         return;
     QList<int> gone;
-    for (int row = 0; row < adapter.GetRowCount(); ++row) {
-        const QString status = journal.PendingStatus(adapter.GetCell(PlanCol::ID, row));
+    for (int row = 0; row < ids.size(); ++row) {
+        const QString status = journal.PendingStatus(ids[row]);
         if (status.isNull())
             continue;
         adapter.SetCell(PlanCol::Status, row, status);
@@ -243,7 +254,8 @@ DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
         return filled;
     if (once)
         applyPendingStatuses(
-            adapter, {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
+            adapter, planIds(adapter),
+            {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
     refocus(adapter, focused);
     return DbResult::Success();
 }
@@ -282,13 +294,16 @@ DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter)
     DbRows result = PlanStore::SelectOnceQueue();
     if (!result)
         return result.Result();
-    const QString focused = focusedId(adapter);
+    // Only TPlayQueue reads the queue's cells.
+    TPlayQueue queue(adapter);
+    const QString focused = queue.FocusedId();
     if (DbResult filled = fill(adapter, *result, kPlanFields, planForms(true)); !filled)
         return filled;
     const QueueLoadResult settled = settleLeftQueued(adapter);
     applyPendingStatuses(
-        adapter, {PlanStatusText(PlanStatus::Waiting), PlanStatusText(PlanStatus::Playing)});
-    refocus(adapter, focused);
+        adapter, queue.Ids(),
+        {PlanStatusText(PlanStatus::Waiting), PlanStatusText(PlanStatus::Playing)});
+    queue.Focus(focused);
     return settled;
 }
 

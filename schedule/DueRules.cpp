@@ -9,6 +9,26 @@ namespace {
 
 const QString kEnabled = PlanStatusText(PlanStatus::Enabled);
 
+// Whether an enabled row covers the day from its begin date through its end date (holidays,
+// the profile calendar). Both dates must read, as the editors need them both to show the row;
+// *badText gets one that does not (the row then covers nothing).
+bool enabledRowCovers(const TGridData &row, int statusCol, int beginCol, int endCol,
+                      const QDate &day, QString *badText)
+{
+    if (!DueRules::IsEnabled(row.Cells[statusCol]))
+        return false;
+    const QString &beginText = row.Cells[beginCol];
+    const QString &endText = row.Cells[endCol];
+    const QDate begin = DueRules::ReadDate(beginText);
+    const QDate end = DueRules::ReadDate(endText);
+    if (!begin.isValid() || !end.isValid()) {
+        if (badText)
+            *badText = begin.isValid() ? endText : beginText;
+        return false;
+    }
+    return begin <= day && day <= end;
+}
+
 } // namespace
 
 namespace DueRules {
@@ -91,19 +111,8 @@ Verdict LimitRule(const QString &limitBegin, const QString &limitEnd, const QDat
 
 bool HolidayCovers(const TGridData &holiday, const QDate &day, QString *badText)
 {
-    if (!IsEnabled(holiday.Cells[HolidayCol::Status]))
-        return false;
-    // Both dates must read, as the editor needs them both to show the holiday.
-    const QString &beginText = holiday.Cells[HolidayCol::BeginDate];
-    const QString &endText = holiday.Cells[HolidayCol::EndDate];
-    const QDate begin = ReadDate(beginText);
-    const QDate end = ReadDate(endText);
-    if (!begin.isValid() || !end.isValid()) {
-        if (badText)
-            *badText = begin.isValid() ? endText : beginText;
-        return false;
-    }
-    return begin <= day && day <= end;
+    return enabledRowCovers(holiday, HolidayCol::Status, HolidayCol::BeginDate, HolidayCol::EndDate,
+                            day, badText);
 }
 
 bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
@@ -124,19 +133,11 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
 
 bool ProfileDayCovers(const TGridData &row, const QDate &day, QString *badText)
 {
-    if (!IsEnabled(row.Cells[ProfileDayCol::Status])
-        || row.Cells[ProfileDayCol::ProfileName].isEmpty())
+    // A row whose profile is gone covers nothing.
+    if (row.Cells[ProfileDayCol::ProfileName].isEmpty())
         return false;
-    const QString &beginText = row.Cells[ProfileDayCol::BeginDate];
-    const QString &endText = row.Cells[ProfileDayCol::EndDate];
-    const QDate begin = ReadDate(beginText);
-    const QDate end = ReadDate(endText);
-    if (!begin.isValid() || !end.isValid()) {
-        if (badText)
-            *badText = begin.isValid() ? endText : beginText;
-        return false;
-    }
-    return begin <= day && day <= end;
+    return enabledRowCovers(row, ProfileDayCol::Status, ProfileDayCol::BeginDate,
+                            ProfileDayCol::EndDate, day, badText);
 }
 
 bool ProfileDayWins(const TGridData &a, const TGridData &b)

@@ -73,3 +73,29 @@ int TPlayQueue::FocusedRow() const
     const int row = FList.GetFocusedRow();
     return row < Count() ? row : -1;
 }
+
+QString TPlayQueue::FocusedId() const
+{
+    const std::optional<PlanFields> focused = At(FocusedRow());
+    return focused ? focused->ID : QString();
+}
+
+void TPlayQueue::Focus(const QString &id)
+{
+    if (id.isNull())
+        return;
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (FList.GetCell(PlanCol::ID, i) == id) {
+            FList.SetFocusedRow(i);
+            return;
+        }
+}
+
+QStringList TPlayQueue::Ids() const
+{
+    QStringList ids;
+    ids.reserve(Count());
+    for (int i = 0, n = Count(); i < n; ++i)
+        ids << FList.GetCell(PlanCol::ID, i);
+    return ids;
+}

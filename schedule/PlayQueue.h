@@ -3,6 +3,7 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,6 +37,12 @@ public:
 
     // The row the operator focused in the window; -1 with none.
     int FocusedRow() const;
+    // The ID of the focused row's plan; null with none.
+    QString FocusedId() const;
+    // Gives the focus to the queued plan with that ID; nothing changes when it is not queued.
+    void Focus(const QString &id);
+    // The IDs of the queued plans, in queue order.
+    QStringList Ids() const;
 
 private:
     TVirtualTreeAdapter &FList;

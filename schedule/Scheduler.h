@@ -138,7 +138,6 @@ signals:
 
 private:
     bool LoadPending();
-    void StartLoadRetry();
     void WakeScan();
     void FollowQueueCheck();
 

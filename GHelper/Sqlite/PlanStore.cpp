@@ -4,8 +4,6 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "platform/Clock.h"
 
-#include <algorithm>
-
 using SqliteHelper::JoinLines;
 
 namespace {
@@ -15,14 +13,30 @@ QString q(const QString &value)
     return SqliteHelper::Quoted(value);
 }
 
-// IDs come back from grid cells as text. Only bare digits go into a statement; anything else
-// becomes an ID that no row has, so the text can never change what a statement does.
 QString id(const QString &value)
 {
-    const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    return digits ? value : QStringLiteral("-1");
+    return SqliteHelper::IdLiteral(value);
+}
+
+// The lines of a run-log insert of a plan: its columns, then lead, the values and tail.
+QStringList logInsert(const QString &lead, const QString &now, const PlanFields &plan,
+                      const QString &status, const QString &tail)
+{
+    const QString comma = QStringLiteral(",");
+    return {
+        QStringLiteral(" insert into tb_Log (CreateTime, "),
+        QStringLiteral(" PlanType, Status,"),
+        QStringLiteral(" PlanName, PlayDate, "),
+        QStringLiteral(" BeginTime, EndTime, "),
+        QStringLiteral(" MusicUrl, "),
+        QStringLiteral(" LimitBeginDate, LimitEndDate ) "),
+        lead + q(now) + comma,
+        q(plan.PlanType) + comma + q(status) + comma,
+        q(plan.PlanName) + comma + q(plan.PlayDate) + comma,
+        q(plan.BeginTime) + comma + q(plan.EndTime) + comma,
+        q(plan.MusicUrl) + comma,
+        q(plan.LimitBeginDate) + comma + q(plan.LimitEndDate) + tail,
+    };
 }
 
 QString holidayStatus(bool enabled)
@@ -212,42 +226,14 @@ QString SetAllHolidaysStatus(bool enabled)
 
 QString AppendLog(const QString &now, const PlanFields &plan, const QString &status)
 {
-    const QString comma = QStringLiteral(",");
-    return JoinLines({
-        QStringLiteral(" insert into tb_Log (CreateTime, "),
-        QStringLiteral(" PlanType, Status,"),
-        QStringLiteral(" PlanName, PlayDate, "),
-        QStringLiteral(" BeginTime, EndTime, "),
-        QStringLiteral(" MusicUrl, "),
-        QStringLiteral(" LimitBeginDate, LimitEndDate ) "),
-        QStringLiteral(" values(") + q(now) + comma,
-        q(plan.PlanType) + comma + q(status) + comma,
-        q(plan.PlanName) + comma + q(plan.PlayDate) + comma,
-        q(plan.BeginTime) + comma + q(plan.EndTime) + comma,
-        q(plan.MusicUrl) + comma,
-        q(plan.LimitBeginDate) + comma + q(plan.LimitEndDate) + QStringLiteral(")"),
-    });
+    return JoinLines(logInsert(QStringLiteral(" values("), now, plan, status, QStringLiteral(")")));
 }
 
 QString AppendLogIf(const QString &now, const PlanFields &plan, const QString &status,
                     const QString &condition)
 {
-    const QString comma = QStringLiteral(",");
-    return JoinLines({
-        QStringLiteral(" insert into tb_Log (CreateTime, "),
-        QStringLiteral(" PlanType, Status,"),
-        QStringLiteral(" PlanName, PlayDate, "),
-        QStringLiteral(" BeginTime, EndTime, "),
-        QStringLiteral(" MusicUrl, "),
-        QStringLiteral(" LimitBeginDate, LimitEndDate ) "),
-        QStringLiteral(" select ") + q(now) + comma,
-        q(plan.PlanType) + comma + q(status) + comma,
-        q(plan.PlanName) + comma + q(plan.PlayDate) + comma,
-        q(plan.BeginTime) + comma + q(plan.EndTime) + comma,
-        q(plan.MusicUrl) + comma,
-        q(plan.LimitBeginDate) + comma + q(plan.LimitEndDate),
-        QStringLiteral(" where ") + condition,
-    });
+    return JoinLines(logInsert(QStringLiteral(" select "), now, plan, status, QString())
+                     << QStringLiteral(" where ") + condition);
 }
 
 QString AppendLogOnce(const QString &now, const PlanFields &plan, const QString &status,

@@ -7,8 +7,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
-
 using SqliteHelper::JoinLines;
 
 namespace {
@@ -23,13 +21,9 @@ QString q(const QString &value)
     return SqliteHelper::Quoted(value);
 }
 
-// Only bare digits go into a statement (as in PlanStore): any other text names no row.
 QString id(const QString &value)
 {
-    const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    return digits ? value : QStringLiteral("-1");
+    return SqliteHelper::IdLiteral(value);
 }
 
 const QString kOnce = PlanKindText(PlanKind::Once);

@@ -60,5 +60,9 @@ bool CreateDatabaseIfMissing(const QString &path, QString *error = nullptr);
 QString JoinLines(const QStringList &lines);
 // A value as an SQL string literal: quotes doubled, the whole in single quotes.
 QString Quoted(const QString &value);
+// A row ID as it goes into a statement. IDs come back from grid cells as text: only bare
+// digits pass; anything else becomes -1, an ID that no row has, so the text can never change
+// what a statement does.
+QString IdLiteral(const QString &value);
 
 } // namespace SqliteHelper

@@ -9,8 +9,8 @@
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/SoundVolume.h"
-#include "platform/VolumeControl.h"
 #include "schedule/Player.h"
+#include "schedule/VolumeControl.h"
 
 #include <QDir>
 #include <QFile>

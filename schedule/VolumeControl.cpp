@@ -1,4 +1,4 @@
-#include "platform/VolumeControl.h"
+#include "schedule/VolumeControl.h"
 
 #include "platform/SoundVolume.h"
 
