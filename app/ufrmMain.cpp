@@ -97,6 +97,8 @@ void TfrmMain::FormCreate()
     services.ClockSteps = FServices.ClockSteps.get();
     // A long pass lets the clock, the player and the operator have their turn.
     services.Yield = [] { QCoreApplication::processEvents(); };
+    services.ReadInBackground = FServices.ReadListsInBackground;
+    services.BeforeRead = FServices.BeforeListRead;
     Scheduler = new TScheduler(Lists, std::move(services), this);
     Scheduler->setObjectName(QStringLiteral("Scheduler"));
     Player = &Scheduler->Player();
@@ -233,6 +235,33 @@ void TfrmMain::showEvent(QShowEvent *event)
     FShown = true;
     Scheduler->LoadAtStart();
     ui.pgcPlan->setCurrentIndex(0);
+}
+
+QString TfrmMain::ReadingText()
+{
+    return QStringLiteral("正在读取计划…");
+}
+
+void TfrmMain::ShowReading(bool reading)
+{
+    // The list commands wait for whole lists: a command on a list still being read would act
+    // on rows that are not there yet.
+    if (reading) {
+        FFocusBeforeReading = focusWidget();
+        ui.gbLeft->setEnabled(false);
+        ShowStatus(ReadingText());
+        FReadingNote = statusBar()->currentMessage();
+        return;
+    }
+    ui.gbLeft->setEnabled(true);
+    // Disabling moved the focus out of the lists; it goes back unless the operator moved it.
+    if (FFocusBeforeReading && ui.gbLeft->isAncestorOf(FFocusBeforeReading)
+        && (!focusWidget() || !ui.gbLeft->isAncestorOf(focusWidget())))
+        FFocusBeforeReading->setFocus(Qt::OtherFocusReason);
+    FFocusBeforeReading = nullptr;
+    if (!FReadingNote.isEmpty() && statusBar()->currentMessage() == FReadingNote)
+        statusBar()->clearMessage();
+    FReadingNote.clear();
 }
 
 void TfrmMain::ReloadAfterRestore()
