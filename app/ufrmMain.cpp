@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -254,10 +255,13 @@ void TfrmMain::ShowReading(bool reading)
         return;
     }
     ui.gbLeft->setEnabled(true);
-    // Disabling moved the focus out of the lists; it goes back unless the operator moved it.
-    if (FFocusBeforeReading && ui.gbLeft->isAncestorOf(FFocusBeforeReading)
+    // Disabled lists sent the focus to the controls on the right (at start, before the window
+    // had any, the window gave it to the first of them); it goes back to where it was, or at
+    // start to the tab headings, where a window shown with its lists gives it.
+    QWidget *back = FFocusBeforeReading ? FFocusBeforeReading.data() : ui.pgcPlan->tabBar();
+    if (ui.gbLeft->isAncestorOf(back)
         && (!focusWidget() || !ui.gbLeft->isAncestorOf(focusWidget())))
-        FFocusBeforeReading->setFocus(Qt::OtherFocusReason);
+        back->setFocus(Qt::OtherFocusReason);
     FFocusBeforeReading = nullptr;
     if (!FReadingNote.isEmpty() && statusBar()->currentMessage() == FReadingNote)
         statusBar()->clearMessage();

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +82,10 @@ void TestListReadWindow::commandsWaitForTheLists()
     QCOMPARE(w->Lists.vstDay.GetCell(PlanCol::PlanName, 29), QStringLiteral("第30节"));
     QCOMPARE(w->statusBar()->currentMessage(), QString());
     QVERIFY(boxes.Messages.isEmpty() && boxes.Errors.isEmpty());
+    // The focus is where a window shown with its lists has it: on the tab headings.
+    w->activateWindow();
+    QTRY_COMPARE(w->focusWidget(),
+                 static_cast<QWidget *>(Part<QTabWidget>(*w, "pgcPlan")->tabBar()));
 }
 
 QTEST_MAIN(TestListReadWindow)
