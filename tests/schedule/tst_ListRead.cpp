@@ -17,6 +17,9 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -41,6 +44,7 @@ private slots:
     void aBellDueDuringTheReadPlaysOnce_data();
     void aBellDueDuringTheReadPlaysOnce();
     void aFailedReadFallsBackToTheRetry();
+    void aReadOvertakenByALaterOneIsDropped();
 };
 
 void tst_ListRead::aBellDueDuringTheReadPlaysOnce_data()
@@ -185,6 +189,58 @@ void tst_ListRead::aFailedReadFallsBackToTheRetry()
     QTRY_VERIFY_WITH_TIMEOUT(scheduler.Loaded(), 2 * TScheduler::LoadRetryMs + 2000);
     QCOMPARE(lists.vstHoliday.GetRowCount(), 1);
     QVERIFY(!retry->isActive());
+    QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
+}
+
+// A restore while the start's read is held starts another read: only the later one's rows are
+// shown, once, and the lists count as read only when it is in.
+void tst_ListRead::aReadOvertakenByALaterOneIsDropped()
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    FakeClock clock{QDateTime(kDay, QTime(9, 0, 0, 802))};
+    db.AddPlan(kDaily, kEnabled, QStringLiteral("旧"), QStringLiteral("每天"),
+               QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
+
+    TMainLists lists;
+    lists.SetupColumns();
+    FakeMediaPlayer mp, preview;
+    FakeSoundVolume volume;
+    Gate gate;
+    std::atomic<int> reads = 0;
+    TSchedulerServices services;
+    services.Player = &mp;
+    services.Preview = &preview;
+    services.Volume = &volume;
+    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    services.ReadInBackground = true;
+    // The first read waits; the second does not.
+    services.BeforeRead = [&] {
+        if (reads++ == 0)
+            gate.Open.acquire();
+    };
+    TScheduler scheduler(lists, services);
+    QSignalSpy reading(&scheduler, &TScheduler::ReadingChanged);
+    QSignalSpy loaded(&scheduler, &TScheduler::ListsLoaded);
+
+    scheduler.LoadAtStart();
+    QTRY_COMPARE(reads.load(), 1);
+    db.Exec(QStringLiteral("update tb_Plan set PlanName = '新'"));
+    db.AddPlan(kDaily, kEnabled, QStringLiteral("新二"), QStringLiteral("每天"),
+               QStringLiteral("10:05:00"), QStringLiteral("10:30:00"));
+    QVERIFY(!scheduler.LoadAll());
+    QTRY_VERIFY_WITH_TIMEOUT(!scheduler.Reading(), 5000);
+    QCOMPARE(lists.vstDay.GetRowCount(), 2);
+    QCOMPARE(loaded.count(), 1);
+
+    // The first read, let go now, reads the same file but is dropped: nothing changes.
+    gate.Open.release();
+    QTRY_VERIFY_WITH_TIMEOUT(scheduler.findChildren<QThread *>().isEmpty(), 5000);
+    QCoreApplication::processEvents();
+    QCOMPARE(lists.vstDay.GetRowCount(), 2);
+    QCOMPARE(lists.vstDay.GetCell(PlanCol::PlanName, 0), QStringLiteral("新"));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(reading.count(), 2);
     QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
 }
 
