@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // What one background read gave: the rows of each list it read, or why they could not be read.
@@ -197,9 +198,20 @@ void TScheduler::StartRead()
             before();
         const SqliteHelper::ScopedBusyTimeout wait(busyMs);
         auto read = std::make_shared<TRead>();
+        // Once a list waited out another program's lock in vain, the others are left to the
+        // retry rather than each waiting as long again.
+        std::optional<DbResult> busy;
         const auto add = [&](int flag, const std::function<DbValue<TGridRows>()> &rows) {
-            if (wanted & flag)
-                read->Lists.emplace_back(flag, rows());
+            if (!(wanted & flag))
+                return;
+            if (busy) {
+                read->Lists.emplace_back(flag, *busy);
+                return;
+            }
+            DbValue<TGridRows> got = rows();
+            if (got.Busy())
+                busy = got.Result();
+            read->Lists.emplace_back(flag, std::move(got));
         };
         add(OnceLoad, [] { return ReadPlanRows(PlanKindText(PlanKind::Once)); });
         add(DayLoad, [] { return ReadPlanRows(PlanKindText(PlanKind::Daily)); });

@@ -2,10 +2,12 @@
 // the read is held, no pass, queue check or missed-bell record acts on the empty lists; once the
 // lists are in, a bell due during the read is caught by the scan's catch-up and plays once, and
 // only a bell the catch-up could no longer reach is recorded as not played.
+#include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeMediaPlayer.h"
 #include "common/FakeSoundVolume.h"
+#include "common/HeldLock.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
@@ -13,6 +15,7 @@
 #include "schedule/Scheduler.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -45,6 +48,7 @@ private slots:
     void aBellDueDuringTheReadPlaysOnce();
     void aFailedReadFallsBackToTheRetry();
     void aReadOvertakenByALaterOneIsDropped();
+    void aLockedFileIsWaitedForOnce();
 };
 
 void tst_ListRead::aBellDueDuringTheReadPlaysOnce_data()
@@ -241,6 +245,50 @@ void tst_ListRead::aReadOvertakenByALaterOneIsDropped()
     QCOMPARE(lists.vstDay.GetCell(PlanCol::PlanName, 0), QStringLiteral("新"));
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(reading.count(), 2);
+    QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
+}
+
+// Another program holds plan.dll: the read waits for it as long as the window's thread would,
+// once, not once per list, and the retry of the start takes over.
+void tst_ListRead::aLockedFileIsWaitedForOnce()
+{
+    FakeDialogs dialogs;
+    TestDatabase db;
+    FakeClock clock{QDateTime(kDay, QTime(9, 0, 0, 58))};
+    db.AddPlan(kMonthly, kEnabled, QStringLiteral("月会"), QStringLiteral("每月 18 号"),
+               QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
+    HeldLock lock(db.DbPath());
+    QVERIFY(lock.Take(HeldLock::Exclusive));
+    constexpr int waitMs = 400;
+    const SqliteHelper::ScopedBusyTimeout wait(waitMs);
+
+    TMainLists lists;
+    lists.SetupColumns();
+    FakeMediaPlayer mp, preview;
+    FakeSoundVolume volume;
+    TSchedulerServices services;
+    services.Player = &mp;
+    services.Preview = &preview;
+    services.Volume = &volume;
+    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    services.ReadInBackground = true;
+    TScheduler scheduler(lists, services);
+    QStringList statuses;
+    connect(&scheduler, &TScheduler::Status, this, [&](const QString &text) { statuses << text; });
+
+    QElapsedTimer took;
+    took.start();
+    scheduler.LoadAtStart();
+    QTRY_VERIFY_WITH_TIMEOUT(!scheduler.Reading(), 8 * waitMs + 5000);
+    // Eight lists each waiting would take 3.2 s.
+    QVERIFY2(took.elapsed() < 4 * waitMs, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(!scheduler.Loaded());
+    QVERIFY2(statuses.join(u'\n').contains(QStringLiteral("数据库暂时无法读取")),
+             qPrintable(statuses.join(u'\n')));
+
+    lock.Release();
+    QTRY_VERIFY_WITH_TIMEOUT(scheduler.Loaded(), 2 * TScheduler::LoadRetryMs + 2000);
+    QCOMPARE(lists.vstMonth.GetRowCount(), 1);
     QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
 }
 
