@@ -23,5 +23,6 @@ TMainServices TMainServices::System()
     if (!qEnvironmentVariableIsSet("QUELM_NO_KEEP_AWAKE"))
         s.KeepAwake = CreateOutputKeepAwake();
     s.ClockSteps = CreateClockStepWatch();
+    s.ReadListsInBackground = true;
     return s;
 }

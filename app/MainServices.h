@@ -10,6 +10,7 @@
 #include "platform/SleepWatcher.h"
 #include "platform/SoundVolume.h"
 
+#include <functional>
 #include <memory>
 
 // The operating-system services the main window works through. The program passes the real
@@ -29,6 +30,11 @@ struct TMainServices
     // Keeps the output awake for a bell; tells of a step of the wall clock.
     std::unique_ptr<TOutputKeepAwake> KeepAwake;
     std::unique_ptr<TClockStepWatch> ClockSteps;
+    // The lists are read off the window's thread after it shows (the program); tests of the
+    // window read them as it shows, unless they ask otherwise. BeforeListRead runs on the
+    // reading thread first (a test holds the read there).
+    bool ReadListsInBackground = false;
+    std::function<void()> BeforeListRead;
 
     static TMainServices System();
 };

@@ -7,6 +7,7 @@
 #include "app/QtTranslations.h"
 #include "app/ufrmMain.h"
 #include "platform/SingleInstance.h"
+#include "schedule/Scheduler.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <memory>
 
 void TQuelmApplication::PrepareProcess()
 {
@@ -92,25 +94,34 @@ int TQuelmApplication::Run()
         frmMain.activateWindow();
     });
     frmMain.ShowAtStart();
-    ReportShown();
+    ReportShown(frmMain);
     if (!dbError.isEmpty())
         ShowError(dbError);
     return exec();
 }
 
-void TQuelmApplication::ReportShown()
+void TQuelmApplication::ReportShown(TfrmMain &window)
 {
-    // For the start-up benchmark (bench/bench_app): once the first events after the show ran,
-    // say so with the CPU time used since the process started; "exit" also ends the program.
+    // For the start-up benchmarks (bench/bench_app, bench/idle_wakeups): once the first events
+    // after the show ran, and once the lists are in (read after the show), say so with the CPU
+    // time used since the process started; "exit" also ends the program after both.
     const QString mode = qEnvironmentVariable("QUELM_REPORT_SHOWN");
     if (mode.isEmpty())
         return;
-    QTimer::singleShot(0, this, [this, mode] {
+    auto said = std::make_shared<int>(0);
+    const auto say = [this, mode, said](const char *what) {
         const long long cpuMs = static_cast<long long>(std::clock()) * 1000 / CLOCKS_PER_SEC;
-        std::printf("quelmChimedeck: window shown, %lld ms CPU\n", cpuMs);
+        std::printf("quelmChimedeck: %s, %lld ms CPU\n", what, cpuMs);
         std::fflush(stdout);
         // exit(), not quit(): quit() would close the window, which asks first.
-        if (mode == QLatin1String("exit"))
+        if (++*said == 2 && mode == QLatin1String("exit"))
             exit(0);
-    });
+    };
+    QTimer::singleShot(0, this, [say] { say("window shown"); });
+    if (window.Scheduler->Loaded())
+        QTimer::singleShot(0, this, [say] { say("lists loaded"); });
+    else
+        connect(
+            window.Scheduler, &TScheduler::ListsLoaded, this, [say] { say("lists loaded"); },
+            Qt::SingleShotConnection);
 }

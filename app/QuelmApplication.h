@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class TfrmMain;
+
 // The application object: the guard that keeps any error of a handler from ending the
 // program, and the start-up sequence.
 class TQuelmApplication : public QApplication
@@ -22,6 +24,7 @@ public:
     static void SetIdentity();
 
 private:
-    // QUELM_REPORT_SHOWN=1 prints a line when the window is up; =exit also quits then.
-    void ReportShown();
+    // QUELM_REPORT_SHOWN=1 prints a line when the window is up and one when its lists are in;
+    // =exit also quits once both are printed.
+    void ReportShown(TfrmMain &window);
 };

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -98,6 +99,8 @@ void TfrmMain::FormCreate()
     services.ClockSteps = FServices.ClockSteps.get();
     // A long pass lets the clock, the player and the operator have their turn.
     services.Yield = [] { QCoreApplication::processEvents(); };
+    services.ReadInBackground = FServices.ReadListsInBackground;
+    services.BeforeRead = FServices.BeforeListRead;
     Scheduler = new TScheduler(Lists, std::move(services), this);
     Scheduler->setObjectName(QStringLiteral("Scheduler"));
     Player = &Scheduler->Player();
@@ -234,6 +237,36 @@ void TfrmMain::showEvent(QShowEvent *event)
     FShown = true;
     Scheduler->LoadAtStart();
     ui.pgcPlan->setCurrentIndex(0);
+}
+
+QString TfrmMain::ReadingText()
+{
+    return QStringLiteral("正在读取计划…");
+}
+
+void TfrmMain::ShowReading(bool reading)
+{
+    // The list commands wait for whole lists: a command on a list still being read would act
+    // on rows that are not there yet.
+    if (reading) {
+        FFocusBeforeReading = focusWidget();
+        ui.gbLeft->setEnabled(false);
+        ShowStatus(ReadingText());
+        FReadingNote = statusBar()->currentMessage();
+        return;
+    }
+    ui.gbLeft->setEnabled(true);
+    // Disabled lists sent the focus to the controls on the right (at start, before the window
+    // had any, the window gave it to the first of them); it goes back to where it was, or at
+    // start to the tab headings, where a window shown with its lists gives it.
+    QWidget *back = FFocusBeforeReading ? FFocusBeforeReading.data() : ui.pgcPlan->tabBar();
+    if (ui.gbLeft->isAncestorOf(back)
+        && (!focusWidget() || !ui.gbLeft->isAncestorOf(focusWidget())))
+        back->setFocus(Qt::OtherFocusReason);
+    FFocusBeforeReading = nullptr;
+    if (!FReadingNote.isEmpty() && statusBar()->currentMessage() == FReadingNote)
+        statusBar()->clearMessage();
+    FReadingNote.clear();
 }
 
 void TfrmMain::ReloadAfterRestore()

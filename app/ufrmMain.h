@@ -8,6 +8,7 @@
 #include "lists/MainLists.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -73,6 +74,8 @@ public:
 
     static QString ClockCaption(const QDateTime &now);
     static QString CloseQuestion();
+    // The status bar while the lists are read after the window showed.
+    static QString ReadingText();
 
 public slots:
     void tmrDateTimeTimer();
@@ -112,6 +115,8 @@ private:
     void ShowPlayerState();
     void ShowVolume(int left, int right);
     void ShowClockNote(const QString &text);
+    // While the lists are read in the background: their commands wait, the status bar says so.
+    void ShowReading(bool reading);
     // The list commands of the popup menus and double clicks (ufrmMainCommands.cpp).
     void ConnectPlanCommands(const TPlanMenu &menu, TVirtualTreeView *view,
                              TVirtualTreeAdapter &list, TfrmEditMaster *editor,
@@ -129,6 +134,8 @@ private:
     TStatusLine FStatusLine;
 
     bool FShown = false;
+    QPointer<QWidget> FFocusBeforeReading;
+    QString FReadingNote;
 
     // The clock ticks early in each second, and only while the window can be seen.
     bool FClockHeld = false;

@@ -22,6 +22,7 @@ void TfrmMain::BindScheduler()
         ShownIfLoadFailed(Profiles->Load());
         ShowNextPlan();
     });
+    connect(Scheduler, &TScheduler::ReadingChanged, this, &TfrmMain::ShowReading);
     connect(Scheduler, &TScheduler::VolumeChanged, this, &TfrmMain::ShowVolume);
     connect(Scheduler, &TScheduler::ClockNote, this, &TfrmMain::ShowClockNote);
     connect(Scheduler, &TScheduler::Notify, this, [this](const QString &text) {

@@ -1,8 +1,9 @@
 // The real program, started on a copy in a temporary folder with a filled plan.dll, on the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise (QT_QPA_PLATFORM=xcb under xvfb-run):
-//  - BM_StartToShown: from process start to the main window shown with its lists loaded
-//    (goal: under 1 s with 10,000 plans). Wall time is measured here; the CPU time is the one
-//    the program reports for itself at that moment.
+//  - BM_StartToShown: from process start to the main window shown (goal: under 1 s with 10,000
+//    plans, 300 ms with 100,000), and to its lists loaded (read after the show on a thread of
+//    their own: loaded_*). Wall time is measured here; the CPU time is the one the program
+//    reports for itself at that moment.
 //  - BM_IdleCpu: CPU used by the idle program over QUELM_IDLE_SECONDS (default 60) after a
 //    settling pause (goal: under 0.5 % of one core with 1,000 plans), and its resident memory
 //    after start and at the end; IdleCpu/1000/100000 with 100,000 holidays, none of them today.
@@ -59,24 +60,29 @@ private:
     QTemporaryDir FDir;
 };
 
-// Waits for the program's "window shown" line; its CPU milliseconds, or -1.
-double WaitShown(QProcess &p)
+// Waits for the program's line `what` ("window shown", "lists loaded"); its CPU milliseconds, or
+// -1. What was read after it stays in out.
+double WaitFor(QProcess &p, QByteArray &out, const QString &what)
 {
-    static const QRegularExpression shown(QStringLiteral("window shown, (\\d+) ms CPU"));
-    QByteArray out;
+    const QRegularExpression line(what + QStringLiteral(", (\\d+) ms CPU"));
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < 30000) {
-        if (p.canReadLine() || p.waitForReadyRead(100)) {
-            out += p.readAll();
-            const auto m = shown.match(QString::fromUtf8(out));
-            if (m.hasMatch())
-                return m.captured(1).toDouble();
-        }
+        const auto m = line.match(QString::fromUtf8(out));
+        if (m.hasMatch())
+            return m.captured(1).toDouble();
         if (p.state() == QProcess::NotRunning)
             break;
+        if (p.canReadLine() || p.waitForReadyRead(100))
+            out += p.readAll();
     }
     return -1;
+}
+
+double WaitShown(QProcess &p)
+{
+    QByteArray out;
+    return WaitFor(p, out, QStringLiteral("window shown"));
 }
 
 struct Range
@@ -98,34 +104,45 @@ void BM_StartToShown(benchmark::State &state)
         WaitShown(warm);
         warm.waitForFinished();
     }
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, loadedWall, loadedCpu;
     for (auto _ : state) {
         QProcess p;
         QElapsedTimer t;
         t.start();
         copy.Start(p, QStringLiteral("exit"));
-        const double cpuMs = WaitShown(p);
+        QByteArray out;
+        const double cpuMs = WaitFor(p, out, QStringLiteral("window shown"));
         const double wallMs = double(t.nsecsElapsed()) / 1e6;
+        // The lists are read after the show, on a thread of their own.
+        const double loadedCpuMs = WaitFor(p, out, QStringLiteral("lists loaded"));
+        const double loadedWallMs = double(t.nsecsElapsed()) / 1e6;
         p.waitForFinished();
-        if (cpuMs < 0) {
-            state.SkipWithError("the program did not report its window");
+        if (cpuMs < 0 || loadedCpuMs < 0) {
+            state.SkipWithError("the program did not report its window and lists");
             return;
         }
         state.SetIterationTime(wallMs / 1000);
         wall.push_back(wallMs);
         cpu.push_back(cpuMs);
+        loadedWall.push_back(loadedWallMs);
+        loadedCpu.push_back(loadedCpuMs);
     }
     const Range w = RangeOf(wall), c = RangeOf(cpu);
+    const Range lw = RangeOf(loadedWall), lc = RangeOf(loadedCpu);
     state.counters["wall_min_ms"] = w.Min;
     state.counters["wall_med_ms"] = w.Median;
     state.counters["wall_max_ms"] = w.Max;
     state.counters["cpu_min_ms"] = c.Min;
     state.counters["cpu_med_ms"] = c.Median;
     state.counters["cpu_max_ms"] = c.Max;
+    state.counters["loaded_wall_med_ms"] = lw.Median;
+    state.counters["loaded_wall_max_ms"] = lw.Max;
+    state.counters["loaded_cpu_med_ms"] = lc.Median;
 }
 BENCHMARK(BM_StartToShown)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(100000)
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

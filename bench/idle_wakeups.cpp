@@ -99,18 +99,18 @@ void Exec(sqlite3 *db, const QString &sql)
         qFatal("plan database: %s", sqlite3_errmsg(db));
 }
 
-bool WaitShown(QProcess &p)
+// Waits for the program's line `what` (of QUELM_REPORT_SHOWN), keeping what it read after it.
+bool WaitFor(QProcess &p, QByteArray &out, const QByteArray &what)
 {
-    QByteArray out;
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < 60000) {
+        if (out.contains(what))
+            return true;
         if (p.waitForReadyRead(100))
             out += p.readAll();
-        if (out.contains("window shown"))
-            return true;
         if (p.state() == QProcess::NotRunning)
-            return false;
+            return out.contains(what);
     }
     return false;
 }
@@ -179,13 +179,20 @@ int main(int argc, char **argv)
     QElapsedTimer sinceStart;
     sinceStart.start();
     p.start(exe, {});
-    if (!p.waitForStarted() || !WaitShown(p))
+    QByteArray out;
+    if (!p.waitForStarted() || !WaitFor(p, out, "window shown"))
         qFatal("the program did not show its window");
     const qint64 shownMs = sinceStart.elapsed();
+    // The lists are read after the window shows.
+    if (!WaitFor(p, out, "lists loaded"))
+        qFatal("the program did not load its lists");
+    const qint64 loadedMs = sinceStart.elapsed();
     const qint64 pid = p.processId();
     QThread::sleep(3); // the warm-up and the first ticks settle
-    std::printf("plans %d, holidays %d, %s; shown after %lld ms; VmRSS at start %.1f MiB\n", plans,
-                holidays, hidden ? "minimised" : "shown", shownMs, StatusMiB(pid, "VmRSS"));
+    std::printf("plans %d, holidays %d, %s; shown after %lld ms, lists loaded after %lld ms; VmRSS "
+                "at start %.1f MiB\n",
+                plans, holidays, hidden ? "minimised" : "shown", shownMs, loadedMs,
+                StatusMiB(pid, "VmRSS"));
     if (bell) {
         const qint64 wait = QDateTime::currentDateTime().msecsTo(bellAt) + 5000;
         QThread::msleep(std::max<qint64>(0, wait));

@@ -202,6 +202,15 @@ void TGridModel::RemoveAllRows()
     FDirtyLast = -1;
 }
 
+void TGridModel::ResetRows(std::vector<std::unique_ptr<TGridData>> rows)
+{
+    beginResetModel();
+    FRows.swap(rows);
+    endResetModel();
+    FDirtyFirst = 0;
+    FDirtyLast = -1;
+}
+
 void TGridModel::SetCell(int ACol, int ARow, const QString &value)
 {
     TGridData *row = Row(ARow);

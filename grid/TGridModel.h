@@ -50,6 +50,8 @@ public:
     void AppendRows(int ACount);
     void RemoveRow(int ARow);
     void RemoveAllRows();
+    // The rows replaced by these in one reset: a view forgets the old ones at once, however many.
+    void ResetRows(std::vector<std::unique_ptr<TGridData>> rows);
     void SetCell(int ACol, int ARow, const QString &value);
     // Stable sort by one column; returns the new index of each former row.
     std::vector<int> SortRows(int AColumn, Qt::SortOrder AOrder);

@@ -79,6 +79,18 @@ void TVirtualTreeAdapter::Clear()
         emit FocusedRowChanged(-1);
 }
 
+void TVirtualTreeAdapter::ResetRows(std::vector<std::unique_ptr<TGridData>> rows)
+{
+    const int previous = FFocusedRow;
+    FFocusedRow = -1;
+    {
+        QScopedValueRollback moving(FMovingRows, true);
+        FModel->ResetRows(std::move(rows));
+    }
+    if (previous != -1)
+        emit FocusedRowChanged(-1);
+}
+
 void TVirtualTreeAdapter::BeginUpdate()
 {
     FModel->BeginUpdate();

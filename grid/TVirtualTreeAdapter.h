@@ -32,6 +32,8 @@ public:
     TGridData *GetRow(int ARow);
     const TGridData *GetRow(int ARow) const;
     void Clear();
+    // Every row replaced by these, in one reset (a reload); no row keeps the focus.
+    void ResetRows(std::vector<std::unique_ptr<TGridData>> rows);
     void BeginUpdate();
     void EndUpdate();
 

@@ -3,6 +3,7 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/ProfileStore.h"
+#include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "GHelper/StoredValues.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -68,12 +69,11 @@ Forms planForms(bool datedPlayDate)
             Form::LimitDate};
 }
 
-// Fills the list from the result: cell 0 the 1-based position, cells 1.. the fields in order.
-// A missing field leaves the list as it was.
-DbResult fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringList &fields,
-              const Forms &forms = {})
+// The list's rows from the result: cell 0 the 1-based position, cells 1.. the fields in order.
+// A missing field gives why, as Field does.
+DbValue<TGridRows> rowsOf(ResultTable &result, const QStringList &fields, const Forms &forms = {})
 {
-    // Each name is looked up once, not once per row; a missing one fails as Field does.
+    // Each name is looked up once, not once per row.
     QVarLengthArray<int, 16> columns;
     if (!result.Eof()) {
         for (const QString &field : fields) {
@@ -83,18 +83,18 @@ DbResult fill(TVirtualTreeAdapter &adapter, ResultTable &result, const QStringLi
             columns.append(index);
         }
     }
-    adapter.BeginUpdate();
-    adapter.Clear();
-    adapter.AddRows(result.RowCount());
+    TGridRows rows;
+    rows.reserve(result.RowCount());
     for (int row = 0; !result.Eof(); ++row, result.Next()) {
-        adapter.SetCell(0, row, QString::number(row + 1));
+        auto data = std::make_unique<TGridData>();
+        data->Cells[0] = QString::number(row + 1);
         for (int i = 0; i < columns.size(); ++i) {
             const QString stored = StoredValues::WithoutNul(result.FieldAt(columns[i]));
-            adapter.SetCell(i + 1, row, i < forms.size() ? shown(forms[i], stored) : stored);
+            data->Cells[i + 1] = i < forms.size() ? shown(forms[i], stored) : stored;
         }
+        rows.push_back(std::move(data));
     }
-    adapter.EndUpdate();
-    return DbResult::Success();
+    return rows;
 }
 
 void renumber(TVirtualTreeAdapter &adapter)
@@ -211,20 +211,28 @@ void refocus(TVirtualTreeAdapter &adapter, const QString &id)
 }
 
 // Each plan's profile, in cells the list declares no column for.
-void fillProfiles(TVirtualTreeAdapter &adapter, const QHash<QString, ProfileStore::TProfile> &of,
+void fillProfiles(TGridRows &rows, const QHash<QString, ProfileStore::TProfile> &of,
                   const ProfileStore::TProfile &regular)
 {
-    for (int row = 0, n = adapter.GetRowCount(); row < n; ++row) {
-        const auto it = of.constFind(adapter.GetCell(PlanCol::ID, row));
+    for (const std::unique_ptr<TGridData> &row : rows) {
+        const auto it = of.constFind(row->Cells[PlanCol::ID]);
         const ProfileStore::TProfile &p = it == of.constEnd() ? regular : *it;
-        adapter.SetCell(PlanCol::ProfileID, row, p.ID);
-        adapter.SetCell(PlanCol::ProfileName, row, p.Name);
+        row->Cells[PlanCol::ProfileID] = p.ID;
+        row->Cells[PlanCol::ProfileName] = p.Name;
     }
+}
+
+// The rows replace the list's in one reset; the record that had the focus keeps it.
+void showRows(TVirtualTreeAdapter &adapter, TGridRows rows)
+{
+    const QString focused = focusedId(adapter);
+    adapter.ResetRows(std::move(rows));
+    refocus(adapter, focused);
 }
 
 } // namespace
 
-DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
+DbValue<TGridRows> ReadPlanRows(const QString &kind)
 {
     DbRows result = PlanStore::SelectPlansOfKind(kind);
     if (!result)
@@ -242,63 +250,77 @@ DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
             return all.Result();
         regular = all->constFirst();
     }
-    const QString focused = focusedId(adapter);
-    // Which database the lists come from: kept writes apply only to their own.
-    TWriteJournal::Instance().NoteDatabaseRead();
-    adapter.BeginUpdate();
-    const DbResult filled = fill(adapter, *result, kPlanFields, planForms(once));
-    if (filled && !once)
-        fillProfiles(adapter, profiles, regular);
-    adapter.EndUpdate();
-    if (!filled)
-        return filled;
-    if (once)
-        applyPendingStatuses(
-            adapter, planIds(adapter),
-            {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
-    refocus(adapter, focused);
-    return DbResult::Success();
+    DbValue<TGridRows> rows = rowsOf(*result, kPlanFields, planForms(once));
+    if (rows && !once)
+        fillProfiles(*rows, profiles, regular);
+    return rows;
 }
 
-DbResult LoadHolidayList(TVirtualTreeAdapter &adapter)
+DbValue<TGridRows> ReadHolidayRows()
 {
     DbRows result = PlanStore::SelectHolidays();
     if (!result)
         return result.Result();
-    const QString focused = focusedId(adapter);
-    if (DbResult filled = fill(adapter, *result, kHolidayFields,
-                               {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
-        !filled)
-        return filled;
-    refocus(adapter, focused);
-    return DbResult::Success();
+    return rowsOf(*result, kHolidayFields,
+                  {Form::Text, Form::Text, Form::Text, Form::Date, Form::Date});
 }
 
-DbResult LoadProfileDayList(TVirtualTreeAdapter &adapter)
+DbValue<TGridRows> ReadProfileDayRows()
 {
     DbRows result = ProfileStore::SelectProfileDays();
     if (!result)
         return result.Result();
-    const QString focused = focusedId(adapter);
-    if (DbResult filled = fill(
-            adapter, *result, kProfileDayFields,
-            {Form::Text, Form::Text, Form::Text, Form::Text, Form::Date, Form::Date, Form::Text});
-        !filled)
-        return filled;
-    refocus(adapter, focused);
-    return DbResult::Success();
+    return rowsOf(
+        *result, kProfileDayFields,
+        {Form::Text, Form::Text, Form::Text, Form::Text, Form::Date, Form::Date, Form::Text});
 }
 
-DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter)
+DbValue<TGridRows> ReadQueueRows()
 {
     DbRows result = PlanStore::SelectOnceQueue();
     if (!result)
         return result.Result();
+    return rowsOf(*result, kPlanFields, planForms(true));
+}
+
+DbValue<TGridRows> ReadLogRows(bool todayOnly, const QDate &today)
+{
+    DbRows result = SqliteHelper::QueryTable(
+        PlanStore::Sql::SelectLog(todayOnly, today.toString(PlanText::DateFormat)));
+    if (!result)
+        return result.Result();
+    return rowsOf(*result, kLogFields);
+}
+
+void ShowPlanRows(TVirtualTreeAdapter &adapter, const QString &kind, TGridRows rows)
+{
+    // Which database the lists come from: kept writes apply only to their own.
+    TWriteJournal::Instance().NoteDatabaseRead();
+    const QString focused = focusedId(adapter);
+    adapter.ResetRows(std::move(rows));
+    if (kind == PlanKindText(PlanKind::Once))
+        applyPendingStatuses(
+            adapter, planIds(adapter),
+            {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
+    refocus(adapter, focused);
+}
+
+void ShowHolidayRows(TVirtualTreeAdapter &adapter, TGridRows rows)
+{
+    showRows(adapter, std::move(rows));
+}
+
+void ShowProfileDayRows(TVirtualTreeAdapter &adapter, TGridRows rows)
+{
+    showRows(adapter, std::move(rows));
+}
+
+QueueLoadResult ShowQueueRows(TVirtualTreeAdapter &adapter, TGridRows rows)
+{
     // Only TPlayQueue reads the queue's cells.
     TPlayQueue queue(adapter);
     const QString focused = queue.FocusedId();
-    if (DbResult filled = fill(adapter, *result, kPlanFields, planForms(true)); !filled)
-        return filled;
+    adapter.ResetRows(std::move(rows));
     const QueueLoadResult settled = settleLeftQueued(adapter);
     applyPendingStatuses(
         adapter, queue.Ids(),
@@ -307,15 +329,52 @@ DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter)
     return settled;
 }
 
+void ShowLogRows(TVirtualTreeAdapter &adapter, TGridRows rows)
+{
+    showRows(adapter, std::move(rows));
+}
+
+DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
+{
+    DbValue<TGridRows> rows = ReadPlanRows(kind);
+    if (!rows)
+        return rows.Result();
+    ShowPlanRows(adapter, kind, std::move(rows).Value());
+    return DbResult::Success();
+}
+
+DbResult LoadHolidayList(TVirtualTreeAdapter &adapter)
+{
+    DbValue<TGridRows> rows = ReadHolidayRows();
+    if (!rows)
+        return rows.Result();
+    ShowHolidayRows(adapter, std::move(rows).Value());
+    return DbResult::Success();
+}
+
+DbResult LoadProfileDayList(TVirtualTreeAdapter &adapter)
+{
+    DbValue<TGridRows> rows = ReadProfileDayRows();
+    if (!rows)
+        return rows.Result();
+    ShowProfileDayRows(adapter, std::move(rows).Value());
+    return DbResult::Success();
+}
+
+DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter)
+{
+    DbValue<TGridRows> rows = ReadQueueRows();
+    if (!rows)
+        return rows.Result();
+    return ShowQueueRows(adapter, std::move(rows).Value());
+}
+
 DbResult LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly)
 {
-    DbRows result = PlanStore::SelectLog(todayOnly);
-    if (!result)
-        return result.Result();
-    const QString focused = focusedId(adapter);
-    if (DbResult filled = fill(adapter, *result, kLogFields); !filled)
-        return filled;
-    refocus(adapter, focused);
+    DbValue<TGridRows> rows = ReadLogRows(todayOnly, Clock::Today());
+    if (!rows)
+        return rows.Result();
+    ShowLogRows(adapter, std::move(rows).Value());
     return DbResult::Success();
 }
 

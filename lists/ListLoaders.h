@@ -2,11 +2,18 @@
 
 #include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "grid/TGridData.h"
 
+#include <QDate>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class TVirtualTreeAdapter;
-struct TGridData;
+
+// The rows of one list as read from plan.dll, ready to be handed to it in one piece.
+using TGridRows = std::vector<std::unique_ptr<TGridData>>;
 
 // LoadPlanList fills a daily, weekly or monthly plan's PlanCol::ProfileID and ProfileName
 // cells from the profile tables (the regular profile without them). Reload the plan lists
@@ -35,6 +42,24 @@ struct QueueLoadResult
 // one run-log row. The caller reloads the once-only list and the log when they changed.
 DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter);
 [[nodiscard]] DbResult LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly);
+
+// Each Load above in its two halves, so that a large plan.dll is read off the window's thread.
+// Reading runs the queries and forms the rows' texts; it touches no list, no clock and nothing
+// of the write journal, so it may run on any thread (every query opens plan.dll on its own
+// connection, with the busy timeout of the thread it runs on). A failing query gives why.
+DbValue<TGridRows> ReadPlanRows(const QString &kind);
+DbValue<TGridRows> ReadHolidayRows();
+DbValue<TGridRows> ReadProfileDayRows();
+DbValue<TGridRows> ReadQueueRows();
+DbValue<TGridRows> ReadLogRows(bool todayOnly, const QDate &today);
+// Showing hands the rows to the list on its own thread, in one reset, with what the Load does
+// after its query: the focused record keeps the focus, the write journal's kept statuses apply,
+// the queue settles the plans an earlier run left queued.
+void ShowPlanRows(TVirtualTreeAdapter &adapter, const QString &kind, TGridRows rows);
+void ShowHolidayRows(TVirtualTreeAdapter &adapter, TGridRows rows);
+void ShowProfileDayRows(TVirtualTreeAdapter &adapter, TGridRows rows);
+QueueLoadResult ShowQueueRows(TVirtualTreeAdapter &adapter, TGridRows rows);
+void ShowLogRows(TVirtualTreeAdapter &adapter, TGridRows rows);
 
 // Cells 1 to 10 of a plan row (plan lists and the queue); ten empty texts for a row that is
 // not there.

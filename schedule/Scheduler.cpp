@@ -18,9 +18,19 @@
 #include "settings/ShutdownScheduler.h"
 
 #include <QAbstractItemModel>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// What one background read gave: the rows of each list it read, or why they could not be read.
+struct TScheduler::TRead
+{
+    std::vector<std::pair<int, DbValue<TGridRows>>> Lists;
+};
 
 TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *parent)
     : QObject(parent)
@@ -86,6 +96,11 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
         FShutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
 
     connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
+        // No pass on lists still being read: it would take their seconds for looked at.
+        if (FReading) {
+            FScanHeld = true;
+            return;
+        }
         // After a quiet wait the pass stands for one in every second of it.
         const QDateTime now = Clock::CurrentDateTime();
         if (FCadence.Quiet(now, Clock::Instance().SteadyMs())) {
@@ -121,6 +136,8 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this, queueWork);
     connect(FLists.vstPlaying.Model(), &QAbstractItemModel::modelReset, this, queueWork);
     connect(tmrLoadRetry, &QTimer::timeout, this, [this] {
+        if (FReading)
+            return;
         const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
         TWriteJournal::Instance().Flush();
         LoadPending();
@@ -132,7 +149,12 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     });
 }
 
-TScheduler::~TScheduler() = default;
+TScheduler::~TScheduler()
+{
+    // A read still running hands its rows to nobody: what it posts goes with this object.
+    for (QThread *reader : findChildren<QThread *>(Qt::FindDirectChildrenOnly))
+        reader->wait();
+}
 
 void TScheduler::Start()
 {
@@ -154,7 +176,116 @@ void TScheduler::LoadAtStart()
 bool TScheduler::LoadAll()
 {
     FPendingLoads = AllLoads;
+    if (FServices.ReadInBackground) {
+        StartRead();
+        return false;
+    }
     return LoadPending();
+}
+
+void TScheduler::StartRead()
+{
+    // Its result is waited for, not retried meanwhile.
+    tmrLoadRetry->stop();
+    const int wanted = FPendingLoads;
+    const quint64 generation = ++FReadGeneration;
+    // The thread waits for another program's lock as long as this one would.
+    const int busyMs = SqliteHelper::BusyTimeoutMs();
+    const QDate today = Clock::Today();
+    const std::function<void()> before = FServices.BeforeRead;
+    QThread *reader = QThread::create([this, wanted, generation, busyMs, today, before] {
+        if (before)
+            before();
+        const SqliteHelper::ScopedBusyTimeout wait(busyMs);
+        auto read = std::make_shared<TRead>();
+        // Once a list waited out another program's lock in vain, the others are left to the
+        // retry rather than each waiting as long again.
+        std::optional<DbResult> busy;
+        const auto add = [&](int flag, const std::function<DbValue<TGridRows>()> &rows) {
+            if (!(wanted & flag))
+                return;
+            if (busy) {
+                read->Lists.emplace_back(flag, *busy);
+                return;
+            }
+            DbValue<TGridRows> got = rows();
+            if (got.Busy())
+                busy = got.Result();
+            read->Lists.emplace_back(flag, std::move(got));
+        };
+        add(OnceLoad, [] { return ReadPlanRows(PlanKindText(PlanKind::Once)); });
+        add(DayLoad, [] { return ReadPlanRows(PlanKindText(PlanKind::Daily)); });
+        add(WeekLoad, [] { return ReadPlanRows(PlanKindText(PlanKind::Weekly)); });
+        add(MonthLoad, [] { return ReadPlanRows(PlanKindText(PlanKind::Monthly)); });
+        add(HolidayLoad, [] { return ReadHolidayRows(); });
+        add(ProfileDayLoad, [] { return ReadProfileDayRows(); });
+        add(QueueLoad, [] { return ReadQueueRows(); });
+        add(LogLoad, [today] { return ReadLogRows(true, today); });
+        QMetaObject::invokeMethod(
+            this, [this, generation, read] { ShowRead(generation, *read); }, Qt::QueuedConnection);
+    });
+    reader->setParent(this);
+    reader->setObjectName(QStringLiteral("ListReader"));
+    connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    const bool wasReading = FReading;
+    FReading = true;
+    if (!wasReading)
+        emit ReadingChanged(true);
+    reader->start(QThread::LowPriority);
+}
+
+void TScheduler::ShowRead(quint64 generation, TRead &read)
+{
+    // A later read (a restore meanwhile) brings its own rows.
+    if (generation != FReadGeneration)
+        return;
+    FReading = false;
+    // Each list in one piece, in the order LoadPending loads them.
+    QString firstError;
+    for (auto &[flag, rows] : read.Lists) {
+        if (!rows) {
+            if (firstError.isEmpty())
+                firstError = rows.Error();
+            continue;
+        }
+        FPendingLoads &= ~flag;
+        TGridRows taken = std::move(rows).Value();
+        switch (flag) {
+        case OnceLoad:
+            ShowPlanRows(FLists.vstOnce, PlanKindText(PlanKind::Once), std::move(taken));
+            break;
+        case DayLoad:
+            ShowPlanRows(FLists.vstDay, PlanKindText(PlanKind::Daily), std::move(taken));
+            break;
+        case WeekLoad:
+            ShowPlanRows(FLists.vstWeek, PlanKindText(PlanKind::Weekly), std::move(taken));
+            break;
+        case MonthLoad:
+            ShowPlanRows(FLists.vstMonth, PlanKindText(PlanKind::Monthly), std::move(taken));
+            break;
+        case HolidayLoad:
+            ShowHolidayRows(FLists.vstHoliday, std::move(taken));
+            break;
+        case ProfileDayLoad:
+            ShowProfileDayRows(FLists.vstProfileDay, std::move(taken));
+            break;
+        case QueueLoad:
+            ShowQueueLoad(ShowQueueRows(FLists.vstPlaying, std::move(taken)));
+            break;
+        case LogLoad:
+            emit LogShown(true);
+            ShowLogRows(FLists.vstLog, std::move(taken));
+            break;
+        default:
+            break;
+        }
+    }
+    emit ReadingChanged(false);
+    FinishLoads(firstError);
+    if (FScanHeld) {
+        FScanHeld = false;
+        ArmScan();
+    }
 }
 
 bool TScheduler::LoadPending()
@@ -181,6 +312,11 @@ bool TScheduler::LoadPending()
         else if (firstError.isEmpty())
             firstError = loaded.Error;
     }
+    return FinishLoads(firstError);
+}
+
+bool TScheduler::FinishLoads(const QString &firstError)
+{
     if (FPendingLoads != 0) {
         if (!tmrLoadRetry->isActive()) {
             emit Status(QStringLiteral("数据库暂时无法读取，计划列表将在数据库可用时自动载入：")
@@ -207,7 +343,12 @@ DbResult TScheduler::LoadPlayQueue()
     const DbValue<QueueLoadResult> loaded = ::LoadPlayQueue(FLists.vstPlaying);
     if (!loaded)
         return loaded.Result();
-    const QueueLoadResult &settled = *loaded;
+    ShowQueueLoad(*loaded);
+    return DbResult::Success();
+}
+
+void TScheduler::ShowQueueLoad(const QueueLoadResult &settled)
+{
     if (settled.NotPlayed > 0)
         emit Status(QStringLiteral("%1 个一次性计划在程序未运行时已过播放时间，已记为“未播放”")
                         .arg(settled.NotPlayed));
@@ -227,7 +368,6 @@ DbResult TScheduler::LoadPlayQueue()
         if (!tmrLoadRetry->isActive())
             tmrLoadRetry->start();
     }
-    return DbResult::Success();
 }
 
 DbResult TScheduler::LoadLogList(bool todayOnly)
@@ -291,6 +431,9 @@ void TScheduler::FollowQueueCheck()
 
 void TScheduler::RunScanPass()
 {
+    // The lists are still being read: the first pass after them looks back at these seconds.
+    if (FReading)
+        return;
     // The timed path waits for nobody: whatever goes wrong is reported in the status bar.
     RunAtHandlerEdge(
         [this] {
@@ -306,6 +449,9 @@ void TScheduler::RunScanPass()
 
 void TScheduler::RunQueueCheck()
 {
+    // The queue comes with the lists; the journal's writes wait until they are read.
+    if (FReading)
+        return;
     RunAtHandlerEdge([this] { FPlayer->tmrCheckPlayingTimer(); },
                      [this](const QString &m) { emit Status(m); });
     FollowQueueCheck();

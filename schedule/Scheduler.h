@@ -28,6 +28,7 @@ class TSleepWatcher;
 class TSoundVolume;
 class TVolumeControl;
 class TVirtualTreeAdapter;
+struct QueueLoadResult;
 
 // What the scheduler works through. The players and the volume are required; the rest may be
 // null (a test, or a PC without them). The clock is the installed Clock, the store plan.dll
@@ -48,6 +49,12 @@ struct TSchedulerServices
     // QCoreApplication::processEvents; a test on a simulated clock may leave it empty, so that
     // no timer fires on real time in the middle of a pass.
     std::function<void()> Yield;
+    // The lists of the start and of a restore are read on a thread of their own and handed to
+    // the lists here, each in one piece, so that a window shows at once and stays responsive
+    // while a large plan.dll is read. Off, they are read where LoadAll is called (tests).
+    bool ReadInBackground = false;
+    // Runs on the reading thread before it reads (a test holds the read there).
+    std::function<void()> BeforeRead;
 };
 
 // Plays the plans at their times, with or without a window: the due-plan scan on passes early
@@ -109,6 +116,9 @@ public:
     QDateTime StartSecond() const { return FStartSecond; }
     // Whether every list has loaded (LoadAll) and nothing waits for a retry.
     bool Loaded() const { return FLoaded && FPendingLoads == 0; }
+    // Whether the lists are being read in the background: until then they are empty (or as
+    // before a restore), and the scan, the queue check and the missed-bell watch wait.
+    bool Reading() const { return FReading; }
 
     TDuePlanScan &Scan() { return *FScan; }
     TPlayer &Player() { return *FPlayer; }
@@ -135,9 +145,19 @@ signals:
     void ListsLoaded();
     // A scan pass ran (a hidden window's tray tooltip follows the passes).
     void PassRan();
+    // A background read of the lists began (true) or ended (false); list commands wait for it.
+    void ReadingChanged(bool reading);
 
 private:
     bool LoadPending();
+    // What LoadPending does once its steps ran: a retry while any is pending, otherwise the
+    // lists count as loaded and the scan starts on them.
+    bool FinishLoads(const QString &firstError);
+    // Reads the pending lists on a thread of its own; ShowRead hands them over.
+    void StartRead();
+    struct TRead;
+    void ShowRead(quint64 generation, TRead &read);
+    void ShowQueueLoad(const QueueLoadResult &settled);
     void WakeScan();
     void FollowQueueCheck();
 
@@ -158,6 +178,11 @@ private:
     QDateTime FStartSecond;
     int FPendingLoads = 0;
     bool FLoaded = false;
+    bool FReading = false;
+    // Each read counts; a read that a later one (a restore) overtook is dropped.
+    quint64 FReadGeneration = 0;
+    // The scan's timer fired while the lists were read: armed again once they are in.
+    bool FScanHeld = false;
 
     std::unique_ptr<TDuePlanScan> FScan;
     std::unique_ptr<TPlayer> FPlayer;
