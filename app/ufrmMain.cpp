@@ -253,9 +253,11 @@ void TfrmMain::ShowReading(bool reading)
         ui.gbLeft->setEnabled(false);
         ShowStatus(ReadingText());
         FReadingNote = statusBar()->currentMessage();
+        ShowNextPlan();
         return;
     }
     ui.gbLeft->setEnabled(true);
+    ShowNextPlan();
     // Disabled lists sent the focus to the controls on the right (at start, before the window
     // had any, the window gave it to the first of them); it goes back to where it was, or at
     // start to the tab headings, where a window shown with its lists gives it.

@@ -469,5 +469,6 @@ void TScheduler::RetryVolume()
 
 QString TScheduler::NextPlanText()
 {
-    return FNextPlan->Text();
+    // Half-read lists would name a later plan, or none, as the next.
+    return FReading ? QString() : FNextPlan->Text();
 }
