@@ -9,6 +9,7 @@
 #include "common/FakeSoundVolume.h"
 #include "common/HeldLock.h"
 #include "common/PlanTexts.h"
+#include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
 #include "schedule/Player.h"
@@ -96,11 +97,7 @@ void tst_ListRead::aBellDueDuringTheReadPlaysOnce()
     mp.NextLength = 1000;
     FakeSoundVolume volume;
     Gate gate;
-    TSchedulerServices services;
-    services.Player = &mp;
-    services.Preview = &preview;
-    services.Volume = &volume;
-    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
     services.ReadInBackground = true;
     services.BeforeRead = [&gate] { gate.Open.acquire(); };
     TScheduler scheduler(lists, services);
@@ -167,11 +164,7 @@ void tst_ListRead::aFailedReadFallsBackToTheRetry()
     lists.SetupColumns();
     FakeMediaPlayer mp, preview;
     FakeSoundVolume volume;
-    TSchedulerServices services;
-    services.Player = &mp;
-    services.Preview = &preview;
-    services.Volume = &volume;
-    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
     services.ReadInBackground = true;
     TScheduler scheduler(lists, services);
     QStringList statuses;
@@ -212,11 +205,7 @@ void tst_ListRead::aReadOvertakenByALaterOneIsDropped()
     FakeSoundVolume volume;
     Gate gate;
     std::atomic<int> reads = 0;
-    TSchedulerServices services;
-    services.Player = &mp;
-    services.Preview = &preview;
-    services.Volume = &volume;
-    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
     services.ReadInBackground = true;
     // The first read waits; the second does not.
     services.BeforeRead = [&] {
@@ -266,11 +255,7 @@ void tst_ListRead::aLockedFileIsWaitedForOnce()
     lists.SetupColumns();
     FakeMediaPlayer mp, preview;
     FakeSoundVolume volume;
-    TSchedulerServices services;
-    services.Player = &mp;
-    services.Preview = &preview;
-    services.Volume = &volume;
-    services.WatchMarkPath = QDir(db.Folder()).filePath(QStringLiteral("plan.dll.watched"));
+    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
     services.ReadInBackground = true;
     TScheduler scheduler(lists, services);
     QStringList statuses;
