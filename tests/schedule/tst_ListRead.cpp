@@ -38,6 +38,29 @@ struct Gate
     ~Gate() { Open.release(100); }
 };
 
+// A scheduler that reads its lists on a thread of its own, over a test database.
+struct Rig
+{
+    explicit Rig(const QDateTime &now)
+        : clock{now}
+    {
+        lists.SetupColumns();
+    }
+    TSchedulerServices Services()
+    {
+        TSchedulerServices s = TestSchedulerServices(mp, preview, volume, db.Folder());
+        s.ReadInBackground = true;
+        return s;
+    }
+
+    FakeDialogs dialogs;
+    TestDatabase db;
+    FakeClock clock;
+    TMainLists lists;
+    FakeMediaPlayer mp, preview;
+    FakeSoundVolume volume;
+};
+
 } // namespace
 
 class tst_ListRead : public QObject
@@ -73,34 +96,27 @@ void tst_ListRead::aBellDueDuringTheReadPlaysOnce()
     QFETCH(int, firstId);
     QFETCH(bool, plays);
 
-    FakeDialogs dialogs;
-    TestDatabase db;
     const QDateTime start(kDay, QTime(8, 0, 0, 437));
-    FakeClock clock{start};
-    db.Exec(QStringLiteral("insert into sqlite_sequence (name, seq) values ('tb_Plan', %1)")
-                .arg(firstId));
-    const QString music = QDir(db.Folder()).filePath(QStringLiteral("bell.mp3"));
+    Rig r(start);
+    r.db.Exec(QStringLiteral("insert into sqlite_sequence (name, seq) values ('tb_Plan', %1)")
+                  .arg(firstId));
+    const QString music = QDir(r.db.Folder()).filePath(QStringLiteral("bell.mp3"));
     QFile f(music);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("ID3");
     f.close();
     const QString bellTime = QTime(8, 0, 0).addSecs(bellAt).toString(u"HH:mm:ss");
-    db.AddPlan(kDaily, kEnabled, QStringLiteral("上课"), QStringLiteral("每天"), bellTime,
-               QStringLiteral("08:30:00"), music);
+    r.db.AddPlan(kDaily, kEnabled, QStringLiteral("上课"), QStringLiteral("每天"), bellTime,
+                 QStringLiteral("08:30:00"), music);
     // Due long after the read: it must not count as missed either.
-    db.AddPlan(kWeekly, kEnabled, QStringLiteral("周三铃"), QStringLiteral("周三"),
-               QStringLiteral("08:00:40"), QStringLiteral("08:30:00"), music);
+    r.db.AddPlan(kWeekly, kEnabled, QStringLiteral("周三铃"), QStringLiteral("周三"),
+                 QStringLiteral("08:00:40"), QStringLiteral("08:30:00"), music);
 
-    TMainLists lists;
-    lists.SetupColumns();
-    FakeMediaPlayer mp, preview;
-    mp.NextLength = 1000;
-    FakeSoundVolume volume;
+    r.mp.NextLength = 1000;
     Gate gate;
-    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
-    services.ReadInBackground = true;
+    TSchedulerServices services = r.Services();
     services.BeforeRead = [&gate] { gate.Open.acquire(); };
-    TScheduler scheduler(lists, services);
+    TScheduler scheduler(r.lists, services);
     TPlayer &player = scheduler.Player();
     QSignalSpy reading(&scheduler, &TScheduler::ReadingChanged);
     QSignalSpy loaded(&scheduler, &TScheduler::ListsLoaded);
@@ -112,8 +128,8 @@ void tst_ListRead::aBellDueDuringTheReadPlaysOnce()
 
     // Each third of a second a pass and a queue check, as the timers would run them.
     const auto runUntil = [&](const QDateTime &until) {
-        while (clock.Now() < until) {
-            clock.AdvanceMs(333);
+        while (r.clock.Now() < until) {
+            r.clock.AdvanceMs(333);
             scheduler.RunScanPass();
             scheduler.RunQueueCheck();
             if (player.tmrMusicPlayTime.isActive())
@@ -123,141 +139,120 @@ void tst_ListRead::aBellDueDuringTheReadPlaysOnce()
     runUntil(start.addSecs(readFor));
     // Held: nothing looked at the lists, nothing queued, nothing recorded.
     QVERIFY(scheduler.Reading());
-    QCOMPARE(lists.vstDay.GetRowCount(), 0);
-    QCOMPARE(lists.vstPlaying.GetRowCount(), 0);
-    QVERIFY(mp.Calls.isEmpty());
+    QCOMPARE(r.lists.vstDay.GetRowCount(), 0);
+    QCOMPARE(r.lists.vstPlaying.GetRowCount(), 0);
+    QVERIFY(r.mp.Calls.isEmpty());
     QCOMPARE(loaded.count(), 0);
-    QCOMPARE(db.Column(QStringLiteral("select count(*) from tb_Log")), QStringList{"0"});
+    QCOMPARE(r.db.Column(QStringLiteral("select count(*) from tb_Log")), QStringList{"0"});
 
     gate.Open.release();
     QTRY_VERIFY_WITH_TIMEOUT(!scheduler.Reading(), 5000);
     QCOMPARE(reading.count(), 2);
     QCOMPARE(loaded.count(), 1);
     QVERIFY(scheduler.Loaded());
-    QCOMPARE(lists.vstDay.GetRowCount(), 1);
-    QCOMPARE(lists.vstWeek.GetRowCount(), 1);
+    QCOMPARE(r.lists.vstDay.GetRowCount(), 1);
+    QCOMPARE(r.lists.vstWeek.GetRowCount(), 1);
     runUntil(QDateTime(kDay, QTime(8, 0, 50)));
 
     // One row per item that ended: a bell queued twice would leave two.
-    QCOMPARE(lists.vstPlaying.GetRowCount(), 0);
-    const QStringList log = db.Column(QStringLiteral(
+    QCOMPARE(r.lists.vstPlaying.GetRowCount(), 0);
+    const QStringList log = r.db.Column(QStringLiteral(
         "select Status || ' ' || PlanName || ' ' || BeginTime from tb_Log order by ID"));
     QStringList expected;
     expected << (plays ? kCompleted : kNotPlayed) + QStringLiteral(" 上课 ") + bellTime
              << kCompleted + QStringLiteral(" 周三铃 08:00:40");
     QCOMPARE(log, expected);
-    QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
+    QVERIFY(r.dialogs.Messages.isEmpty() && r.dialogs.Errors.isEmpty());
 }
 
 // A read that fails (another program holds plan.dll) hands over what it could read and leaves
 // the rest to the retry of the start, with its status-bar note.
 void tst_ListRead::aFailedReadFallsBackToTheRetry()
 {
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeClock clock{QDateTime(kDay, QTime(9, 0, 0, 211))};
-    db.AddPlan(kDaily, kEnabled, QStringLiteral("上课"), QStringLiteral("每天"),
-               QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
-    db.Exec(QStringLiteral("drop table tb_Holiday"));
+    Rig r(QDateTime(kDay, QTime(9, 0, 0, 211)));
+    r.db.AddPlan(kDaily, kEnabled, QStringLiteral("上课"), QStringLiteral("每天"),
+                 QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
+    r.db.Exec(QStringLiteral("drop table tb_Holiday"));
 
-    TMainLists lists;
-    lists.SetupColumns();
-    FakeMediaPlayer mp, preview;
-    FakeSoundVolume volume;
-    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
-    services.ReadInBackground = true;
-    TScheduler scheduler(lists, services);
+    TSchedulerServices services = r.Services();
+    TScheduler scheduler(r.lists, services);
     QStringList statuses;
     connect(&scheduler, &TScheduler::Status, this, [&](const QString &text) { statuses << text; });
 
     scheduler.LoadAtStart();
     QTRY_VERIFY_WITH_TIMEOUT(!scheduler.Reading(), 5000);
     QVERIFY(!scheduler.Loaded());
-    QCOMPARE(lists.vstDay.GetRowCount(), 1);
+    QCOMPARE(r.lists.vstDay.GetRowCount(), 1);
     auto *retry = scheduler.findChild<QTimer *>(QStringLiteral("tmrLoadRetry"));
     QVERIFY(retry && retry->isActive());
     QVERIFY2(statuses.join(u'\n').contains(QStringLiteral("数据库暂时无法读取")),
              qPrintable(statuses.join(u'\n')));
 
-    db.Exec(QStringLiteral("create table tb_Holiday (ID integer primary key autoincrement, "
-                           "HolidayName text, Status text, BeginDate text, EndDate text)"));
-    db.AddHoliday(QStringLiteral("春节"), kEnabled, QStringLiteral("2015-02-18"),
-                  QStringLiteral("2015-02-24"));
+    r.db.Exec(QStringLiteral("create table tb_Holiday (ID integer primary key autoincrement, "
+                             "HolidayName text, Status text, BeginDate text, EndDate text)"));
+    r.db.AddHoliday(QStringLiteral("春节"), kEnabled, QStringLiteral("2015-02-18"),
+                    QStringLiteral("2015-02-24"));
     QTRY_VERIFY_WITH_TIMEOUT(scheduler.Loaded(), 2 * TScheduler::LoadRetryMs + 2000);
-    QCOMPARE(lists.vstHoliday.GetRowCount(), 1);
+    QCOMPARE(r.lists.vstHoliday.GetRowCount(), 1);
     QVERIFY(!retry->isActive());
-    QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
+    QVERIFY(r.dialogs.Messages.isEmpty() && r.dialogs.Errors.isEmpty());
 }
 
 // A restore while the start's read is held starts another read: only the later one's rows are
 // shown, once, and the lists count as read only when it is in.
 void tst_ListRead::aReadOvertakenByALaterOneIsDropped()
 {
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeClock clock{QDateTime(kDay, QTime(9, 0, 0, 802))};
-    db.AddPlan(kDaily, kEnabled, QStringLiteral("旧"), QStringLiteral("每天"),
-               QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
+    Rig r(QDateTime(kDay, QTime(9, 0, 0, 802)));
+    r.db.AddPlan(kDaily, kEnabled, QStringLiteral("旧"), QStringLiteral("每天"),
+                 QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
 
-    TMainLists lists;
-    lists.SetupColumns();
-    FakeMediaPlayer mp, preview;
-    FakeSoundVolume volume;
     Gate gate;
     std::atomic<int> reads = 0;
-    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
-    services.ReadInBackground = true;
+    TSchedulerServices services = r.Services();
     // The first read waits; the second does not.
     services.BeforeRead = [&] {
         if (reads++ == 0)
             gate.Open.acquire();
     };
-    TScheduler scheduler(lists, services);
+    TScheduler scheduler(r.lists, services);
     QSignalSpy reading(&scheduler, &TScheduler::ReadingChanged);
     QSignalSpy loaded(&scheduler, &TScheduler::ListsLoaded);
 
     scheduler.LoadAtStart();
     QTRY_COMPARE(reads.load(), 1);
-    db.Exec(QStringLiteral("update tb_Plan set PlanName = '新'"));
-    db.AddPlan(kDaily, kEnabled, QStringLiteral("新二"), QStringLiteral("每天"),
-               QStringLiteral("10:05:00"), QStringLiteral("10:30:00"));
+    r.db.Exec(QStringLiteral("update tb_Plan set PlanName = '新'"));
+    r.db.AddPlan(kDaily, kEnabled, QStringLiteral("新二"), QStringLiteral("每天"),
+                 QStringLiteral("10:05:00"), QStringLiteral("10:30:00"));
     QVERIFY(!scheduler.LoadAll());
     QTRY_VERIFY_WITH_TIMEOUT(!scheduler.Reading(), 5000);
-    QCOMPARE(lists.vstDay.GetRowCount(), 2);
+    QCOMPARE(r.lists.vstDay.GetRowCount(), 2);
     QCOMPARE(loaded.count(), 1);
 
     // The first read, let go now, reads the same file but is dropped: nothing changes.
     gate.Open.release();
     QTRY_VERIFY_WITH_TIMEOUT(scheduler.findChildren<QThread *>().isEmpty(), 5000);
     QCoreApplication::processEvents();
-    QCOMPARE(lists.vstDay.GetRowCount(), 2);
-    QCOMPARE(lists.vstDay.GetCell(PlanCol::PlanName, 0), QStringLiteral("新"));
+    QCOMPARE(r.lists.vstDay.GetRowCount(), 2);
+    QCOMPARE(r.lists.vstDay.GetCell(PlanCol::PlanName, 0), QStringLiteral("新"));
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(reading.count(), 2);
-    QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
+    QVERIFY(r.dialogs.Messages.isEmpty() && r.dialogs.Errors.isEmpty());
 }
 
 // Another program holds plan.dll: the read waits for it as long as the window's thread would,
 // once, not once per list, and the retry of the start takes over.
 void tst_ListRead::aLockedFileIsWaitedForOnce()
 {
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeClock clock{QDateTime(kDay, QTime(9, 0, 0, 58))};
-    db.AddPlan(kMonthly, kEnabled, QStringLiteral("月会"), QStringLiteral("每月 18 号"),
-               QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
-    HeldLock lock(db.DbPath());
+    Rig r(QDateTime(kDay, QTime(9, 0, 0, 58)));
+    r.db.AddPlan(kMonthly, kEnabled, QStringLiteral("月会"), QStringLiteral("每月 18 号"),
+                 QStringLiteral("10:00:00"), QStringLiteral("10:30:00"));
+    HeldLock lock(r.db.DbPath());
     QVERIFY(lock.Take(HeldLock::Exclusive));
     constexpr int waitMs = 400;
     const SqliteHelper::ScopedBusyTimeout wait(waitMs);
 
-    TMainLists lists;
-    lists.SetupColumns();
-    FakeMediaPlayer mp, preview;
-    FakeSoundVolume volume;
-    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
-    services.ReadInBackground = true;
-    TScheduler scheduler(lists, services);
+    TSchedulerServices services = r.Services();
+    TScheduler scheduler(r.lists, services);
     QStringList statuses;
     connect(&scheduler, &TScheduler::Status, this, [&](const QString &text) { statuses << text; });
 
@@ -273,8 +268,8 @@ void tst_ListRead::aLockedFileIsWaitedForOnce()
 
     lock.Release();
     QTRY_VERIFY_WITH_TIMEOUT(scheduler.Loaded(), 2 * TScheduler::LoadRetryMs + 2000);
-    QCOMPARE(lists.vstMonth.GetRowCount(), 1);
-    QVERIFY(dialogs.Messages.isEmpty() && dialogs.Errors.isEmpty());
+    QCOMPARE(r.lists.vstMonth.GetRowCount(), 1);
+    QVERIFY(r.dialogs.Messages.isEmpty() && r.dialogs.Errors.isEmpty());
 }
 
 QTEST_MAIN(tst_ListRead)
