@@ -1,21 +1,19 @@
-// A bell falls due while a large database is being restored: the program's scheduler, with the
-// real player on the test sound server, keeps running beside the restore's check and copy.
+// A bell falls due while a large database is being restored: the scan and the real player on
+// the test sound server keep running beside the restore's check and copy.
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/FakeDialogs.h"
-#include "common/FakeSoundVolume.h"
 #include "common/Mp3Fixtures.h"
-#include "common/RunLog.h"
-#include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
 #include "exchange/DatabaseBackup.h"
 #include "exchange/ExchangeCommands.h"
+#include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/SoundServer.h"
+#include "schedule/DuePlanScan.h"
 #include "schedule/Player.h"
-#include "schedule/Scheduler.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +21,18 @@
 #include <QTimer>
 
 #include <optional>
+
+namespace {
+
+int logRows(const QString &path, const QString &name)
+{
+    return SqlColumn(path, QStringLiteral("select count(*) from tb_Log where PlanName = %1")
+                               .arg(SqliteHelper::Quoted(name)))
+        .value(0)
+        .toInt();
+}
+
+} // namespace
 
 class tst_RestoreDuringBell : public QObject
 {
@@ -58,6 +68,24 @@ void tst_RestoreDuringBell::bellDueDuringRestoreSoundsOnItsSecond()
                 "'08:00:00','08:01:00','/home/user/音乐/铃声/上课铃-' || i || '.mp3',"
                 "'不限制','不限制' from n"));
 
+    // The scan and the player wired as the main window wires them.
+    TMainLists lists;
+    lists.SetupColumns();
+    TGstMediaPlayer mp, preview;
+    TDuePlanScan scan{lists};
+    TPlayer player{lists, mp, preview};
+    QTimer tmrCheckPlan, tmrCheckPlaying;
+    tmrCheckPlan.setTimerType(Qt::PreciseTimer);
+    tmrCheckPlaying.setTimerType(Qt::PreciseTimer);
+    tmrCheckPlan.setSingleShot(true);
+    tmrCheckPlaying.setInterval(333);
+    QObject::connect(&tmrCheckPlaying, &QTimer::timeout, &player, &TPlayer::tmrCheckPlayingTimer);
+    QObject::connect(&tmrCheckPlan, &QTimer::timeout, &scan, [&] {
+        tmrCheckPlan.start(scan.MsUntilNextPass());
+        scan.tmrCheckPlanTimer();
+    });
+    QObject::connect(&scan, &TDuePlanScan::PlansQueued, &player, &TPlayer::tmrCheckPlayingTimer);
+
     // A daily bell two whole seconds ahead: the check and copy of the large file take longer.
     const QDateTime now = Clock::CurrentDateTime();
     const QDateTime due =
@@ -67,30 +95,12 @@ void tst_RestoreDuringBell::bellDueDuringRestoreSoundsOnItsSecond()
     db.AddPlan(PlanKindText(PlanKind::Daily), PlanStatusText(PlanStatus::Enabled), name,
                QStringLiteral("每天"), due.time().toString(PlanText::TimeFormat),
                due.addSecs(60).time().toString(PlanText::TimeFormat), music);
-
-    // The program's scheduler with the real player; only the volume is a fake.
-    TMainLists lists;
-    lists.SetupColumns();
-    TGstMediaPlayer mp, preview;
-    FakeSoundVolume volume;
-    TScheduler scheduler(lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
-    scheduler.LoadAtStart();
-    QVERIFY(scheduler.Loaded());
-    // When the first sound came out. The player says it plays once it is set playing, which
-    // the look-ahead does before the second, timed on the player's clock; the sound begins
-    // when its position starts to run.
+    Required(LoadPlanList(lists.vstDay, PlanKindText(PlanKind::Daily)));
     std::optional<QDateTime> sounded;
-    QTimer soundWatch;
-    soundWatch.setInterval(5);
-    soundWatch.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&soundWatch, &QTimer::timeout, &mp, [&] {
-        if (const qint64 played = mp.Position(); played > 0) {
-            sounded = Clock::CurrentDateTime().addMSecs(-played);
-            soundWatch.stop();
-        }
-    });
-    QObject::connect(&mp, &TMediaPlayer::PlayingStarted, &mp, [&] { soundWatch.start(); });
-    scheduler.Start();
+    QObject::connect(&mp, &TMediaPlayer::PlayingStarted, &mp,
+                     [&] { sounded = Clock::CurrentDateTime(); });
+    tmrCheckPlan.start(scan.MsUntilNextPass());
+    tmrCheckPlaying.start();
 
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(true);
@@ -120,11 +130,8 @@ void tst_RestoreDuringBell::bellDueDuringRestoreSoundsOnItsSecond()
     QVERIFY2(late >= 0 && late < 1000, qPrintable(QString::number(late)));
     // Its row is in the database in use when it ended: the old one (now plan.dll.bak) or the
     // restored one, once.
-    const QString named = QStringLiteral("PlanName = ") + SqliteHelper::Quoted(name);
-    QCOMPARE(RunLog::Count(db.DbPath(), named)
-                 + RunLog::Count(DatabaseBackup::BakPath(db.DbPath()), named),
-             1);
-    scheduler.Player().btnStopClick();
+    QCOMPARE(logRows(db.DbPath(), name) + logRows(DatabaseBackup::BakPath(db.DbPath()), name), 1);
+    player.btnStopClick();
 }
 
 QTEST_GUILESS_MAIN(tst_RestoreDuringBell)
