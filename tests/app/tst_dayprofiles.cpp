@@ -12,6 +12,7 @@
 #include "editors/EditorDriver.h"
 #include "editors/ufrmEditDay.h"
 #include "grid/TVirtualTreeView.h"
+#include "widgets/SteadyLabel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -250,7 +251,7 @@ private slots:
     {
         Window s;
         auto *today = Part<QLabel>(s.w, "lblTodayProfile");
-        auto *next = Part<QLabel>(s.w, "lblNextPlan");
+        auto *next = Part<TSteadyLabel>(s.w, "lblNextPlan");
         QCOMPARE(today->text(), u"今天：常规作息"_s);
         QCOMPARE(next->text(), u"下一个计划：08:00:00 早铃（还有 00:12:34）"_s);
         // Sunday evening before the week: tomorrow's first bell is the exam's.

@@ -11,6 +11,7 @@
 #include "common/WindowParts.h"
 #include "grid/TVirtualTreeView.h"
 #include "schedule/Scheduler.h"
+#include "widgets/SteadyLabel.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -71,7 +72,7 @@ void TestListReadWindow::commandsWaitForTheLists()
     QCOMPARE(TfrmMain::ReadingText(), QStringLiteral("正在读取计划…"));
     QCOMPARE(w->Lists.vstDay.GetRowCount(), 0);
     // Half-read lists name no next plan ("今天没有待播放的计划" would be untrue).
-    QCOMPARE(Part<QLabel>(*w, "lblNextPlan")->text(), QString());
+    QCOMPARE(Part<TSteadyLabel>(*w, "lblNextPlan")->text(), QString());
     // The rest of the window answers meanwhile.
     QVERIFY(Part<QWidget>(*w, "btnSetting")->isEnabled());
 
@@ -84,7 +85,7 @@ void TestListReadWindow::commandsWaitForTheLists()
     QCOMPARE(w->Lists.vstHoliday.GetRowCount(), 1);
     QCOMPARE(w->Lists.vstDay.GetCell(PlanCol::PlanName, 29), QStringLiteral("第30节"));
     QCOMPARE(w->statusBar()->currentMessage(), QString());
-    QVERIFY(!Part<QLabel>(*w, "lblNextPlan")->text().isEmpty());
+    QVERIFY(!Part<TSteadyLabel>(*w, "lblNextPlan")->text().isEmpty());
     QVERIFY(boxes.Messages.isEmpty() && boxes.Errors.isEmpty());
     // The focus is where a window shown with its lists has it: on the tab headings.
     w->activateWindow();

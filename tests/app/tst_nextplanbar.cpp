@@ -6,6 +6,7 @@
 #include "common/TestDatabase.h"
 #include "common/WindowParts.h"
 #include "settings/ufrmSetting.h"
+#include "widgets/SteadyLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,7 +72,7 @@ private slots:
 void tst_nextplanbar::statusBarShowsTheNextPlan()
 {
     Window s;
-    QLabel *label = Part<QLabel>(s.w, "lblNextPlan");
+    auto *label = Part<TSteadyLabel>(s.w, "lblNextPlan");
     QCOMPARE(label->text(), u"下一个计划：08:00:00 早铃（还有 00:12:34）"_s);
     s.Tick();
     QCOMPARE(label->text(), u"下一个计划：08:00:00 早铃（还有 00:12:33）"_s);
@@ -185,7 +186,7 @@ void tst_nextplanbar::clockNoteBesideTheNextPlan()
     s.fakes.ClockSync->Set(false);
     QCOMPARE(note->text(), u"系统时钟未与网络时间同步"_s);
     QVERIFY(note->isVisible());
-    QVERIFY(Part<QLabel>(s.w, "lblNextPlan")->isVisible());
+    QVERIFY(Part<TSteadyLabel>(s.w, "lblNextPlan")->isVisible());
     if (tray)
         QCOMPARE(tray->toolTip(), tip + u"\n系统时钟未与网络时间同步"_s);
     s.fakes.ClockSync->Set(true);

@@ -14,6 +14,7 @@
 #include "editors/ufrmEditProfile.h"
 #include "editors/ufrmEditProfileDay.h"
 #include "grid/TVirtualTreeView.h"
+#include "widgets/SteadyLabel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,7 +119,7 @@ private slots:
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QTRY_VERIFY(w.width() > TfrmMain::DesignSize.width());
-        auto *next = Part<QLabel>(w, "lblNextPlan");
+        auto *next = Part<TSteadyLabel>(w, "lblNextPlan");
         auto *today = Part<QLabel>(w, "lblTodayProfile");
         QCOMPARE(today->text(), u"今天：常规作息"_s);
 
