@@ -6,6 +6,7 @@
 #include "exchange/ExchangeCommands.h"
 #include "lists/MainLists.h"
 #include "settings/ufrmSetting.h"
+#include "widgets/StandardIcons.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,10 +16,10 @@
 void AddExchangeCommands(const TMainMenus &menus, TMainLists &lists, TfrmSetting &setting,
                          QWidget &owner)
 {
-    auto add = [&owner](QMenu *menu, const QString &caption, const QString &name,
-                        QStyle::StandardPixmap icon) {
+    auto add = [](QMenu *menu, const QString &caption, const QString &name,
+                  QStyle::StandardPixmap icon) {
         menu->addSeparator();
-        QAction *action = menu->addAction(owner.style()->standardIcon(icon), caption);
+        QAction *action = menu->addAction(StandardIcon(icon), caption);
         action->setObjectName(name);
         return action;
     };

@@ -1,5 +1,7 @@
 #include "app/ListMenu.h"
 
+#include "widgets/StandardIcons.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QStyle>
@@ -8,7 +10,7 @@ TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest)
 {
     TPlanMenu items;
     auto add = [&](const QString &caption, const QString &name, QStyle::StandardPixmap icon) {
-        QAction *action = menu->addAction(menu->style()->standardIcon(icon), caption);
+        QAction *action = menu->addAction(StandardIcon(icon), caption);
         action->setObjectName(name + suffix);
         return action;
     };

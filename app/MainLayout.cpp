@@ -4,6 +4,7 @@
 #include "grid/TVirtualTreeView.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
+#include "widgets/StandardIcons.h"
 #include "widgets/SteadyLabel.h"
 
 #include <QGroupBox>
@@ -205,7 +206,7 @@ QWidget *TMainWidgets::BuildRight(QWidget *owner)
         button->setObjectName(name);
         button->setAccessibleName(caption);
         button->setToolTip(caption);
-        button->setIcon(owner->style()->standardIcon(icon));
+        button->setIcon(StandardIcon(icon));
         button->setIconSize(QSize(24, 24));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setEnabled(false);

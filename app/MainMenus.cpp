@@ -2,6 +2,7 @@
 
 #include "app/MainLayout.h"
 #include "grid/TVirtualTreeView.h"
+#include "widgets/StandardIcons.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -31,9 +32,8 @@ void TMainMenus::Build(QWidget &owner, const TMainWidgets &ui)
     MonthMenu = BuildPlanMenu(pmMonth, QStringLiteral("Month"), true);
     HolidayMenu = BuildPlanMenu(pmHoliday, QStringLiteral("Holiday"), false);
 
-    auto add = [&owner](QMenu *m, QStyle::StandardPixmap icon, const QString &caption,
-                        const char *name) {
-        QAction *action = m->addAction(owner.style()->standardIcon(icon), caption);
+    auto add = [](QMenu *m, QStyle::StandardPixmap icon, const QString &caption, const char *name) {
+        QAction *action = m->addAction(StandardIcon(icon), caption);
         action->setObjectName(QLatin1String(name));
         return action;
     };

@@ -11,20 +11,25 @@
 #include "grid/TGridData.h"
 #include "lists/ListLoaders.h"
 #include "platform/Clock.h"
+#include "widgets/StandardIcons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
@@ -56,12 +61,26 @@ QComboBox *newTimeCombo(QWidget *parent)
     return combo;
 }
 
+// "00" to the count less one. Every editor has six such lists: they share one model per count
+// (the lists are read-only).
+QAbstractItemModel *numberModel(int count)
+{
+    static QHash<int, QPointer<QStringListModel>> models;
+    QPointer<QStringListModel> &model = models[count];
+    if (!model) {
+        QStringList numbers;
+        numbers.reserve(count);
+        for (int i = 0; i < count; ++i)
+            numbers.append(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+        model = new QStringListModel(numbers, QCoreApplication::instance());
+    }
+    return model;
+}
+
 void fillNumbers(QComboBox *combo, int count)
 {
     const QSignalBlocker blocker(combo);
-    combo->clear();
-    for (int i = 0; i < count; ++i)
-        combo->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    combo->setModel(numberModel(count));
     combo->setCurrentIndex(0);
 }
 
@@ -104,7 +123,7 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     btnSelectFile = new QToolButton(gbMusicUrl);
     btnSelectFile->setObjectName(QStringLiteral("btnSelectFile"));
     btnSelectFile->setGeometry(521, 37, 25, 25);
-    btnSelectFile->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    btnSelectFile->setIcon(StandardIcon(QStyle::SP_DirOpenIcon));
     btnSelectFile->setToolTip(QStringLiteral("选择音乐文件"));
     btnSelectFile->setAccessibleName(btnSelectFile->toolTip());
     edtMusicUrl->setAccessibleName(QStringLiteral("音乐文件"));
