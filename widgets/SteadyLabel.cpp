@@ -55,7 +55,8 @@ TSteadyLabel::TSteadyLabel(QWidget *parent)
 {
     static const bool accessible = (QAccessible::installFactory(SteadyLabelAccessible), true);
     Q_UNUSED(accessible);
-    setAutoFillBackground(true);
+    // It paints its own background, with the glyphs: one painter a tick, not two.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     Lay();
 }
 
@@ -206,8 +207,9 @@ void TSteadyLabel::AddDigitCell(qsizetype index, const QGlyphRun &run, const QPo
 void TSteadyLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(foregroundRole()));
     const QRect dirty = event->rect();
+    painter.fillRect(dirty, palette().brush(backgroundRole()));
+    painter.setPen(palette().color(foregroundRole()));
     for (const TStill &still : std::as_const(FStill))
         if (still.Box.intersects(dirty))
             painter.drawGlyphRun(still.Origin, still.Run);
