@@ -47,7 +47,8 @@ struct TShownLabel
         layout->addWidget(Label);
         Window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&Window));
-        QCoreApplication::processEvents();
+        // The first paints done, so the log holds only what a change asks for.
+        QTest::qWait(30);
         Label->installEventFilter(&Log);
     }
 
