@@ -4,6 +4,7 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "common/FakeDialogs.h"
 #include "common/Mp3Fixtures.h"
+#include "common/RunLog.h"
 #include "common/TestDatabase.h"
 #include "exchange/DatabaseBackup.h"
 #include "exchange/ExchangeCommands.h"
@@ -21,18 +22,6 @@
 #include <QTimer>
 
 #include <optional>
-
-namespace {
-
-int logRows(const QString &path, const QString &name)
-{
-    return SqlColumn(path, QStringLiteral("select count(*) from tb_Log where PlanName = %1")
-                               .arg(SqliteHelper::Quoted(name)))
-        .value(0)
-        .toInt();
-}
-
-} // namespace
 
 class tst_RestoreDuringBell : public QObject
 {
@@ -130,7 +119,10 @@ void tst_RestoreDuringBell::bellDueDuringRestoreSoundsOnItsSecond()
     QVERIFY2(late >= 0 && late < 1000, qPrintable(QString::number(late)));
     // Its row is in the database in use when it ended: the old one (now plan.dll.bak) or the
     // restored one, once.
-    QCOMPARE(logRows(db.DbPath(), name) + logRows(DatabaseBackup::BakPath(db.DbPath()), name), 1);
+    const QString named = QStringLiteral("PlanName = ") + SqliteHelper::Quoted(name);
+    QCOMPARE(RunLog::Count(db.DbPath(), named)
+                 + RunLog::Count(DatabaseBackup::BakPath(db.DbPath()), named),
+             1);
     player.btnStopClick();
 }
 
