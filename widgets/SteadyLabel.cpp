@@ -187,16 +187,16 @@ void TSteadyLabel::Lay()
 void TSteadyLabel::AddDigitCell(qsizetype index, const QGlyphRun &run, const QPointF &origin,
                                 const QRect &box, QChar widest)
 {
-    if (run.positions().isEmpty())
+    const QRawFont font = run.rawFont();
+    const QList<quint32> glyphs = font.glyphIndexesForString(QStringLiteral("0123456789"));
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    // A cell is filled whole or left out (a font without the digits draws no cell).
+    if (run.positions().isEmpty() || glyphs.size() != 10 || advances.size() != 10)
         return;
     TDigitCell &cell = FCells[index];
-    cell.Font = run.rawFont();
+    cell.Font = font;
     cell.Baseline = origin + run.positions().constFirst();
     cell.Box = box;
-    const QList<quint32> glyphs = cell.Font.glyphIndexesForString(QStringLiteral("0123456789"));
-    if (glyphs.size() != 10)
-        return;
-    const QList<QPointF> advances = cell.Font.advancesForGlyphIndexes(glyphs);
     const qreal widestAdvance = advances[widest.unicode() - u'0'].x();
     for (int d = 0; d < 10; ++d) {
         cell.Glyphs[d] = glyphs[d];
