@@ -30,7 +30,9 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
     , FPreview(previewPlayer)
     , FEndLog(lists)
     , FLookAhead(lists, queuePlayer, FEndLog, [this] {
-        return FQueue.IsIdle() && FPreviewTrack.IsIdle() && FLists.Queue.IsEmpty();
+        // A head stopped with ■ gives way to the next bell: its file may be opened ahead.
+        return FQueue.IsIdle() && FPreviewTrack.IsIdle()
+               && (FLists.Queue.IsEmpty() || (FLists.Queue.Count() == 1 && HeadStopped()));
     })
 {
     connect(&FEndLog, &TItemEndLog::LogChanged, this, &TPlayer::LogChanged);
@@ -73,14 +75,34 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
 
 void TPlayer::tmrCheckPlayingTimer()
 {
-    // A head marked playing that this player never started (nothing plays it, nothing would
-    // end it) must not hold up the queue: it starts like a waiting one. The head the operator
-    // stopped stays, for Play or "停止所选计划".
-    const std::optional<PlanFields> head = FLists.Queue.Head();
-    const bool unowned = head && head->Status == kPlaying && FQueue.IsIdle() && !OwnsHead(*head);
-    if (head && (head->Status == kWaiting || unowned)) {
+    const QTime now = Clock::CurrentDateTime().time();
+    while (const std::optional<PlanFields> head = FLists.Queue.Head()) {
+        if (head->Status == kPlaying && OwnsHead(*head)) {
+            // Playing or loading: the countdown and the player end it.
+            if (FQueue.IsPlaying())
+                break;
+            // Stopped with ■ or paused: it waits for ▶, but never holds up a bell. The next
+            // item's second ends it, and a stopped one also its end time.
+            const bool nextDue = FLists.Queue.Count() > 1;
+            const bool endPassed = FQueue.IsIdle() && TTrack::EndTimePassed(head->EndTime, now);
+            if (!nextDue && !endPassed)
+                break;
+            EndHeadItem(PlanStatus::StoppedByUser);
+            continue;
+        }
+        // A head marked playing that this player never started (nothing plays it, nothing
+        // would end it) must not hold up the queue: it starts like a waiting one.
+        const bool unowned = head->Status == kPlaying && FQueue.IsIdle();
+        if (head->Status != kWaiting && !unowned)
+            break;
+        // Waited out behind a longer item: a blip of it would be no bell.
+        if (TTrack::EndTimePassed(head->EndTime, now)) {
+            EndHeadItem(PlanStatus::NotPlayed);
+            continue;
+        }
         FLists.Queue.SetStatus(0, PlanStatus::Playing);
         StartHead(*head);
+        break;
     }
     // The queue may have changed under us (rows added or removed): Play follows its head.
     Refresh();
@@ -160,7 +182,10 @@ void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
     const std::optional<PlanFields> item = FLists.Queue.TakeHead();
     if (item)
         FOwnedHead.clear();
-    StopQueue();
+    // With nothing of its own open (stopped, never started) the item leaves the queue player
+    // alone: the look-ahead may hold the next bell's file there.
+    if (!FQueue.IsIdle())
+        StopQueue();
     Refresh();
     if (!reason.isEmpty())
         emit Report(reason);
@@ -286,6 +311,12 @@ void TPlayer::StopPreview()
 bool TPlayer::OwnsHead(const PlanFields &head) const
 {
     return !FOwnedHead.isEmpty() && FOwnedHead == ItemKey(head);
+}
+
+bool TPlayer::HeadStopped() const
+{
+    const std::optional<PlanFields> head = FLists.Queue.Head();
+    return FQueue.IsIdle() && head && head->Status == kPlaying && OwnsHead(*head);
 }
 
 bool TPlayer::HeadRestartable() const

@@ -82,6 +82,8 @@ private:
     void OnPreviewFailed(const QString &reason);
 
     bool HeadRestartable() const;
+    // The head is this player's item, stopped with ■ (not paused).
+    bool HeadStopped() const;
     // Whether the head is the item this player started (playing, paused or stopped).
     bool OwnsHead(const PlanFields &head) const;
     void UpdateTimer();

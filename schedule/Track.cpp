@@ -25,9 +25,9 @@ bool TTrack::FollowPosition(qint64 positionMs)
     return true;
 }
 
-bool TTrack::PastEndTime(const QTime &now) const
+bool TTrack::EndTimePassed(const QString &endTime, const QTime &now)
 {
-    const auto end = StoredValues::ParseTime(EndTime);
+    const auto end = StoredValues::ParseTime(endTime);
     return end && now >= *end;
 }
 

@@ -28,7 +28,10 @@ struct TTrack
     // positionMs (a length told only once the sound ran). False when open no more or told before.
     bool TakeLength(qint64 lengthMs, qint64 positionMs);
     // Whether the end time has come at `now`.
-    bool PastEndTime(const QTime &now) const;
+    bool PastEndTime(const QTime &now) const { return EndTimePassed(EndTime, now); }
+    // Whether an end time ("HH:mm:ss", leniently read) has come at `now`; one that does not
+    // read never comes.
+    static bool EndTimePassed(const QString &endTime, const QTime &now);
     // The player's position at a tick. While the sound moves on, the countdown shows what is
     // left of it and the music's own end closes the item, so a sound that started late keeps
     // its tail; true then. A position that stands still leaves the countdown to the clock.

@@ -447,7 +447,6 @@ void tst_Player::stopThenPlayRestartsTheHead()
     Fixture f;
     f.mp.SetNextLength(90000);
     f.Queue(kDaily, QStringLiteral("头"), QStringLiteral("09:00:00"));
-    f.Queue(kDaily, QStringLiteral("后"), QStringLiteral("09:00:00"), f.Music("other.mp3"));
     f.Check();
     f.Tick(30);
 
@@ -456,12 +455,13 @@ void tst_Player::stopThenPlayRestartsTheHead()
     QCOMPARE(f.Buttons(), QStringLiteral("P--"));
     QVERIFY(!f.player.tmrMusicPlayTime.isActive());
     QCOMPARE(f.mp.Mode(), TMediaPlayer::mpNotReady);
-    f.Check(); // neither restarted nor ended: it stays at the head
     f.Tick(100);
-    QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
+    f.Check(); // before its end time and with nothing behind it: it stays at the head
+    QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kPlaying});
     QVERIFY(f.Log().isEmpty());
 
     f.player.btnPlayClick();
+    QVERIFY2(f.mp.Calls.size() >= 3, qPrintable(f.mp.Calls.join(u',')));
     QCOMPARE(f.mp.Calls.last(), QStringLiteral("Play"));
     QCOMPARE(f.mp.Calls.at(f.mp.Calls.size() - 3), QStringLiteral("SetFileName:") + f.Music());
     QCOMPARE(f.Labels(), QStringLiteral("09:00:00 00:01:30 00:01:30"));
@@ -554,6 +554,9 @@ void tst_Player::leftQueuedByAnEarlierRun()
 
     QueueLoadResult settled = Required(LoadPlayQueue(f.lists.vstPlaying));
     Required(LoadPlanList(f.lists.vstOnce, kOnce));
+    // Queued again as waiting, whatever it was left as: nothing plays it yet.
+    if (outcome == QLatin1String("queued"))
+        QCOMPARE(f.QueueCol(PlanCol::Status), QStringList{kWaiting});
     f.Check();
     if (outcome == QLatin1String("queued")) {
         QCOMPARE(f.QueueCol(PlanCol::ID), QStringList{QString::number(id)});
@@ -612,6 +615,7 @@ void tst_Player::headMarkedPlayingThatNothingPlaysStarts()
 
     f.Check();
     if (fileThere) {
+        QVERIFY2(f.mp.Calls.size() >= 3, qPrintable(f.mp.Calls.join(u',')));
         QCOMPARE(f.mp.Calls.at(f.mp.Calls.size() - 3), QStringLiteral("SetFileName:") + music);
         QCOMPARE(f.QueueCol(PlanCol::Status), (QStringList{kPlaying, kWaiting}));
         f.Tick(3);
