@@ -36,7 +36,8 @@ bool TDuePlanScan::Window::Contains(const QString &time) const
     for (const QString &s : Seconds)
         if (s == time)
             return true;
-    return false;
+    // "HH:mm:ss" texts sort as the times they name.
+    return !SkippedFrom.isEmpty() && SkippedFrom <= time && time < SkippedTo;
 }
 
 TDuePlanScan::TDuePlanScan(TMainLists &lists, QObject *parent)
@@ -77,6 +78,10 @@ TDuePlanScan::Window TDuePlanScan::NextWindow()
         }
     }
     w.Seconds << DueRules::SecondText(second.time());
+    if (const auto [from, to] = DueRules::SkippedLocalTimes(FLastSecond, second); from.isValid()) {
+        w.SkippedFrom = DueRules::SecondText(from);
+        w.SkippedTo = DueRules::SecondText(to);
+    }
     // Also after a step backwards: catching up only ever looks behind the newest pass.
     FLastSecond = second;
 
@@ -308,7 +313,12 @@ bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
 
 bool TDuePlanScan::AlreadyQueuedToday(const PlanFields &plan, const Window &w) const
 {
-    const auto it = FQueued.constFind(w.Today);
+    return QueuedOn(plan, w.Today);
+}
+
+bool TDuePlanScan::QueuedOn(const PlanFields &plan, const QDate &day) const
+{
+    const auto it = FQueued.constFind(day);
     return it != FQueued.constEnd() && it->contains(QueueKey(plan));
 }
 

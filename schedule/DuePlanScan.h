@@ -63,6 +63,9 @@ public:
     void CheckWeeklyPlans();
     void CheckMonthlyPlans();
 
+    // Whether a pass has queued the plan (kind, ID, begin second) on that day.
+    bool QueuedOn(const PlanFields &plan, const QDate &day) const;
+
 signals:
     // Something the operator should know but need not confirm (status bar).
     void Report(const QString &message);
@@ -75,6 +78,9 @@ private:
     {
         QDate Today;
         QStringList Seconds;
+        // Local times a daylight-saving jump skipped just before the pass: their plans are
+        // due now, [SkippedFrom, SkippedTo) as texts.
+        QString SkippedFrom, SkippedTo;
         bool Contains(const QString &time) const;
     };
 

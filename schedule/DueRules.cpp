@@ -62,6 +62,46 @@ bool MayStillStart(const QDate &day, const QTime &begin, const QDateTime &now)
     return age >= 0 && age <= MaxCatchUpSeconds;
 }
 
+QDateTime Moment(const QDate &day, const QTime &time)
+{
+    QDateTime at(day, time);
+    // Gaps are an hour or two at most; a second at a time finds their end.
+    for (int s = 1; !at.isValid() && s <= 3 * 3600; ++s) {
+        const QTime later = time.addSecs(s);
+        if (later < time)
+            return QDateTime(day.addDays(1), QTime(0, 0));
+        at = QDateTime(day, later);
+    }
+    return at;
+}
+
+std::pair<QTime, QTime> SkippedLocalTimes(const QDateTime &last, const QDateTime &now)
+{
+    if (!last.isValid() || !now.isValid() || last.date() != now.date() || last >= now)
+        return {};
+    const QTime from = last.time();
+    const QTime to = now.time();
+    const qint64 real = last.secsTo(now);
+    const qint64 local = from.secsTo(to);
+    // The clock moved on further than time did: a jump of the offset. Only local times that
+    // do not exist count; a changed time zone leaves none (its times exist, they were missed).
+    if (local <= real)
+        return {};
+    // The jump came within the real seconds that passed.
+    QTime first;
+    for (qint64 s = 1; s <= real && from.addSecs(int(s)) < to; ++s)
+        if (const QTime t = from.addSecs(int(s)); !QDateTime(now.date(), t).isValid()) {
+            first = t;
+            break;
+        }
+    if (!first.isValid())
+        return {};
+    QTime end = first;
+    while (end < to && !QDateTime(now.date(), end).isValid())
+        end = end.addSecs(1);
+    return {first, end};
+}
+
 bool IsEnabled(const QString &status)
 {
     return status == kEnabled;

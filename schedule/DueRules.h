@@ -40,6 +40,14 @@ inline constexpr int MaxCatchUpSeconds = 5;
 // future, at most MaxCatchUpSeconds old, today.
 bool MayStillStart(const QDate &day, const QTime &begin, const QDateTime &now);
 
+// The moment the clock shows a begin time on a day. A local time that a daylight-saving jump
+// skips comes with the first second after the jump: a plan there plays then.
+QDateTime Moment(const QDate &day, const QTime &time);
+// The local times that the clock skipped between two seconds a pass looked at, [from, to);
+// both invalid when it skipped none (the clock showed every local second between them, or
+// the time zone itself changed).
+std::pair<QTime, QTime> SkippedLocalTimes(const QDateTime &last, const QDateTime &now);
+
 // Only an enabled plan or holiday counts.
 bool IsEnabled(const QString &status);
 

@@ -11,17 +11,21 @@
 #include "schedule/Track.h"
 
 std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, const QDateTime &now,
-                                                    int seconds)
+                                                    int seconds, const QueuedToday &queued)
 {
     const QDate day = now.date();
     const QTime t = now.time();
-    const QTime second(t.hour(), t.minute(), t.second());
+    const QDateTime second(day, QTime(t.hour(), t.minute(), t.second()));
+    // The seconds the clock will show, walked in real time: a daylight-saving jump skips the
+    // local times that do not exist, and each begin second is one the clock reaches.
     QStringList window;
+    QList<QDateTime> begins;
     for (int s = 1; s <= seconds; ++s) {
-        const QDateTime at(day, second.addSecs(s));
-        if (at.time() < second) // past midnight: another day's rules
+        const QDateTime at = second.addSecs(s);
+        if (at.date() != day) // past midnight: another day's rules
             break;
         window << DueRules::SecondText(at.time());
+        begins << at;
     }
     if (window.isEmpty())
         return std::nullopt;
@@ -29,8 +33,7 @@ std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, con
     const bool holiday = DueRules::IsHoliday(lists, day);
     const QString profile = DueRules::DayProfile(lists, day);
     int best = int(window.size());
-    const TVirtualTreeAdapter *bestList = nullptr;
-    int bestRow = -1;
+    std::optional<PlanFields> bestPlan;
     for (const auto &[kind, list] : DueRules::PlanLists(lists)) {
         for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
             const TGridData *row = list->GetRow(i);
@@ -42,14 +45,18 @@ std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, con
                 continue;
             if (DueRules::PlaysOn(kind, *row, day, holiday, profile) != DueRules::Verdict::Plays)
                 continue;
+            // Played already today (the clock stepped back over it): the scan will not queue
+            // it again, so it is not opened either.
+            PlanFields plan = ReadPlanRow(*row);
+            if (queued && queued(plan, day))
+                continue;
             best = at;
-            bestList = list;
-            bestRow = i;
+            bestPlan = std::move(plan);
         }
     }
-    if (!bestList)
+    if (!bestPlan)
         return std::nullopt;
-    return Due{ReadPlanRow(*bestList, bestRow), QDateTime(day, second.addSecs(best + 1))};
+    return Due{*bestPlan, begins.at(best)};
 }
 
 TLookAhead::TLookAhead(TMainLists &lists, TMediaPlayer &queuePlayer, TItemEndLog &endLog,
@@ -134,7 +141,7 @@ void TLookAhead::tmrLookAheadTimer()
     }
     // Asked again by the scan's rules, now: a step forward past the second, or a plan no
     // longer due, leaves the bell to the scan as if nothing had been opened.
-    const auto again = FirstDue(FLists, now, OpenLeadMs / 1000 + 1);
+    const auto again = FirstDue(FLists, now, OpenLeadMs / 1000 + 1, FQueuedToday);
     if (lead < 0 || !again || !Same(*again) || !StillPlayable(FInView->Plan.MusicUrl)) {
         Drop();
         return;

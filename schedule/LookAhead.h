@@ -38,7 +38,10 @@ public:
     // (DueRules): the earliest begin second after `now` and up to `seconds` later on the same
     // day, and within that second the first plan in the scan's step order (once-only, daily,
     // weekly, monthly, each list in its order).
-    static std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int seconds);
+    // queued: whether the scan has queued a plan for a day already (null: none has).
+    using QueuedToday = std::function<bool(const PlanFields &plan, const QDate &day)>;
+    static std::optional<Due> FirstDue(const TMainLists &lists, const QDateTime &now, int seconds,
+                                       const QueuedToday &queued = {});
 
     static constexpr int OpenLeadMs = 1500;
     // How far the wall clock may drift from the steady one before it counts as stepped.
@@ -69,6 +72,9 @@ public:
     // Held from the moment a plan comes into view until the queue takes its bell over or the
     // plan is let go: the output does not fall asleep just before a bell. Null: not kept.
     void SetOutputKeepAwake(TOutputKeepAwake *awake) { FKeepAwake = awake; }
+    // The scan's memory of what it queued today, asked again before the file is opened.
+    void SetQueuedToday(QueuedToday queued) { FQueuedToday = std::move(queued); }
+    const QueuedToday &QueuedTodayRule() const { return FQueuedToday; }
 
 signals:
     void Report(const QString &message);
@@ -92,4 +98,5 @@ private:
     std::function<bool()> FPlayerFree;
     std::optional<InView> FInView;
     TOutputKeepAwake *FKeepAwake = nullptr;
+    QueuedToday FQueuedToday;
 };

@@ -94,7 +94,7 @@ QDateTime TNextPlan::NextDue()
     if (!next.Begin.isValid())
         return {};
     const QDate today = Clock::CurrentDateTime().date();
-    return QDateTime(next.Tomorrow ? today.addDays(1) : today, next.Begin);
+    return DueRules::Moment(next.Tomorrow ? today.addDays(1) : today, next.Begin);
 }
 
 QString TNextPlan::Text()

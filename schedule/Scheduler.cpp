@@ -68,11 +68,21 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
 
     FPlayer = std::make_unique<TPlayer>(FLists, *FServices.Player, *FServices.Preview);
     FPlayer->LookAheadState().SetOutputKeepAwake(FServices.KeepAwake);
+    // The look-ahead never opens a bell the scan has queued today already.
+    FPlayer->LookAheadState().SetQueuedToday(
+        [scan = FScan.get()](const PlanFields &plan, const QDate &day) {
+            return scan->QueuedOn(plan, day);
+        });
     FVolume = std::make_unique<TVolumeControl>(*FServices.Volume);
     connect(FVolume.get(), &TVolumeControl::Report, this, &TScheduler::Status);
     connect(FPlayer.get(), &TPlayer::DisplayChanged, this, &TScheduler::DisplayChanged);
     connect(FPlayer.get(), &TPlayer::Report, this, &TScheduler::Status);
     connect(FPlayer.get(), &TPlayer::LogChanged, this, [this] { emit LogShown(true); });
+    // Which log the list shows, so that today's rolls over at midnight.
+    connect(this, &TScheduler::LogShown, this, [this](bool todayOnly) {
+        FLogToday = todayOnly;
+        FLogDay = Clock::Today();
+    });
 
     FNextPlan = std::make_unique<TNextPlan>(FLists);
     FMissedWatch = std::make_unique<TMissedBellWatch>(FLists, *FNextPlan, FServices.Inhibitor,
@@ -411,7 +421,12 @@ void TScheduler::ArmScan()
 {
     const QDateTime now = Clock::CurrentDateTime();
     const QDateTime due = FNextPlan->NextDue();
-    const int delay = TPassCadence::DelayMs(now, due);
+    int delay = TPassCadence::DelayMs(now, due);
+    // A pass just after midnight turns today's log over to the new day.
+    const qint64 toMidnight =
+        now.msecsTo(QDateTime(now.date().addDays(1), QTime(0, 0))) + TPassCadence::PassOffsetsMs[0];
+    if (toMidnight > 0 && toMidnight < delay)
+        delay = int(toMidnight);
     FCadence.Armed(now, Clock::Instance().SteadyMs(), delay, due);
     tmrCheckPlan->start(delay);
 }
@@ -438,13 +453,27 @@ void TScheduler::RunScanPass()
     RunAtHandlerEdge(
         [this] {
             FScan->tmrCheckPlanTimer();
+            RollLogOver();
             FMissedWatch->PassRan(Clock::CurrentDateTime());
             // The plan due next is opened a few seconds ahead, to sound on its second.
-            FPlayer->LookAhead(
-                TLookAhead::FirstDue(FLists, Clock::CurrentDateTime(), LookAheadSeconds));
+            FPlayer->LookAhead(TLookAhead::FirstDue(FLists, Clock::CurrentDateTime(),
+                                                    LookAheadSeconds,
+                                                    FPlayer->LookAheadState().QueuedTodayRule()));
         },
         [this](const QString &m) { emit Status(m); });
     emit PassRan();
+}
+
+void TScheduler::RollLogOver()
+{
+    // Today's log shown since yesterday: it is read again for the new day. One that cannot be
+    // read now is tried at the next pass.
+    if (!FLogToday || !FLogDay.isValid() || FLogDay == Clock::Today())
+        return;
+    const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
+    const QDate shown = FLogDay;
+    if (!LoadLogList(true))
+        FLogDay = shown;
 }
 
 void TScheduler::RunQueueCheck()

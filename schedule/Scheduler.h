@@ -160,6 +160,7 @@ private:
     void ShowQueueLoad(const QueueLoadResult &settled);
     void WakeScan();
     void FollowQueueCheck();
+    void RollLogOver();
 
     enum : int {
         OnceLoad = 1,
@@ -183,6 +184,9 @@ private:
     quint64 FReadGeneration = 0;
     // The scan's timer fired while the lists were read: armed again once they are in.
     bool FScanHeld = false;
+    // The run log on show: today's (of FLogDay) or all of it.
+    bool FLogToday = true;
+    QDate FLogDay;
 
     std::unique_ptr<TDuePlanScan> FScan;
     std::unique_ptr<TPlayer> FPlayer;

@@ -180,6 +180,9 @@ void tst_LookAhead::bellOpenedAhead_data()
                                    << "late" << QStringList() << cut << true << 1;
     QTest::addRow("holiday added, late") << kDaily << "holiday"
                                          << "late" << QStringList() << cut << true << 1;
+    // Moved later: it sounded and was let go, and still plays at its new time.
+    QTest::addRow("once-only moved later, late") << kOnce << "later"
+                                                 << "late" << QStringList() << cut << true << 1;
 }
 
 // A bell due at 08:00:00 comes into view at 07:59:57; then something happens before its second.
@@ -276,6 +279,9 @@ void tst_LookAhead::bellOpenedAhead()
                         QStringLiteral("2015-03-18"));
     if (what == QLatin1String("file"))
         QVERIFY(QFile::remove(f.music));
+    if (what == QLatin1String("later"))
+        f.db.Exec(
+            QStringLiteral("update tb_Plan set BeginTime = '08:05:00' where ID = %1").arg(id));
     f.Reload();
 
     if (what == QLatin1String("back")) {
@@ -355,7 +361,9 @@ void tst_LookAhead::bellOpenedAhead()
         const QString status =
             f.db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id))
                 .value(0);
-        QCOMPARE(status, log.isEmpty() ? kEnabled : log.first().section(QLatin1Char(' '), 0, 0));
+        // A bell let go after it sounded leaves the plan as the change left it.
+        const bool keeps = log.isEmpty() || when == QLatin1String("late");
+        QCOMPARE(status, keeps ? kEnabled : log.first().section(QLatin1Char(' '), 0, 0));
     }
     QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
 }

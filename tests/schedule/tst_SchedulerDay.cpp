@@ -7,16 +7,17 @@
 #include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
 #include "common/RunLog.h"
+#include "common/SchedulerRun.h"
 #include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
 #include "lists/MainLists.h"
+#include "platform/ClockStepWatch.h"
 #include "schedule/LookAhead.h"
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -117,7 +118,6 @@ void tst_SchedulerDay::playsTheMorning()
     mp.LengthOf = [&](const QString &file) { return lengths.value(file, 0); };
     FakeSoundVolume volume;
     TScheduler scheduler(lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
-    TPlayer &player = scheduler.Player();
     QStringList statuses;
     connect(&scheduler, &TScheduler::Status, this, [&](const QString &text) { statuses << text; });
 
@@ -126,42 +126,11 @@ void tst_SchedulerDay::playsTheMorning()
 
     // Each second: passes early in each third (none for three seconds around 08:01:00: the
     // thread was busy), three queue checks and a countdown tick, at phases of the seed.
-    QRandomGenerator rng(seed);
-    const QDateTime end(kDay, QTime(8, 6, 0));
-    QDateTime second(kDay, QTime(7, 59, 51));
-    int armed = 0;
-    while (second < end) {
-        const bool stalled = second.time() >= QTime(8, 0, 59) && second.time() <= QTime(8, 1, 1);
-        std::vector<std::pair<int, int>> events; // ms into the second, what
-        for (int i = 0; i < 3 && !stalled; ++i)
-            events.push_back({1 + 333 * i + rng.bounded(40), 0});
-        const int checkPhase = rng.bounded(333);
-        for (int i = 0; i < 3; ++i)
-            events.push_back({checkPhase + 333 * i, 1});
-        if (player.tmrMusicPlayTime.isActive())
-            events.push_back({rng.bounded(1000), 2});
-        std::stable_sort(events.begin(), events.end());
-        for (const auto &[ms, what] : events) {
-            clock.Set(second.addMSecs(ms));
-            // The look-ahead's own timer, when its moment has come.
-            TLookAhead &look = player.LookAheadState();
-            if (const auto ahead = look.Plan();
-                ahead && look.tmrLookAhead.isActive() && !look.FileOpen()) {
-                const QDateTime begin(kDay, QTime::fromString(ahead->BeginTime, u"HH:mm:ss"));
-                if (clock.Now().msecsTo(begin) <= TLookAhead::OpenLeadMs) {
-                    look.tmrLookAheadTimer();
-                    armed += look.FileOpen();
-                }
-            }
-            if (what == 0)
-                scheduler.RunScanPass();
-            else if (what == 1)
-                scheduler.RunQueueCheck();
-            else if (player.tmrMusicPlayTime.isActive())
-                player.tmrMusicPlayTimeTimer();
-        }
-        second = second.addSecs(1);
-    }
+    const int armed = RunSchedulerSeconds(
+        scheduler, clock, QDateTime(kDay, QTime(7, 59, 51)), QDateTime(kDay, QTime(8, 6, 0)), seed,
+        [](const QDateTime &second) {
+            return second.time() >= QTime(8, 0, 59) && second.time() <= QTime(8, 1, 1);
+        });
 
     QCOMPARE(lists.vstPlaying.GetRowCount(), 0);
     const QStringList log =
@@ -214,6 +183,7 @@ void tst_SchedulerDay::aListChangeWakesAQuietScan_data()
     QTest::addRow("a daily plan") << 0;
     QTest::addRow("a holiday") << 1;
     QTest::addRow("the day-profile calendar") << 2;
+    QTest::addRow("a step of the wall clock") << 3;
 }
 
 // With no bell for a while the scan sleeps up to half a minute; any change to what decides
@@ -233,7 +203,10 @@ void tst_SchedulerDay::aListChangeWakesAQuietScan()
     lists.SetupColumns();
     FakeMediaPlayer mp, preview;
     FakeSoundVolume volume;
-    TScheduler scheduler(lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
+    TClockStepWatch steps;
+    TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
+    services.ClockSteps = &steps;
+    TScheduler scheduler(lists, services);
     scheduler.LoadAtStart();
     QVERIFY(scheduler.Loaded());
     QSignalSpy passes(&scheduler, &TScheduler::PassRan);
@@ -245,10 +218,14 @@ void tst_SchedulerDay::aListChangeWakesAQuietScan()
     QVERIFY2(scan->remainingTime() > 5000, qPrintable(QString::number(scan->remainingTime())));
 
     passes.clear();
-    TVirtualTreeAdapter *changed = list == 0   ? &lists.vstDay
-                                   : list == 1 ? &lists.vstHoliday
-                                               : &lists.vstProfileDay;
-    changed->AddRows(1);
+    if (list == 3) {
+        emit steps.Stepped();
+    } else {
+        TVirtualTreeAdapter *changed = list == 0   ? &lists.vstDay
+                                       : list == 1 ? &lists.vstHoliday
+                                                   : &lists.vstProfileDay;
+        changed->AddRows(1);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(passes.count() >= 1, 1000);
 }
 
