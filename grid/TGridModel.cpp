@@ -81,6 +81,7 @@ QVariant statusColour(TStatusColours colours, const QString &text)
     static const QString waiting = PlanStatusText(PlanStatus::Waiting);
     static const QString failed = PlanStatusText(PlanStatus::PlayFailed);
     static const QString notPlayed = PlanStatusText(PlanStatus::NotPlayed);
+    static const QString interrupted = PlanStatusText(PlanStatus::Interrupted);
 
     switch (colours) {
     case TStatusColours::None:
@@ -96,7 +97,7 @@ QVariant statusColour(TStatusColours colours, const QString &text)
             return QBrush(QColor(0, 128, 0));
         if (text == waiting)
             return QBrush(QColor(0, 0, 255));
-        if (text == failed || text == notPlayed)
+        if (text == failed || text == notPlayed || text == interrupted)
             return QBrush(QColor(255, 0, 0));
         break;
     }

@@ -1,25 +1,61 @@
 #include "schedule/ItemEndLog.h"
 
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/StartedItems.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
+#include "schedule/DueRules.h"
+
+namespace {
+
+QString ItemKey(const PlanFields &item)
+{
+    return item.PlanType + QChar(0x1f) + item.ID + QChar(0x1f) + item.BeginTime;
+}
+
+} // namespace
 
 TItemEndLog::TItemEndLog(TMainLists &lists, QObject *parent)
     : QObject(parent)
     , FLists(lists)
 {}
 
+void TItemEndLog::Started(const PlanFields &item)
+{
+    const QDateTime now = Clock::CurrentDateTime();
+    // Its bell's second: today's, or yesterday's for one caught up just after midnight.
+    QDateTime begin(now.date(), DueRules::ReadBeginTime(item.BeginTime));
+    if (!begin.isValid())
+        begin = now;
+    else if (begin > now)
+        begin = begin.addDays(-1);
+    // Started again after Stop: the record of its first start stands.
+    if (FStarted.contains(ItemKey(item)))
+        return;
+    const QString key = TWriteJournal::Instance().NoteStarted(item, begin, now);
+    if (key.isEmpty())
+        emit Report(tr("无法记录“%1”的开始，程序若中途退出将无法补记").arg(item.PlanName));
+    FStarted.insert(ItemKey(item), key);
+}
+
 void TItemEndLog::Write(const PlanFields &item, PlanStatus status, bool finalStatus)
 {
     const bool once = item.PlanType == PlanKindText(PlanKind::Once);
     TWriteJournal &journal = TWriteJournal::Instance();
     const QString statusText = PlanStatusText(status);
-    journal.AddLog(Clock::CurrentDateTime().toString(PlanText::StampFormat), item, statusText);
+    // The end of a started item shares its keys with the row a kill would have left it.
+    const QString startKey = FStarted.take(ItemKey(item));
+    const bool started = !startKey.isEmpty();
+    journal.AddLog(Clock::CurrentDateTime().toString(PlanText::StampFormat), item, statusText,
+                   started ? StartedItems::EndKey(startKey) : QString());
     if (finalStatus && once)
-        journal.AddStatus(item.ID, statusText);
+        journal.AddStatus(item.ID, statusText,
+                          started ? StartedItems::StatusKey(startKey) : QString());
     const DbResult written = journal.Flush();
+    if (started && !journal.HeldInMemoryOnly())
+        journal.RetireStarted(startKey);
     if (!written) {
         emit Report(journal.KeptText(tr("运行日志"), written));
         return;

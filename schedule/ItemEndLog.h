@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -17,7 +18,11 @@ class TItemEndLog : public QObject
 public:
     explicit TItemEndLog(TMainLists &lists, QObject *parent = nullptr);
 
-    // Stamped now. Without finalStatus the plan keeps its status (a look-ahead let go).
+    // The item has started to play: a kill before its end leaves a record from which the next
+    // start writes its one row ("播放中断").
+    void Started(const PlanFields &item);
+    // Stamped now. Without finalStatus the plan keeps its status (a look-ahead let go). The end
+    // of a started item retires its start record.
     void Write(const PlanFields &item, PlanStatus status, bool finalStatus = true);
     // Writes kept while the database was busy go in once it takes them.
     void RetryKept();
@@ -32,4 +37,6 @@ private:
     void ReloadAfterWrites(bool onceList);
 
     TMainLists &FLists;
+    // Start keys of the items started and not yet ended, by kind, ID and begin time.
+    QHash<QString, QString> FStarted;
 };

@@ -1,9 +1,11 @@
 #include "schedule/MissedBellWatch.h"
 
+#include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "platform/ClockSync.h"
 #include "platform/SleepInhibitor.h"
 #include "platform/SleepWatcher.h"
+#include "schedule/DueRules.h"
 #include "schedule/NextPlan.h"
 
 namespace {
@@ -168,9 +170,19 @@ void TMissedBellWatch::UpdateHold()
 {
     if (!FInhibitor || FExited)
         return;
-    const TNextPlan::Entry next = FInhibitSleep ? FNextPlan.Next() : TNextPlan::Entry{};
-    if (next.Begin.isValid())
+    if (!FInhibitSleep) {
+        FInhibitor->Release();
+        return;
+    }
+    const TNextPlan::Entry next = FNextPlan.Next();
+    if (next.Begin.isValid()) {
         FInhibitor->Hold(TSleepInhibitor::Reason(next.Name, next.Begin));
+        return;
+    }
+    // The day's last bell holds sleep off until it has ended, not only until it starts.
+    if (const std::optional<PlanFields> head = FLists.Queue.Head())
+        FInhibitor->Hold(
+            TSleepInhibitor::Reason(head->PlanName, DueRules::ReadBeginTime(head->BeginTime)));
     else
         FInhibitor->Release();
 }

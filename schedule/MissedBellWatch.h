@@ -47,7 +47,8 @@ public slots:
     // The scan waited up to now with nothing due and the clock not stepped (TPassCadence): the
     // seconds before now count as watched, as if passes had looked at each. No gap.
     void Watched(const QDateTime &now);
-    // A plan or holiday list changed, or the settings were saved: the hold follows.
+    // A plan or holiday list or the play queue changed (an item ended), or the settings were
+    // saved: the hold follows.
     void ListsChanged();
     // The program ends: the mark is written and sleep released.
     void Exiting();

@@ -118,6 +118,7 @@ void TPlayer::StartHead(const PlanFields &head)
     // A queue item that starts ends test-listen and whatever the queue player had open.
     StopPreview();
     if (FLookAhead.HandOver(head)) {
+        FEndLog.Started(head);
         FQueue = TTrack{head.MusicUrl, head.EndTime, TTrack::State::Playing};
         if (mp.Length() > 0)
             FQueue.TakeLength(mp.Length(), 0);
@@ -139,6 +140,7 @@ void TPlayer::StartHead(const PlanFields &head)
     mp.Open();
     if (FQueue.IsIdle()) // failed at once
         return;
+    FEndLog.Started(head);
     mp.Play();
     // On before the length is known, so a plan's end time is watched also while loading.
     UpdateTimer();

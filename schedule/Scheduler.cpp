@@ -144,6 +144,9 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
         }
     };
     connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this, queueWork);
+    // The sleep hold lasts until the last item of the queue has ended.
+    connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsRemoved, FMissedWatch.get(),
+            &TMissedBellWatch::ListsChanged);
     connect(FLists.vstPlaying.Model(), &QAbstractItemModel::modelReset, this, queueWork);
     connect(tmrLoadRetry, &QTimer::timeout, this, [this] {
         if (FReading)

@@ -32,6 +32,11 @@ QDateTime TWatchMark::Read() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QString text = QString::fromUtf8(file.read(64)).trimmed();
+    bool isNumber = false;
+    const qint64 seconds = text.toLongLong(&isNumber);
+    if (isNumber)
+        return QDateTime::fromSecsSinceEpoch(seconds);
+    // The local form an earlier version wrote: read in the zone of now.
     return QDateTime::fromString(text, PlanText::StampFormat);
 }
 
@@ -45,7 +50,8 @@ bool TWatchMark::Touch(const QDateTime &now, bool force)
     QSaveFile file(FPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(second.toString(PlanText::StampFormat).toUtf8() + '\n');
+    // Seconds since the epoch: a change of time zone between two runs does not move them.
+    file.write(QByteArray::number(second.toSecsSinceEpoch()) + '\n');
     if (!file.commit())
         return false;
     FWritten = second;
@@ -55,7 +61,10 @@ bool TWatchMark::Touch(const QDateTime &now, bool force)
 QDateTime TWatchMark::UnwatchedSince(const QDateTime &now) const
 {
     const QDateTime current = WholeSecond(now);
+    const QDateTime midnight(now.date(), QTime(0, 0));
     const QDateTime mark = Read();
-    const QDateTime since = mark.isValid() ? mark.addSecs(1) : QDateTime(now.date(), QTime(0, 0));
+    // A mark after now (the clock set back, or a mark of a former time zone) says nothing
+    // about what was watched: today is checked from midnight, as without a mark.
+    const QDateTime since = mark.isValid() && mark <= current ? mark.addSecs(1) : midnight;
     return since < current ? since : current;
 }

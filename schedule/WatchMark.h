@@ -20,7 +20,9 @@ public:
     explicit TWatchMark(QString path = DefaultPath());
     static QString DefaultPath();
 
-    // The second stored; invalid when there is none (a first start) or it does not read.
+    // The second stored, as local time; invalid when there is none (a first start) or it does
+    // not read. Stored as seconds since the epoch; the local "yyyy-MM-dd HH:mm:ss" of files
+    // written by an earlier version is read in the current zone.
     QDateTime Read() const;
     // The program has watched the clock up to now. Written when the last write is
     // WriteEverySeconds old, when the clock went back, or when forced (before sleep, at exit).
@@ -28,8 +30,8 @@ public:
     bool Touch(const QDateTime &now, bool force = false);
 
     // The first second a start at `now` must check for missed bells: the second after the
-    // stored one, or today's midnight when none is stored (a plan added today after its time
-    // may then count as missed, once). Never after now.
+    // stored one, or today's midnight when none is stored or the stored one is after now (a
+    // plan added today after its time may then count as missed, once). Never after now.
     QDateTime UnwatchedSince(const QDateTime &now) const;
 
     QString Path() const { return FPath; }

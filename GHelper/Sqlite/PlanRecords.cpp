@@ -34,6 +34,8 @@ QString PlanStatusText(PlanStatus status)
         return QStringLiteral("播放失败");
     case PlanStatus::NotPlayed:
         return QStringLiteral("未播放");
+    case PlanStatus::Interrupted:
+        return QStringLiteral("播放中断");
     }
     return {};
 }

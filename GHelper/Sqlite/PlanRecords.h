@@ -16,6 +16,9 @@ enum class PlanStatus {
     // A bell that could not sound: the program not running, the PC asleep; a once-only plan
     // left queued when the program ended, past its time at the next start.
     NotPlayed,
+    // An item that started and was cut off before it ended (the program killed or its power
+    // lost): found at the next start.
+    Interrupted,
 };
 
 QString PlanKindText(PlanKind kind);

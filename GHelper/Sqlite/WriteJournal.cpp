@@ -4,6 +4,7 @@
 #include "GHelper/Sqlite/JournalFile.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/StartedItems.h"
 #include "platform/Clock.h"
 #include "platform/DurableFile.h"
 
@@ -101,9 +102,11 @@ QStringList TWriteJournal::TakeNotices()
     return notices;
 }
 
-void TWriteJournal::AddLog(const QString &stamp, const PlanFields &plan, const QString &status)
+void TWriteJournal::AddLog(const QString &stamp, const PlanFields &plan, const QString &status,
+                           const QString &key)
 {
     Entry e;
+    e.Key = key;
     e.IsLog = true;
     e.Stamp = stamp;
     e.Plan = plan;
@@ -111,12 +114,62 @@ void TWriteJournal::AddLog(const QString &stamp, const PlanFields &plan, const Q
     Add(std::move(e));
 }
 
-void TWriteJournal::AddStatus(const QString &planId, const QString &status)
+void TWriteJournal::AddStatus(const QString &planId, const QString &status, const QString &key)
 {
     Entry e;
+    e.Key = key;
     e.Plan.ID = planId;
     e.Status = status;
     Add(std::move(e));
+}
+
+QString TWriteJournal::StartedPath() const
+{
+    return StartedItems::PathFor(FDbPath);
+}
+
+QString TWriteJournal::NoteStarted(const PlanFields &plan, const QDateTime &begin,
+                                   const QDateTime &now)
+{
+    const StartedItems::TStarted item{randomHex(1), plan, begin, now};
+    if (!StartedItems::Append(StartedPath(), item))
+        return {};
+    // The keys plan.dll took stay while a start record may still ask for them.
+    FDoneForgettable = false;
+    return item.Key;
+}
+
+void TWriteJournal::RetireStarted(const QString &key)
+{
+    if (!key.isEmpty())
+        StartedItems::Remove(StartedPath(), {key});
+}
+
+void TWriteJournal::SettleStarted()
+{
+    const QList<StartedItems::TStarted> items = StartedItems::Read(StartedPath());
+    if (items.isEmpty()) {
+        QFile::remove(StartedPath());
+        return;
+    }
+    // An end row that went in before the kill took this key with it: it must not be forgotten
+    // before the row for the interrupted item is written (and skipped).
+    FDoneForgettable = false;
+    const QString interrupted = PlanStatusText(PlanStatus::Interrupted);
+    QStringList keys;
+    for (const StartedItems::TStarted &item : items) {
+        // Stamped when it started: within its bell's day, never before its second.
+        const QDateTime stamp = qMax(item.Started, item.Begin);
+        AddLog(stamp.toString(PlanText::StampFormat), item.Plan, interrupted,
+               StartedItems::EndKey(item.Key));
+        if (item.Plan.PlanType == PlanKindText(PlanKind::Once))
+            AddStatus(item.Plan.ID, interrupted, StartedItems::StatusKey(item.Key));
+        keys << item.Key;
+    }
+    // The records go only once the rows are on the disk; a kill before leaves both, and the
+    // keys keep it to one row.
+    if (Persist())
+        StartedItems::Remove(StartedPath(), keys);
 }
 
 void TWriteJournal::Add(Entry e)
@@ -132,7 +185,13 @@ void TWriteJournal::Add(Entry e)
         FVerified = FJournalDb.St == Identity::State::Known;
         FIdentitySaved = false;
     }
-    e.Key = randomHex(1);
+    if (e.Key.isEmpty()) {
+        e.Key = randomHex(1);
+    } else {
+        for (const Entry &kept : std::as_const(FEntries))
+            if (kept.Key == e.Key)
+                return;
+    }
     FEntries << std::move(e);
     FLatestDirty = true;
 }
@@ -365,8 +424,9 @@ DbResult TWriteJournal::WriteChunk(int count)
             .arg(kIdentityTable, SqliteHelper::Quoted(FJournalDb.Id)),
         QStringLiteral("create table if not exists %1 (Key text primary key)").arg(kDoneTable),
     };
-    // The keys are kept only while a file may still hold writes that went in.
-    if (FDoneForgettable)
+    // The keys are kept only while a file may still hold writes that went in, or a start record
+    // whose end row may have gone in.
+    if (FDoneForgettable && !QFileInfo::exists(StartedPath()))
         statements << QStringLiteral("delete from %1").arg(kDoneTable);
     bool legacyMark = false;
     bool anySaved = false;
@@ -528,6 +588,12 @@ QString TWriteJournal::PendingStatus(const QString &planId) const
 
 void TWriteJournal::LoadNow()
 {
+    LoadFile();
+    SettleStarted();
+}
+
+void TWriteJournal::LoadFile()
+{
     const QFileInfo info(FilePath());
     if (!info.exists()) {
         LearnIdentity();
@@ -569,16 +635,13 @@ void TWriteJournal::TakeOver(JournalFile::Contents &&loaded)
     FHeaderSaved = true;
     FIdentitySaved = true;
     // Writes kept while the file was read were appended to its end and may have been read with
-    // it: only the last lines can be theirs.
+    // it; a start's row added again after a kill may be in it too: a key goes in once.
     QList<Entry> entries = std::move(loaded.Entries);
     if (!FEntries.isEmpty()) {
-        QSet<QString> late;
-        for (const Entry &e : std::as_const(FEntries))
-            late.insert(e.Key);
         QSet<QString> read;
-        for (qsizetype i = entries.size() - 1; i >= 0 && i >= entries.size() - FEntries.size(); --i)
-            if (late.contains(entries[i].Key))
-                read.insert(entries[i].Key);
+        for (const Entry &e : std::as_const(entries))
+            if (!e.Key.isEmpty())
+                read.insert(e.Key);
         for (Entry &e : FEntries)
             if (!read.contains(e.Key))
                 entries << std::move(e);

@@ -47,9 +47,20 @@ public:
     TWriteJournal(const TWriteJournal &) = delete;
     TWriteJournal &operator=(const TWriteJournal &) = delete;
 
-    // Adds a write to the end of the journal; nothing is written before Flush().
-    void AddLog(const QString &stamp, const PlanFields &plan, const QString &status);
-    void AddStatus(const QString &planId, const QString &status);
+    // Adds a write to the end of the journal; nothing is written before Flush(). A write given
+    // a key goes in at most once under it: one with the key of a write already kept is left
+    // out, and one whose key plan.dll took is skipped when written.
+    void AddLog(const QString &stamp, const PlanFields &plan, const QString &status,
+                const QString &key = {});
+    void AddStatus(const QString &planId, const QString &status, const QString &key = {});
+
+    // A queue item has started (StartedItems): kept on the disk until RetireStarted. Returns its
+    // key, from which the keys of its end row and final status are made; empty when the record
+    // could not be written (the item plays all the same).
+    QString NoteStarted(const PlanFields &plan, const QDateTime &begin, const QDateTime &now);
+    // The item's end is kept (written, or in the journal's file): its start record goes.
+    void RetireStarted(const QString &key);
+    QString StartedPath() const;
 
     // Writes the kept writes, in order, in one transaction (a long journal: its first
     // WritesPerFlush). On failure they stay kept (in the file, or in memory when the file cannot
@@ -94,6 +105,9 @@ private:
     explicit TWriteJournal(QString dbPath);
     void Add(Entry e);
     void LoadNow();
+    void LoadFile();
+    // Items a former run started and never ended get their "播放中断" row and status.
+    void SettleStarted();
     void TakeOver(JournalFile::Contents &&loaded);
     void StartBackgroundRead();
     bool PollBackgroundRead();

@@ -139,6 +139,14 @@ void tst_MissedBellWatch::sleepHeldOffWhileAPlanRemainsAndBellsOfASleepRecordedO
     QCOMPARE(f.Queued(), QStringList{QStringLiteral("刚过")});
     f.PassUntil(At("2015-03-18 10:00:09.400"));
     QCOMPARE(f.Queued(), (QStringList{QStringLiteral("刚过"), QStringLiteral("醒后")}));
+    // Nothing is left to come, but the last bells still play: sleep stays held until they end.
+    f.PassUntil(At("2015-03-18 10:00:10.000"));
+    QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList{Hold("刚过", "10:00:02")});
+    QVERIFY(f.lists.Queue.TakeHead());
+    f.watch->ListsChanged();
+    QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList{Hold("醒后", "10:00:09")});
+    QVERIFY(f.lists.Queue.TakeHead());
+    f.watch->ListsChanged();
     QTRY_COMPARE(MockLogind::Reasons(f.bus.Bus()), QStringList());
 
     // Another sleep of the same span, or a wake said twice, records nothing again.

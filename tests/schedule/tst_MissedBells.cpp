@@ -4,11 +4,16 @@
 #include "GHelper/Sqlite/MissedBellStore.h"
 #include "common/ListsOnDatabase.h"
 #include "common/RunLog.h"
+#include "schedule/MissedBellWatch.h"
 #include "schedule/MissedBells.h"
+#include "schedule/NextPlan.h"
 #include "schedule/WatchMark.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 namespace {
 
@@ -67,6 +72,8 @@ private slots:
     void loggedRowCountsFromItsBeginSecondUntilTheNextDays_data();
     void loggedRowCountsFromItsBeginSecondUntilTheNextDays();
     void watchMarkIsWrittenNowAndThenAndReadBack();
+    void markAfterNowOrOfAnotherZoneStillFindsTheBells_data();
+    void markAfterNowOrOfAnotherZoneStillFindsTheBells();
     void intervalReachesBackAMonthAtMost();
 };
 
@@ -366,8 +373,9 @@ void tst_MissedBells::watchMarkIsWrittenNowAndThenAndReadBack()
     QCOMPARE(mark.Read(), At("2015-03-18 09:00:11"));
     QVERIFY(mark.Touch(At("2015-03-18 08:00:00.000")));
     QCOMPARE(mark.Read(), At("2015-03-18 08:00:00"));
-    // A mark after now (the clock set back while the program was off) checks nothing.
-    QCOMPARE(mark.UnwatchedSince(At("2015-03-18 07:00:00")), At("2015-03-18 07:00:00"));
+    // A mark after now (the clock set back while the program was off) is not trusted: the day
+    // is checked from midnight.
+    QCOMPARE(mark.UnwatchedSince(At("2015-03-18 07:00:00")), At("2015-03-18 00:00:00"));
     // Another process (the next start) reads what this one wrote.
     QCOMPARE(TWatchMark(f.MarkPath()).Read(), At("2015-03-18 08:00:00"));
 
@@ -380,6 +388,85 @@ void tst_MissedBells::watchMarkIsWrittenNowAndThenAndReadBack()
     // A folder it cannot write to: false, nothing thrown.
     TWatchMark nowhere(f.db.Folder() + QStringLiteral("/no/such/folder/plan.dll.watched"));
     QVERIFY(!nowhere.Touch(At("2015-03-18 09:00:00"), true));
+}
+
+void tst_MissedBells::markAfterNowOrOfAnotherZoneStillFindsTheBells_data()
+{
+    // Zones in POSIX form: no time zone files needed.
+    QTest::addColumn<QByteArray>("writeZone");
+    // "=text": the file's text as it stands; otherwise the local second the program wrote.
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QByteArray>("readZone");
+    QTest::addColumn<QStringList>("missed");
+    // The plans are at 09:00, 10:03 and 10:07 and the program starts at 10:10, read-zone time.
+    const QStringList all{"早", "甲", "乙"};
+    const QStringList offTenMinutes{"甲", "乙"};
+    const QByteArray china("CST-8"), utc("UTC0");
+    QTest::addRow("mark two hours ahead") << china << "2015-03-18 12:10:00" << china << all;
+    QTest::addRow("mark tomorrow") << china << "2015-03-19 10:00:00" << china << all;
+    QTest::addRow("mark in year 9999") << china << "=9999-12-31 23:59:59" << china << all;
+    QTest::addRow("earlier version's local form")
+        << china << "=2015-03-18 10:00:00" << china << offTenMinutes;
+    QTest::addRow("earlier version's local form after the bells")
+        << china << "=2015-03-18 10:08:00" << china << QStringList{};
+    QTest::addRow("seconds since the epoch")
+        << china << "2015-03-18 10:00:00" << china << offTenMinutes;
+    QTest::addRow("seconds since the epoch after the bells")
+        << china << "2015-03-18 10:08:00" << china << QStringList{};
+    QTest::addRow("written in Shanghai, read in UTC")
+        << china << "2015-03-18 18:00:00" << utc << offTenMinutes;
+    QTest::addRow("written in UTC, read in Shanghai")
+        << utc << "2015-03-18 02:00:00" << china << offTenMinutes;
+}
+
+void tst_MissedBells::markAfterNowOrOfAnotherZoneStillFindsTheBells()
+{
+    QFETCH(QByteArray, writeZone);
+    QFETCH(QString, mark);
+    QFETCH(QByteArray, readZone);
+    QFETCH(QStringList, missed);
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    const auto setZone = [](const QByteArray &z) {
+        qputenv("TZ", z);
+        tzset();
+    };
+
+    Fixture f;
+    for (const char *p : {"D|早|每天|09:00:00", "D|甲|每天|10:03:00", "D|乙|每天|10:07:00"})
+        f.AddPlanWithGap(QString::fromUtf8(p));
+    f.LoadAll();
+    setZone(writeZone);
+    if (mark.startsWith(QLatin1Char('='))) {
+        QFile file(f.MarkPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(mark.mid(1).toUtf8() + '\n');
+    } else {
+        QVERIFY(TWatchMark(f.MarkPath()).Touch(At(mark), true));
+    }
+
+    // The next run, off ten minutes.
+    setZone(readZone);
+    const QDateTime start = At("2015-03-18 10:10:00");
+    f.clock.Set(start);
+    TNextPlan next(f.lists);
+    {
+        TMissedBellWatch watch(f.lists, next, nullptr, nullptr, nullptr, f.MarkPath());
+        watch.Started(start);
+        QVERIFY(watch.Settled());
+    }
+    QCOMPARE(RunLog::Rows(f.db.DbPath(), QStringLiteral("PlanName"),
+                          QStringLiteral("Status = '未播放'")),
+             missed);
+    // The mark now holds the start, so the next start checks only from there.
+    QCOMPARE(TWatchMark(f.MarkPath()).Read(), start);
 }
 
 void tst_MissedBells::intervalReachesBackAMonthAtMost()

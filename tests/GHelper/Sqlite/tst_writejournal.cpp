@@ -16,6 +16,7 @@
 #include "common/TestDatabase.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
+#include "schedule/ItemEndLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,8 @@ private slots:
     void longJournalIsReadAfterStartInSteps();
     void earlierVersionsJournalGoesInOnce_data();
     void earlierVersionsJournalGoesInOnce();
+    void startedItemGetsOneRowWhereverTheKill_data();
+    void startedItemGetsOneRowWhereverTheKill();
 };
 
 void tst_WriteJournal::initTestCase()
@@ -542,6 +545,82 @@ void tst_WriteJournal::earlierVersionsJournalGoesInOnce()
         journal.Reload();
         QCOMPARE(journal.Pending(), 2);
     }
+}
+
+void tst_WriteJournal::startedItemGetsOneRowWhereverTheKill_data()
+{
+    // Steps: S the item starts, E it ends ("成功完成"), C the start record is copied aside,
+    // P the copy is put back (a kill before the record went), R a restart.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("row");
+    const QString interrupted = QStringLiteral("播放中断 2026-12-14 08:00:00");
+    const QString completed = QStringLiteral("成功完成 2026-12-14 08:00:30");
+    QTest::addRow("killed while it plays") << "SR" << interrupted;
+    QTest::addRow("ended, then killed") << "SER" << completed;
+    QTest::addRow("killed after its end row went in, before its start record went")
+        << "SCEPR" << completed;
+    QTest::addRow("killed after the restart kept its row, before the record went")
+        << "SCRPR" << interrupted;
+    QTest::addRow("killed after the restart wrote its row, before the record went")
+        << "SCRFPR" << interrupted;
+}
+
+void tst_WriteJournal::startedItemGetsOneRowWhereverTheKill()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, row);
+    TestDatabase db;
+    FakeClock clock(QDateTime(QDate(2026, 12, 14), QTime(8, 0, 0, 400)));
+    for (int i = 0; i < 3; ++i)
+        db.AddPlan(kOnce, kEnabled, QStringLiteral("占位"), QStringLiteral("2026-12-14"),
+                   QStringLiteral("09:00:00"), QStringLiteral("09:01:00"));
+    const QString id = QString::number(
+        db.AddPlan(kOnce, kWaiting, QStringLiteral("早读"), QStringLiteral("2026-12-14"),
+                   QStringLiteral("08:00:00"), QStringLiteral("08:10:00")));
+    PlanFields item = logRow(QStringLiteral("早读"), id);
+    item.EndTime = QStringLiteral("08:10:00");
+    TWriteJournal &journal = TWriteJournal::Instance();
+    journal.Reload();
+    TMainLists lists;
+    lists.SetupColumns();
+    TItemEndLog endLog(lists);
+    const QString started = journal.StartedPath();
+    QByteArray copy;
+
+    for (const QChar step : steps) {
+        switch (step.toLatin1()) {
+        case 'S':
+            endLog.Started(item);
+            QVERIFY(QFile::exists(started));
+            break;
+        case 'E':
+            clock.Set(QDateTime(QDate(2026, 12, 14), QTime(8, 0, 30)));
+            endLog.Write(item, PlanStatus::Completed);
+            break;
+        case 'C':
+            copy = contents(started);
+            QVERIFY(!copy.isEmpty());
+            break;
+        case 'P':
+            QVERIFY(write(started, copy));
+            break;
+        case 'F':
+            QVERIFY(journal.Flush());
+            QCOMPARE(journal.Pending(), 0);
+            break;
+        case 'R':
+            clock.Set(QDateTime(QDate(2026, 12, 14), QTime(8, 2, 0)));
+            journal.Reload();
+            break;
+        }
+    }
+    QVERIFY(journal.Flush());
+    QCOMPARE(journal.Pending(), 0);
+    QVERIFY(!QFile::exists(started));
+    QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("Status || ' ' || CreateTime")),
+             QStringList{row});
+    QCOMPARE(db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id)),
+             QStringList{row.section(QLatin1Char(' '), 0, 0)});
 }
 
 int main(int argc, char *argv[])
