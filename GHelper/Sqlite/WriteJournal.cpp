@@ -6,6 +6,7 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "platform/Clock.h"
 #include "platform/DurableFile.h"
+#include "platform/OwnFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -290,6 +291,11 @@ bool TWriteJournal::Persist()
         }
         FFileOurs = true; // the other file went away
     }
+    if (!OwnFile::ClearOdd(FilePath())) {
+        FHeldInMemory = true;
+        FPersistError = tr("%1 不是普通文件").arg(FilePath());
+        return false;
+    }
     if (!QFileInfo::exists(FilePath()))
         FHeaderSaved = false;
     QByteArray bytes;
@@ -528,8 +534,10 @@ QString TWriteJournal::PendingStatus(const QString &planId) const
 
 void TWriteJournal::LoadNow()
 {
+    // A pipe, a folder or a link in its place would stall the start or be written through.
+    OwnFile::ClearOdd(FilePath());
     const QFileInfo info(FilePath());
-    if (!info.exists()) {
+    if (!info.exists() || !info.isFile()) {
         LearnIdentity();
         return;
     }
