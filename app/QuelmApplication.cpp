@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <memory>
@@ -60,6 +61,60 @@ bool TQuelmApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+void TQuelmApplication::SayKeptOut(const TSingleInstance &instance)
+{
+    // Said where whoever started it (a script, autorun, a terminal) can see it.
+    const QString said = instance.Raised()
+                             ? QStringLiteral("quelmChimedeck 已在运行（%1），已将其窗口提到前面。")
+                             : QStringLiteral("quelmChimedeck 已在运行（%1）。");
+    std::fprintf(stderr, "%s\n",
+                 said.arg(QDir::toNativeSeparators(instance.Folder())).toLocal8Bit().constData());
+}
+
+int TQuelmApplication::RunWithoutDisplay(int &argc, char **argv, const QString &why)
+{
+    QCoreApplication app(argc, argv);
+    SetAppFolder(ChooseDataFolder(QCoreApplication::applicationDirPath()));
+    TSingleInstance instance(AppFolder());
+    if (!instance.Acquire()) {
+        SayKeptOut(instance);
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n",
+                 QStringLiteral("quelmChimedeck 无法启动：%1。请在桌面会话中启动它。")
+                     .arg(why)
+                     .toLocal8Bit()
+                     .constData());
+    return 1;
+}
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+void displayFailure(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    previousHandler(type, context, text);
+    if (type != QtFatalMsg)
+        return;
+    std::fprintf(
+        stderr, "%s\n",
+        QStringLiteral("quelmChimedeck 无法启动：无法连接到图形显示。").toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+void TQuelmApplication::GuardDisplayFailure(bool on)
+{
+    // Without a handler of its own Qt hands back its default one.
+    if (on)
+        previousHandler = qInstallMessageHandler(displayFailure);
+    else
+        qInstallMessageHandler(previousHandler);
+}
+
 int TQuelmApplication::Run()
 {
     static TMessageBoxDialogs boxes;
@@ -70,14 +125,7 @@ int TQuelmApplication::Run()
     SetAppFolder(ChooseDataFolder(applicationDirPath()));
     TSingleInstance instance(AppFolder());
     if (!instance.Acquire()) {
-        // Said where whoever started it (a script, autorun, a terminal) can see it.
-        const QString said =
-            instance.Raised()
-                ? QStringLiteral("quelmChimedeck 已在运行（%1），已将其窗口提到前面。")
-                : QStringLiteral("quelmChimedeck 已在运行（%1）。");
-        std::fprintf(
-            stderr, "%s\n",
-            said.arg(QDir::toNativeSeparators(instance.Folder())).toLocal8Bit().constData());
+        SayKeptOut(instance);
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #include "GHelper/StartOptions.h"
 #include "app/QuelmApplication.h"
+#include "platform/DisplayAvailable.h"
 
 #include <QStringList>
 
@@ -16,6 +17,12 @@ int main(int argc, char *argv[])
         return 0;
     }
     TQuelmApplication::PrepareProcess();
+    // Qt aborts when it finds no display: a start from cron or ssh answers without one.
+    QString why;
+    if (!DisplayAvailable(arguments, &why))
+        return TQuelmApplication::RunWithoutDisplay(argc, argv, why);
+    TQuelmApplication::GuardDisplayFailure(true);
     TQuelmApplication app(argc, argv);
+    TQuelmApplication::GuardDisplayFailure(false);
     return app.Run();
 }

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/ClockStepWatch.h"
 #include "platform/LocaleFormats.h"
+#include "platform/OwnFile.h"
 #include "schedule/Scheduler.h"
 #include "settings/ShutdownScheduler.h"
 #include "settings/ufrmSetting.h"
@@ -334,6 +335,9 @@ void TfrmMain::tmrDateTimeTimer()
     ShowNextPlan();
     // What the write journal found (a file set aside, an unreadable file, the disk full).
     for (const QString &note : TWriteJournal::Instance().TakeNotices())
+        ShowStatus(note);
+    // Its own files beside plan.dll that were something else (a pipe, a folder, a link).
+    for (const QString &note : OwnFile::TakeNotices())
         ShowStatus(note);
 }
 

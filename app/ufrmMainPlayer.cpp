@@ -1,6 +1,7 @@
 #include "GHelper/Dialogs.h"
 #include "app/DayProfiles.h"
 #include "app/ufrmMain.h"
+#include "lists/MissingMusicCheck.h"
 #include "schedule/Player.h"
 #include "schedule/Scheduler.h"
 #include "schedule/VolumeControl.h"
@@ -22,6 +23,10 @@ void TfrmMain::BindScheduler()
         ShownIfLoadFailed(Profiles->Load());
         ShowNextPlan();
     });
+    // Plans whose music file is gone are marked in the lists and counted in the status bar.
+    auto *musicCheck = new TMissingMusicCheck(Lists, this);
+    connect(Scheduler, &TScheduler::ListsLoaded, musicCheck, &TMissingMusicCheck::Check);
+    connect(musicCheck, &TMissingMusicCheck::Report, this, &TfrmMain::ShowStatus);
     connect(Scheduler, &TScheduler::ReadingChanged, this, &TfrmMain::ShowReading);
     connect(Scheduler, &TScheduler::VolumeChanged, this, &TfrmMain::ShowVolume);
     connect(Scheduler, &TScheduler::ClockNote, this, &TfrmMain::ShowClockNote);

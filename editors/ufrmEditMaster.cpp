@@ -198,6 +198,16 @@ TfrmEditMaster::TfrmEditMaster(TVirtualTreeAdapter *list, QWidget *parent)
     deLimitEndDate->setAccessibleName(QStringLiteral("限制日期：结束日期"));
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
+    lblLimitMeaning = new QLabel(QStringLiteral("（此期间不播放）"), gbLimitDate);
+    lblLimitMeaning->setObjectName(QStringLiteral("lblLimitMeaning"));
+    lblLimitMeaning->move(382, 41);
+    const QString limitTip =
+        QStringLiteral("勾选后，在这两个日期之间（含这两天）此计划不播放，其余日子照常播放。");
+    for (QWidget *part :
+         {static_cast<QWidget *>(chkLimitDate), static_cast<QWidget *>(lblLimitMeaning),
+          static_cast<QWidget *>(deLimitBeginDate), static_cast<QWidget *>(deLimitEndDate)})
+        part->setToolTip(limitTip);
+    chkLimitDate->setAccessibleDescription(limitTip);
 
     lblMsg = EditorWidgets::NewMessageLine(this, 5, 430, 405);
 

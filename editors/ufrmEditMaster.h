@@ -94,6 +94,8 @@ public:
     QDateEdit *deLimitBeginDate;
     QLabel *lbl1;
     QDateEdit *deLimitEndDate;
+    // The range holds the plan back; read the other way round, a term entered there was silent.
+    QLabel *lblLimitMeaning;
     QLabel *lblMsg;
     QPushButton *btnOK;
     QPushButton *btnCancel;

@@ -25,6 +25,7 @@ TfrmEditOnce::TfrmEditOnce(TVirtualTreeAdapter *list, QWidget *parent)
     chkLimitDate->setEnabled(false);
     deLimitBeginDate->setEnabled(false);
     deLimitEndDate->setEnabled(false);
+    lblLimitMeaning->setEnabled(false);
     deDate->setDate(Clock::Today());
     PrepareChildren();
 }

@@ -130,12 +130,15 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const
     if (column >= TGridData::CellCount)
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     const QString &text = FRows[index.row()]->Cells[column];
+    const auto note = column == FNotesColumn ? FCellNotes.constFind(text) : FCellNotes.cend();
+    const bool noted = note != FCellNotes.cend();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return text;
+    case Qt::ToolTipRole:
+        return noted ? *note : text;
     case Qt::ForegroundRole:
-        return statusColour(FStatusColours, text);
+        return noted ? QVariant(QBrush(QColor(255, 0, 0))) : statusColour(FStatusColours, text);
     default:
         return {};
     }
@@ -335,6 +338,20 @@ void TGridModel::SetStatusColours(TStatusColours colours)
     const int rows = RowCount(), columns = columnCount();
     if (rows > 0 && columns > 0)
         emit dataChanged(index(0, 0), index(rows - 1, columns - 1), {Qt::ForegroundRole});
+}
+
+void TGridModel::SetCellNotes(int column, QHash<QString, QString> notes)
+{
+    if (column == FNotesColumn && notes == FCellNotes)
+        return;
+    const int before = FNotesColumn;
+    FNotesColumn = column;
+    FCellNotes = std::move(notes);
+    const int rows = RowCount(), columns = columnCount();
+    for (int c : {before, column})
+        if (rows > 0 && c >= 0 && c < columns)
+            emit dataChanged(index(0, c), index(rows - 1, c),
+                             {Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 int TGridModel::CompareRows(const TGridData &A, const TGridData &B, int AColumn)

@@ -3,6 +3,7 @@
 #include "grid/TGridData.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -64,6 +65,11 @@ public:
     void SetStatusColours(TStatusColours colours);
     TStatusColours StatusColours() const { return FStatusColours; }
 
+    // Cells of one column whose text is a key of notes are painted red with the note as their
+    // tooltip (a plan whose music file is missing). Looked up by text, so a paint costs one
+    // hash lookup and a row that moves or is edited keeps or loses its mark with its text.
+    void SetCellNotes(int column, QHash<QString, QString> notes);
+
     // Sign orders the rows (-1, 0 or 1): numbers by value (equal when their difference rounds to
     // 0), other texts ASCII-case-blind.
     static int CompareRows(const TGridData &A, const TGridData &B, int AColumn);
@@ -78,6 +84,8 @@ private:
     std::vector<std::unique_ptr<TGridData>> FRows;
     QVector<TGridColumn> FColumns;
     TStatusColours FStatusColours = TStatusColours::None;
+    int FNotesColumn = -1;
+    QHash<QString, QString> FCellNotes;
     int FBatchDepth = 0;
     // Rows whose cells changed inside the current batch (FDirtyFirst > FDirtyLast: none).
     int FDirtyFirst = 0;

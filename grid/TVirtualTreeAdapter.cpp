@@ -164,6 +164,11 @@ void TVirtualTreeAdapter::HeaderClick(int AColumn, Qt::MouseButton AButton)
         emit FocusedRowChanged(FFocusedRow);
 }
 
+void TVirtualTreeAdapter::SetCellNotes(int column, QHash<QString, QString> notes)
+{
+    FModel->SetCellNotes(column, std::move(notes));
+}
+
 void TVirtualTreeAdapter::SetStatusColours(TStatusColours colours)
 {
     FModel->SetStatusColours(colours);

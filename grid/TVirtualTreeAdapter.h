@@ -52,6 +52,8 @@ public:
 
     void SetStatusColours(TStatusColours colours);
     TStatusColours StatusColours() const { return FModel->StatusColours(); }
+    // See TGridModel::SetCellNotes.
+    void SetCellNotes(int column, QHash<QString, QString> notes);
 
 signals:
     void ColumnsChanged();

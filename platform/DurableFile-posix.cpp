@@ -51,14 +51,23 @@ public:
         const QByteArray name = path.toLocal8Bit();
         const bool existed = ::access(name.constData(), F_OK) == 0;
         // Made with the permissions the user's umask allows, like any file the user makes.
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a link, and never waiting on a pipe put in the file's place.
+        const int fd =
+            ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) {
             if (error)
                 *error = lastError();
             return false;
         }
         struct stat st = {};
-        bool ok = ::fstat(fd, &st) == 0;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            if (error)
+                *error = QStringLiteral("not a regular file");
+            return false;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        bool ok = true;
         const off_t before = ok ? st.st_size : 0;
         char last = '\n';
         if (ok && before > 0)

@@ -3,8 +3,8 @@
 #include "GHelper/AppFilePath.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "platform/OwnFile.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace {
@@ -28,10 +28,7 @@ QString TWatchMark::DefaultPath()
 
 QDateTime TWatchMark::Read() const
 {
-    QFile file(FPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(file.read(64)).trimmed();
+    const QString text = QString::fromUtf8(OwnFile::Read(FPath, 64).Data).trimmed();
     bool isNumber = false;
     const qint64 seconds = text.toLongLong(&isNumber);
     if (isNumber)
@@ -47,6 +44,9 @@ bool TWatchMark::Touch(const QDateTime &now, bool force)
         && FWritten.secsTo(second) < WriteEverySeconds)
         return true;
     // Whole or not at all: a torn file would read as no mark.
+    // QSaveFile would write through a link to whatever it points at.
+    if (!OwnFile::ClearOdd(FPath))
+        return false;
     QSaveFile file(FPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -2,6 +2,7 @@
 
 #include "GHelper/AppFilePath.h"
 #include "GHelper/StoredValues.h"
+#include "platform/OwnFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +34,13 @@ TRawFile ReadRaw(const QString &path)
     QFileInfo info(path);
     if (!info.exists())
         return raw;
-    QFile file(path);
-    if (!info.isFile() || info.size() > MaxFileSize || !file.open(QIODevice::ReadOnly)) {
+    // The operator's own file may be a link; a pipe put in its place is never waited on.
+    const OwnFile::TOpened opened = OwnFile::OpenForReading(path, OwnFile::Links::Follow);
+    if (!info.isFile() || info.size() > MaxFileSize || !opened.File) {
         raw.Readable = false;
         return raw;
     }
+    QFile &file = *opened.File;
     raw.Data = file.read(MaxFileSize + 1);
     if (raw.Data.size() > MaxFileSize || file.error() != QFileDevice::NoError)
         raw.Readable = false;

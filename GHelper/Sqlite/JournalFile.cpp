@@ -1,5 +1,7 @@
 #include "GHelper/Sqlite/JournalFile.h"
 
+#include "platform/OwnFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,12 +126,14 @@ Identity parseIdentity(const QJsonObject &o)
 Contents Read(const QString &path, bool headerOnly)
 {
     Contents l;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    OwnFile::TOpened opened = OwnFile::OpenForReading(path);
+    if (!opened.File) {
         l.Readable = false;
-        l.Error = file.errorString();
+        l.NotAFile = opened.St == OwnFile::State::NotAFile;
+        l.Error = opened.Error;
         return l;
     }
+    QFile &file = *opened.File;
     QSet<QString> keys;
     while (!file.atEnd()) {
         const QByteArray text = file.readLine();

@@ -37,6 +37,7 @@ namespace JournalFile {
 struct Contents
 {
     bool Readable = true;
+    bool NotAFile = false; // a pipe, a folder or a link is at the path: never waited on
     QString Error;
     JournalIdentity Db;
     qint32 Mark = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/DurableFile.h"
 
+#include "platform/OwnFile.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -81,9 +83,12 @@ bool Append(const QString &path, const TStarted &item, QString *error)
 QList<TStarted> Read(const QString &path)
 {
     QList<TStarted> items;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Never waits on a pipe in its place: anything but a regular file is set aside.
+    OwnFile::ClearOdd(path);
+    const OwnFile::TOpened opened = OwnFile::OpenForReading(path);
+    if (opened.St != OwnFile::State::Regular)
         return items;
+    QFile &file = *opened.File;
     while (!file.atEnd()) {
         const QByteArray text = file.readLine();
         // A line cut off by a kill was never reported as written.

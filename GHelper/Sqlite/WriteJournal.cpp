@@ -7,6 +7,7 @@
 #include "GHelper/Sqlite/StartedItems.h"
 #include "platform/Clock.h"
 #include "platform/DurableFile.h"
+#include "platform/OwnFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -349,6 +350,11 @@ bool TWriteJournal::Persist()
         }
         FFileOurs = true; // the other file went away
     }
+    if (!OwnFile::ClearOdd(FilePath())) {
+        FHeldInMemory = true;
+        FPersistError = tr("%1 不是普通文件").arg(FilePath());
+        return false;
+    }
     if (!QFileInfo::exists(FilePath()))
         FHeaderSaved = false;
     QByteArray bytes;
@@ -594,8 +600,10 @@ void TWriteJournal::LoadNow()
 
 void TWriteJournal::LoadFile()
 {
+    // A pipe, a folder or a link in its place would stall the start or be written through.
+    OwnFile::ClearOdd(FilePath());
     const QFileInfo info(FilePath());
-    if (!info.exists()) {
+    if (!info.exists() || !info.isFile()) {
         LearnIdentity();
         return;
     }

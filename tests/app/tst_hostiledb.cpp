@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -204,16 +205,19 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
     const SqliteHelper::ScopedBusyTimeout noWait(0);
     FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 0, 0)));
     TestDatabase db;
+    // Music that is there: a plan without its file would be reported in the status bar.
+    const QString music = QDir(db.Folder()).filePath(QStringLiteral("bell.mp3"));
+    QVERIFY(QFile(music).open(QIODevice::WriteOnly));
     const QString onceId = QString::number(db.AddPlan(
         kOnce, QStringLiteral("已启用"), QStringLiteral("开学典礼"), QStringLiteral("2015-09-01"),
-        QStringLiteral("08:00:00"), QStringLiteral("08:30:00")));
+        QStringLiteral("08:00:00"), QStringLiteral("08:30:00"), music));
     // Queued a moment before the start (within the catch-up window): it is queued again.
     db.AddPlan(kOnce, QStringLiteral("等待播放"), QStringLiteral("补课铃"),
                QStringLiteral("2015-03-18"), QStringLiteral("07:59:57"),
                QStringLiteral("08:01:00"));
     const QString dailyId = QString::number(
         db.AddPlan(kDaily, QStringLiteral("已启用"), QStringLiteral("早操"), PlanText::EveryDay,
-                   QStringLiteral("09:00:00"), QStringLiteral("09:20:00")));
+                   QStringLiteral("09:00:00"), QStringLiteral("09:20:00"), music));
     db.AddHoliday(QStringLiteral("国庆"), QStringLiteral("已启用"), QStringLiteral("2015-10-01"),
                   QStringLiteral("2015-10-07"));
     db.Exec(QStringLiteral("insert into tb_Log (CreateTime, PlanType, Status, PlanName) values "

@@ -13,6 +13,8 @@
 #include "schedule/Scheduler.h"
 #include "widgets/SteadyLabel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -35,10 +37,15 @@ void TestListReadWindow::commandsWaitForTheLists()
     TestDatabase db;
     FakeDialogs boxes;
     FakeClock clock{QDateTime(QDate(2015, 3, 18), QTime(9, 0, 0, 613))};
+    // A music file that is there: a plan without its file would be reported once loaded.
+    const QString music = QDir(db.Folder()).filePath(QStringLiteral("bell.mp3"));
+    QFile file(music);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
     for (int i = 0; i < 30; ++i)
         db.AddPlan(kDaily, i % 3 ? kEnabled : kDisabled, QStringLiteral("第%1节").arg(i + 1),
                    QStringLiteral("每天"), QTime(10, 0).addSecs(i * 60).toString(u"HH:mm:ss"),
-                   QStringLiteral("11:00:00"));
+                   QStringLiteral("11:00:00"), music);
     db.AddHoliday(QStringLiteral("国庆"), kEnabled, QStringLiteral("2015-10-01"),
                   QStringLiteral("2015-10-07"));
 

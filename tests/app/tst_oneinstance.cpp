@@ -37,6 +37,8 @@ private slots:
     void squattedSocketsKeepNoStartOut();
     void startsInTheSameMomentRunOneCopy();
     void killedCopysLockAndSocketAreTakenOver();
+    void startWithoutDisplayAnswersAndEnds_data();
+    void startWithoutDisplayAnswersAndEnds();
     void cleanupTestCase();
 
 private:
@@ -399,6 +401,75 @@ void TestOneInstance::killedCopysLockAndSocketAreTakenOver()
     QCOMPARE(firstLine(*next, 5000), QStringLiteral("activated"));
     finish(*third);
     finish(*next);
+}
+
+void TestOneInstance::startWithoutDisplayAnswersAndEnds_data()
+{
+    QTest::addColumn<bool>("copyRuns");
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM of the second start; null: unset
+    QTest::addColumn<QString>("display");  // its DISPLAY; null: unset
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+
+    const QString keptOut = QStringLiteral("已在运行");
+    const QString cannot = QStringLiteral("无法启动");
+    QTest::addRow("from cron, a copy runs") << true << QString() << QString() << 0 << keptOut;
+    QTest::addRow("over ssh asking for X, a copy runs")
+        << true << QStringLiteral("xcb") << QString() << 0 << keptOut;
+    QTest::addRow("from cron, no copy runs") << false << QString() << QString() << 1 << cannot;
+    QTest::addRow("asking for X, no copy runs")
+        << false << QStringLiteral("xcb") << QString() << 1 << cannot;
+    QTest::addRow("a display nobody serves, no copy runs")
+        << false << QStringLiteral("xcb") << QStringLiteral(":97") << 1 << cannot;
+}
+
+// Qt aborts (a core dump, exit 134) when it cannot reach a display; the start must answer
+// whether a copy runs without one.
+void TestOneInstance::startWithoutDisplayAnswersAndEnds()
+{
+    QFETCH(bool, copyRuns);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+
+    QTemporaryDir scratch;
+    const QString folder = QFileInfo(scratch.path()).canonicalFilePath();
+    const QString exe = CopyProgramInto(folder, QStringLiteral(QUELM_EXE));
+    QVERIFY(!exe.isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral("config")));
+    QProcess first;
+    if (copyRuns) {
+        QProcessEnvironment firstEnv = env;
+        firstEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        first.setProcessEnvironment(firstEnv);
+        first.start(exe, {});
+        QVERIFY2(first.waitForStarted(5000), qPrintable(first.errorString()));
+        const QString server = TSingleInstance(folder).ServerName();
+        QTRY_VERIFY_WITH_TIMEOUT(TSingleInstance::Answers(server, 200), 15000);
+    }
+
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    if (!platform.isNull())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isNull())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    QVERIFY2(second.waitForFinished(15000), "the start without a display kept running");
+    const QString text = QString::fromLocal8Bit(second.readAllStandardError());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == exitCode, qPrintable(text));
+    QVERIFY2(text.contains(said), qPrintable(text));
+    if (copyRuns) {
+        QVERIFY2(text.contains(QStringLiteral("提到前面")), qPrintable(text));
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        QVERIFY(first.waitForFinished(5000));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOneInstance)

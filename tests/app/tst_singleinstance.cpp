@@ -87,6 +87,7 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut_data()
     QTest::addRow("left by a process that died") << "dead pid" << true;
     QTest::addRow("naming a process that is no copy") << "live pid" << true;
     QTest::addRow("a link to nowhere") << "dangling link" << true;
+    QTest::addRow("a link to another file") << "link to a file" << true;
     QTest::addRow("a named pipe") << "pipe" << true;
     QTest::addRow("held by a live copy") << "live copy" << false;
 }
@@ -103,6 +104,9 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
+    // Someone else's file, never to be locked, truncated or written through the link.
+    const QString otherPath = QDir(dir.path()).filePath(QStringLiteral("notes.txt"));
+    const QByteArray otherText = "kept by the operator\n";
     std::unique_ptr<TSingleInstance> running;
     if (lock == QLatin1String("empty")) {
         write({});
@@ -126,6 +130,12 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
         write(LockText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
     } else if (lock == QLatin1String("dangling link")) {
         QVERIFY(QFile::link(QDir(dir.path()).filePath(QStringLiteral("gone")), path));
+    } else if (lock == QLatin1String("link to a file")) {
+        QFile other(otherPath);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(otherText);
+        other.close();
+        QVERIFY(QFile::link(otherPath, path));
     } else if (lock == QLatin1String("pipe")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (lock == QLatin1String("live copy")) {
@@ -152,6 +162,11 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
     QVERIFY(TSingleInstance::Answers(start.ServerName()));
     TSingleInstance next(dir.path());
     QVERIFY(!next.Acquire());
+    if (lock == QLatin1String("link to a file")) {
+        QFile other(otherPath);
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), otherText);
+    }
     // A folder that held something is kept aside, not deleted.
     if (lock == QLatin1String("full folder"))
         QCOMPARE(QDir(dir.path())

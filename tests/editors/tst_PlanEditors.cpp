@@ -15,6 +15,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -704,6 +705,28 @@ private slots:
         if (TfrmEditWeek *week = asWeek(*editor)) {
             QVERIFY(!week->chk2->isChecked());
             QVERIFY(!week->chk4->isChecked());
+        }
+    }
+
+    // The range holds the plan back; the editor says so beside it, whole and readable, and a
+    // ticked range is stored as that hold-back (the lists and the scan read it so).
+    void rangeSaysItHoldsThePlanBack()
+    {
+        for (PlanKind kind : {PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly}) {
+            auto editor = NewPlanEditor(kind, list.get());
+            ShowEditorForAdd(*editor);
+            QLabel *meaning = editor->findChild<QLabel *>(QStringLiteral("lblLimitMeaning"));
+            QVERIFY(meaning);
+            QCOMPARE(meaning->parentWidget(), editor->gbLimitDate);
+            QCOMPARE(meaning->text(), QStringLiteral("（此期间不播放）"));
+            QVERIFY(meaning->isVisible());
+            // Beside the range, clear of the end date and inside the box, in the font in use.
+            const QRect shown(meaning->pos(), meaning->sizeHint());
+            QVERIFY(shown.left() > editor->deLimitEndDate->geometry().right());
+            QVERIFY(shown.right() < editor->gbLimitDate->width());
+            QCOMPARE(shown.center().y() / 8, editor->chkLimitDate->geometry().center().y() / 8);
+            QVERIFY(editor->chkLimitDate->toolTip().contains(QStringLiteral("不播放")));
+            QCOMPARE(meaning->toolTip(), editor->chkLimitDate->toolTip());
         }
     }
 
