@@ -1,7 +1,6 @@
 #include "GHelper/Sqlite/StartedItems.h"
 
 #include "platform/DurableFile.h"
-
 #include "platform/OwnFile.h"
 
 #include <QFile>

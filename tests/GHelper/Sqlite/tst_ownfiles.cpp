@@ -3,6 +3,7 @@
 // reading waits for a writer, which never comes: the start would hang before the first bell.
 // Each must come back at once, set the entry aside, say so, and go on as if it were absent.
 #include "GHelper/Sqlite/SqliteHelper.h"
+#include "GHelper/Sqlite/StartedItems.h"
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "common/FakeClock.h"
 #include "common/HeldLock.h"
@@ -90,7 +91,7 @@ void tst_OwnFiles::oddEntryIsSetAsideWithoutWaiting_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("type"); // what the entry set aside is
 
-    for (const char *file : {"journal", "watch mark"}) {
+    for (const char *file : {"journal", "watch mark", "start records"}) {
         QTest::addRow("%s: a named pipe", file) << file << "pipe" << int(S_IFIFO);
         QTest::addRow("%s: a folder", file) << file << "folder" << int(S_IFDIR);
         QTest::addRow("%s: a link to another file", file)
@@ -110,8 +111,10 @@ void tst_OwnFiles::oddEntryIsSetAsideWithoutWaiting()
     TestDatabase db;
     OwnFile::TakeNotices();
     const bool journal = file == QLatin1String("journal");
-    const QString path =
-        db.DbPath() + (journal ? QStringLiteral(".pending") : QStringLiteral(".watched"));
+    const bool started = file == QLatin1String("start records");
+    const QString path = journal   ? db.DbPath() + QStringLiteral(".pending")
+                         : started ? StartedItems::PathFor(db.DbPath())
+                                   : db.DbPath() + QStringLiteral(".watched");
     makeEntry(path, entry);
 
     TWatchMark mark(path);
@@ -120,6 +123,8 @@ void tst_OwnFiles::oddEntryIsSetAsideWithoutWaiting()
         [&] {
             if (journal)
                 TWriteJournal::Instance().Reload();
+            else if (started)
+                QVERIFY(StartedItems::Read(path).isEmpty());
             else
                 read = mark.Read();
         },
@@ -154,6 +159,15 @@ void tst_OwnFiles::oddEntryIsSetAsideWithoutWaiting()
         lock.Release();
         QVERIFY(writes.Flush());
         QCOMPARE(RunLog::Rows(db.DbPath(), QStringLiteral("PlanName")), QStringList{"早操"});
+    } else if (started) {
+        StartedItems::TStarted item;
+        item.Key = QStringLiteral("k-41");
+        item.Plan.ID = QStringLiteral("41");
+        item.Plan.PlanName = QStringLiteral("上课铃");
+        item.Begin = item.Started = clock.Now();
+        QVERIFY(StartedItems::Append(path, item));
+        QCOMPARE(int(typeOf(path)), int(S_IFREG));
+        QCOMPARE(StartedItems::Read(path).size(), 1);
     } else {
         QVERIFY(!read.isValid());
         QVERIFY(mark.Touch(clock.Now(), true));
