@@ -38,7 +38,8 @@ QString CheckPlanDatabase(const QString &path);
 // does not have are left behind. Nothing
 // else of chosen comes along: no trigger, view, index or setting. chosen is read only and
 // left as it was. Refused (Unfit) when a table is missing or is not a table, a column is
-// missing, a value is not text, or chosen fails its integrity check. *staged names the new
+// missing, a value is not text, chosen fails its integrity check, a day profile has no name or
+// the name of another, or a membership or calendar row names no profile there by its ID. *staged names the new
 // file when Done; it is the caller's to SwapIn or Discard.
 TOutcome BuildRestore(const QString &chosen, const QString &current, QString *staged);
 
