@@ -576,6 +576,7 @@ enum Source {
     LockedSource,
     CorruptIndex,
     BinaryValue,
+    BadUtf8Text,
     DuplicateIds,
     Good,
 };
@@ -611,6 +612,11 @@ void tst_DatabaseBackup::restoreSources_data()
         << int(BinaryValue) << "二进制.dll"
         << unfit
                + QStringLiteral("表 tb_Plan 中序号为 12 的行的 PlanName 不是文本（二进制数据）。");
+    QTest::addRow("text that is no UTF-8, stored as TEXT")
+        << int(BadUtf8Text) << "坏文本.dll"
+        << unfit
+               + QStringLiteral(
+                   "表 tb_Holiday 中序号为 9 的行的 HolidayName 不是文本（无效的 UTF-8 编码）。");
     QTest::addRow("duplicate IDs") << int(DuplicateIds) << "重复.dll"
                                    << unfit + QStringLiteral("表 tb_Log 有重复的序号（ID）。");
     QTest::addRow("good file with an awkward name")
@@ -711,6 +717,16 @@ void tst_DatabaseBackup::restoreSources()
         ExecSql(chosen, tables + QString::fromUtf8(kRows)
                             + QStringLiteral("update tb_Plan set PlanName = x'C3A9FF' "
                                              "where ID = 12"));
+        break;
+    case BadUtf8Text:
+        // Bytes a tool wrote as text without checking them: a lone continuation byte, an
+        // overlong form, a surrogate.
+        ExecSql(chosen, tables + QString::fromUtf8(kRows)
+                            + QStringLiteral("update tb_Holiday set HolidayName = "
+                                             "CAST(x'E58583C0AFEDA080' AS TEXT) where ID = 9"));
+        QCOMPARE(SqlColumn(chosen, QStringLiteral("select typeof(HolidayName) from tb_Holiday "
+                                                  "where ID = 9")),
+                 QStringList{QStringLiteral("text")});
         break;
     case DuplicateIds:
         ExecSql(chosen,
