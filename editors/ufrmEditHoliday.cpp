@@ -5,6 +5,7 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
+#include "GHelper/TextLimits.h"
 #include "editors/EditorWidgets.h"
 #include "editors/ufrmEditMaster.h"
 #include "grid/TGridData.h"
@@ -14,8 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <limits>
 
 TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     : TToolDialog(parent)
@@ -39,7 +38,7 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     edtHolidayName->setAccessibleName(QStringLiteral("节假日名称"));
     edtHolidayName->setObjectName(QStringLiteral("edtHolidayName"));
     edtHolidayName->setGeometry(124, 32, 194, 24);
-    edtHolidayName->setMaxLength(std::numeric_limits<int>::max());
+    edtHolidayName->setMaxLength(TextLimits::MaxNameLength);
     FDates = EditorWidgets::TDateRange(this, 124, 63, 194);
     deBeginDate = FDates.Begin;
     deEndDate = FDates.End;

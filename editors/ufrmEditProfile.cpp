@@ -3,12 +3,11 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/StoredValues.h"
+#include "GHelper/TextLimits.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <limits>
 
 TfrmEditProfile::TfrmEditProfile(QWidget *parent)
     : TToolDialog(parent)
@@ -27,7 +26,7 @@ TfrmEditProfile::TfrmEditProfile(QWidget *parent)
     edtProfileName->setObjectName(QStringLiteral("edtProfileName"));
     edtProfileName->setAccessibleName(QStringLiteral("作息方案名称"));
     edtProfileName->setGeometry(134, 32, 194, 24);
-    edtProfileName->setMaxLength(std::numeric_limits<int>::max());
+    edtProfileName->setMaxLength(TextLimits::MaxNameLength);
     lbl1->setBuddy(edtProfileName);
     lblMsg = EditorWidgets::NewMessageLine(this, 30, 72, 325);
     const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 168, 253, 112);

@@ -4,6 +4,7 @@
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
+#include "GHelper/TextLimits.h"
 #include "exchange/CsvRead.h"
 
 #include <QDir>
@@ -55,6 +56,17 @@ constexpr Caption kCaptions[] = {
     {u"结束限制日期", LimitEnd, false},
     {u"作息方案", Profile, false},
 };
+
+QString captionOf(int field)
+{
+    for (const Caption &c : kCaptions)
+        if (c.Of == field)
+            return QString::fromUtf16(c.Text);
+    return {};
+}
+
+// How much of a caption a message shows: a file may have any text there.
+constexpr int kShownCaption = 40;
 
 const QString kWeekChars = QStringLiteral("周每星期一二三四五六日、,，");
 
@@ -191,6 +203,9 @@ public:
             *why = reason;
             return Plan{};
         };
+        // Before any check that quotes a cell: a refusal must not carry megabytes into the box.
+        if (const QString tooLong = TooLong(cell); !tooLong.isEmpty())
+            return refuse(tooLong);
         if (!cell[Kind].isEmpty() && cell[Kind] != PlanKindText(FKind))
             return refuse(QStringLiteral("计划类型%1与本列表（%2）不符")
                               .arg(quoted(cell[Kind]), PlanKindText(FKind)));
@@ -237,6 +252,31 @@ public:
     }
 
 private:
+    // Why a cell is longer than any real one can be; empty when none is.
+    static QString TooLong(const std::array<QString, FieldCount> &cell)
+    {
+        for (int f = 0; f < FieldCount; ++f) {
+            const QString what = captionOf(f);
+            if (f == Music) {
+                const qsizetype bytes = cell[f].toUtf8().size();
+                if (bytes > TextLimits::MaxPathBytes)
+                    return QStringLiteral("%1的路径长 %2 字节，超过 %3 字节的上限")
+                        .arg(what)
+                        .arg(bytes)
+                        .arg(TextLimits::MaxPathBytes);
+                continue;
+            }
+            const int limit =
+                f == Name || f == Profile ? TextLimits::MaxNameLength : TextLimits::MaxCellLength;
+            if (cell[f].size() > limit)
+                return QStringLiteral("%1长 %2 个字符，超过 %3 个字符的上限")
+                    .arg(what)
+                    .arg(cell[f].size())
+                    .arg(limit);
+        }
+        return {};
+    }
+
     bool ReadLimits(const QString &beginText, const QString &endText, Plan *p, QString *why)
     {
         const QString begin = beginText.isEmpty() ? PlanText::NoLimit : beginText;
@@ -341,7 +381,8 @@ ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind, const FileCheck &is
             continue;
         if (seen.contains(caption)) {
             result.Status = ReadStatus::NoHeader;
-            result.Error = QStringLiteral("标题行中%1列出现了两次。").arg(quoted(caption));
+            result.Error = QStringLiteral("标题行中%1列出现了两次。")
+                               .arg(quoted(TextLimits::Elided(caption, kShownCaption)));
             return result;
         }
         seen.insert(caption);
@@ -352,7 +393,7 @@ ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind, const FileCheck &is
         // Once-only plans belong to no day profile.
         const bool unused = known && known->Of == Profile && kind == PlanKind::Once;
         if (!known || unused)
-            result.Ignored << caption;
+            result.Ignored << TextLimits::Elided(caption, kShownCaption);
         else if (known->Of >= 0)
             columnOf[known->Of] = col;
     }

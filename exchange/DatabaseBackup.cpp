@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/TargetFile.h"
+#include "GHelper/TextLimits.h"
 #include "PlanSchema.h"
 #include "exchange/SqliteReason.h"
 #include "platform/FileSwap.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -376,6 +378,65 @@ TOutcome checkTable(const Db &db, const TableColumns &t, const QString &chosen)
     return {};
 }
 
+// A value of chosen as a reason shows it: short, whatever chosen holds.
+QString shown(const QString &value)
+{
+    return QStringLiteral("“%1”").arg(TextLimits::Elided(value, 40));
+}
+
+// The day profiles as copied into main: every profile named, no two alike, and every
+// membership and calendar row naming a profile that is there. A plan of a profile that is not
+// there shows in no list, never plays and is never recorded as missed.
+TOutcome checkProfiles(const Db &db)
+{
+    QHash<QString, QString> idOfName;
+    {
+        Stmt names(db,
+                   QStringLiteral("SELECT ID, ProfileName FROM main.quelm_Profile ORDER BY ID"));
+        int rc;
+        while ((rc = names.Step()) == SQLITE_ROW) {
+            const QString id = names.Text(0);
+            const QString name = names.Text(1).trimmed();
+            if (name.isEmpty())
+                return unfit(
+                    QStringLiteral("表 quelm_Profile 中序号为 %1 的作息方案没有名称。").arg(id));
+            if (const auto same = idOfName.constFind(name); same != idOfName.cend())
+                return unfit(
+                    QStringLiteral("表 quelm_Profile 中序号为 %1 和 %2 的作息方案同名（%3）。")
+                        .arg(*same, id, shown(name)));
+            idOfName.insert(name, id);
+        }
+        if (rc != SQLITE_DONE)
+            return failed(db.Reason());
+    }
+    const struct
+    {
+        const char *Table;
+        const char *Key;
+        const char16_t *KeyText;
+    } uses[] = {{"quelm_PlanProfile", "PlanID", u"计划序号"}, {"quelm_ProfileDay", "ID", u"序号"}};
+    for (const auto &use : uses) {
+        Stmt stray(db, QStringLiteral("SELECT %2, ProfileID, typeof(ProfileID) = 'integer' FROM "
+                                      "main.%1 WHERE typeof(ProfileID) <> 'integer' OR ProfileID "
+                                      "NOT IN (SELECT ID FROM main.quelm_Profile) ORDER BY %2 "
+                                      "LIMIT 1")
+                           .arg(QLatin1String(use.Table), QLatin1String(use.Key)));
+        const int rc = stray.Step();
+        if (rc == SQLITE_DONE)
+            continue;
+        if (rc != SQLITE_ROW)
+            return failed(db.Reason());
+        const QString row =
+            QStringLiteral("表 %1 中%2为 %3 的行")
+                .arg(QLatin1String(use.Table), QString::fromUtf16(use.KeyText), stray.Text(0));
+        if (stray.Text(2) != QLatin1String("1"))
+            return unfit(row
+                         + QStringLiteral("的作息方案序号%1不是整数。").arg(shown(stray.Text(1))));
+        return unfit(row + QStringLiteral("指向不存在的作息方案（序号 %1）。").arg(stray.Text(1)));
+    }
+    return {};
+}
+
 // Keeps the numbers AUTOINCREMENT has handed out: a plan deleted in chosen does not lend its ID
 // to a new one.
 bool carrySequences(const Db &db, const QList<const TableColumns *> &tables)
@@ -482,6 +543,8 @@ TOutcome fill(const QString &chosen, const QString &target, bool immutable)
             || !db.Exec("DELETE FROM main.quelm_PlanProfile WHERE PlanID NOT IN (SELECT ID FROM "
                         "main.tb_Plan)"))
             return failed(QStringLiteral("无法写入“%1”：%2").arg(target, db.Reason()));
+        if (TOutcome checked = checkProfiles(db); !checked)
+            return checked;
         tables.clear();
         for (const TableColumns &t : kTables)
             tables << &t;

@@ -77,6 +77,9 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
     case IcsImport::ReadStatus::Truncated:
         return fail(QStringLiteral("日历文件“%1”不完整（文件在中途截断）。\r%2")
                         .arg(path, kNothingImported));
+    case IcsImport::ReadStatus::NameTooLong:
+        return fail(
+            QStringLiteral("日历文件“%1”中%2。\r%3").arg(path, read.Error, kNothingImported));
     case IcsImport::ReadStatus::NoUsableEvent:
         return fail(
             QStringLiteral("日历文件“%1”中没有可导入的事件。\r%2").arg(path, kNothingImported));

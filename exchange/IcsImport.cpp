@@ -3,9 +3,10 @@
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
+#include "GHelper/TextLimits.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -172,15 +173,88 @@ qint64 subDailyStep(const icalrecurrencetype &r)
     }
 }
 
+bool listed(const short *parts, int size, int value)
+{
+    for (int i = 0; i < size && parts[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (parts[i] == value)
+            return true;
+    return false;
+}
+
+// Whether a rule that repeats within a day may give a time on `day`: for these frequencies
+// BYMONTH, BYMONTHDAY, BYYEARDAY and BYDAY only limit. Never false for a day the rule can give;
+// it spares libical's iterator a search through the seconds of days that cannot match.
+bool dayMayMatch(const icalrecurrencetype &r, const QDate &day)
+{
+    if (r.rscale && *r.rscale)
+        return true; // another calendar's months and days
+    if (hasAnyBy(r.by_month, ICAL_BY_MONTH_SIZE)) {
+        bool found = false;
+        for (int i = 0; i < ICAL_BY_MONTH_SIZE && r.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            found = found || icalrecurrencetype_month_month(r.by_month[i]) == day.month();
+        if (!found)
+            return false;
+    }
+    if (hasAnyBy(r.by_month_day, ICAL_BY_MONTHDAY_SIZE)
+        && !listed(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, day.day())
+        && !listed(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, day.day() - day.daysInMonth() - 1))
+        return false;
+    if (hasAnyBy(r.by_year_day, ICAL_BY_YEARDAY_SIZE)
+        && !listed(r.by_year_day, ICAL_BY_YEARDAY_SIZE, day.dayOfYear())
+        && !listed(r.by_year_day, ICAL_BY_YEARDAY_SIZE, day.dayOfYear() - day.daysInYear() - 1))
+        return false;
+    if (hasAnyBy(r.by_day, ICAL_BY_DAY_SIZE)) {
+        // libical: 1 is Sunday; Qt: 7 is.
+        const int weekday = day.dayOfWeek() % 7 + 1;
+        bool found = false;
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            found = found || int(icalrecurrencetype_day_day_of_week(r.by_day[i])) == weekday;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The expansion's bounds for the whole file: steps, seconds on the steady clock, and the
+// operator's stop. Checked before every call into libical: one call of a rule that repeats
+// within a day can search for seconds.
+class Budget
+{
+public:
+    explicit Budget(const std::atomic_bool *stop)
+        : FStop(stop)
+        , FStartMs(Clock::Instance().SteadyMs())
+    {}
+
+    // False once a bound is reached; the step counts when `step`.
+    bool Go(bool step = false)
+    {
+        if (FSpent)
+            return false;
+        if (step && ++FSteps > MaxStepsPerFile)
+            FSpent = true;
+        else if (FStop && FStop->load(std::memory_order_relaxed))
+            FSpent = true;
+        else if (Clock::Instance().SteadyMs() - FStartMs >= MaxExpandSeconds * 1000LL)
+            FSpent = true;
+        return !FSpent;
+    }
+    bool Stopped() const { return FStop && FStop->load(std::memory_order_relaxed); }
+
+private:
+    const std::atomic_bool *FStop;
+    qint64 FStartMs;
+    int FSteps = 0;
+    bool FSpent = false;
+};
+
 // The occurrences of one rule whose day (in the rule's own time) lies in [from, to), the first
 // of each day only. Returns false when the rule could not be expanded in full.
 class RuleExpander
 {
 public:
-    RuleExpander(int *fileSteps, const QElapsedTimer &fileTime, const std::atomic_bool *stop)
-        : FFileSteps(fileSteps)
-        , FFileTime(fileTime)
-        , FStop(stop)
+    explicit RuleExpander(Budget &budget)
+        : FBudget(budget)
     {}
 
     bool Expand(icalrecurrencetype rule, const icaltimetype &dtstart, const QDate &from,
@@ -188,13 +262,83 @@ public:
     {
         if (rule.freq == ICAL_NO_RECURRENCE)
             return false;
-        if (const qint64 step = subDailyStep(rule); step > 0 && !hasByParts(rule))
+        const qint64 step = subDailyStep(rule);
+        if (step > 0 && !hasByParts(rule))
             return Arithmetic(rule, step, dtstart, from, to, out);
+        if (step > 0 && rule.count == 0)
+            return ByDay(rule, dtstart, from, to, out);
+        if (step > 0 && tooFarToStep(rule, dtstart, to))
+            return false;
         return Iterate(rule, dtstart, from, to, out);
     }
 
 private:
-    bool Stopped() const { return FStop && FStop->load(std::memory_order_relaxed); }
+    bool Stopped() const { return FBudget.Stopped(); }
+
+    // A counted rule that repeats within a day is stepped from DTSTART, and libical looks at
+    // every second (minute, hour) on the way: more of them than a rule's steps is past the
+    // bound before the first call.
+    static bool tooFarToStep(const icalrecurrencetype &rule, const icaltimetype &dtstart,
+                             const QDate &to)
+    {
+        const qint64 unit = rule.freq == ICAL_SECONDLY_RECURRENCE   ? 1
+                            : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                                                                    : 3600;
+        return (to.toJulianDay() * 86400 - wallSecs(dtstart)) / unit > MaxStepsPerRule;
+    }
+
+    // A rule that repeats within a day and has BY parts: each day that may match on its own,
+    // through an iterator that ends with that day. One call then searches a day at most,
+    // whatever the rule. The iterator starts at the last second of the day before: moved to
+    // a midnight, libical skips that day when its first time is not at the start.
+    bool ByDay(const icalrecurrencetype &rule, const icaltimetype &dtstart, const QDate &from,
+               const QDate &to, QList<icaltimetype> *out)
+    {
+        qint64 until = std::numeric_limits<qint64>::max();
+        if (!icaltime_is_null_time(rule.until)) {
+            icaltimetype u = rule.until;
+            if (u.zone && dtstart.zone && u.zone != dtstart.zone)
+                u = icaltime_convert_to_zone(u, const_cast<icaltimezone *>(dtstart.zone));
+            until = wallSecs(u) + (u.is_date ? 86399 : 0);
+        }
+        const QDate first = dateOf(dtstart);
+        int steps = 0;
+        for (QDate day = std::max(from, first); day < to; day = day.addDays(1)) {
+            const qint64 midnight = day.toJulianDay() * 86400;
+            if (midnight > until)
+                return true;
+            if (!dayMayMatch(rule, day))
+                continue;
+            if (++steps > MaxStepsPerRule || !FBudget.Go(true))
+                return false;
+            icalrecurrencetype oneDay = rule;
+            if (until > midnight + 86399)
+                oneDay.until = fromWallSecs(midnight + 86399, dtstart);
+            std::unique_ptr<icalrecur_iterator, IteratorFree> it(
+                icalrecur_iterator_new(oneDay, dtstart));
+            if (!it)
+                return false;
+            if (day != first) {
+                if (!FBudget.Go())
+                    return false;
+                if (!icalrecur_iterator_set_start(it.get(), fromWallSecs(midnight - 1, dtstart)))
+                    return false;
+            }
+            // The day before gives its last second at most.
+            for (int call = 0; call < 2; ++call) {
+                if (!FBudget.Go())
+                    return false;
+                const icaltimetype next = icalrecur_iterator_next(it.get());
+                if (icaltime_is_null_time(next) || dateOf(next) > day)
+                    break;
+                if (dateOf(next) == day) {
+                    *out << next;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
 
     // Every SECONDLY, MINUTELY or HOURLY rule without BY parts is DTSTART plus a whole number
     // of steps: the first of each day is computed, not stepped to. (libical's iterator, moved
@@ -237,13 +381,18 @@ private:
     bool Iterate(const icalrecurrencetype &rule, const icaltimetype &dtstart, const QDate &from,
                  const QDate &to, QList<icaltimetype> *out)
     {
+        if (!FBudget.Go())
+            return false;
         std::unique_ptr<icalrecur_iterator, IteratorFree> it(icalrecur_iterator_new(rule, dtstart));
         if (!it)
             return false;
         const bool movable = rule.count == 0;
         const bool skipDays = movable && repeatsWithinADay(rule);
         if (movable && dateOf(dtstart) < from
-            && !icalrecur_iterator_set_start(it.get(), dayStart(from, dtstart))) {
+            && (!FBudget.Go()
+                || !icalrecur_iterator_set_start(it.get(), dayStart(from, dtstart)))) {
+            if (!FBudget.Go())
+                return false;
             // Refused: the window lies past UNTIL (nothing to take), or the rule is odd.
             if (!icaltime_is_null_time(rule.until) && dateOf(rule.until) < from)
                 return true;
@@ -254,8 +403,7 @@ private:
         QDate lastDay;
         int steps = 0;
         for (;;) {
-            if (++steps > MaxStepsPerRule || ++*FFileSteps > MaxStepsPerFile || Stopped()
-                || (steps % 256 == 0 && FFileTime.hasExpired(MaxExpandSeconds * 1000)))
+            if (++steps > MaxStepsPerRule || !FBudget.Go(true))
                 return false;
             const icaltimetype next = icalrecur_iterator_next(it.get());
             if (icaltime_is_null_time(next))
@@ -267,14 +415,15 @@ private:
                 continue;
             lastDay = day;
             *out << next;
-            if (skipDays)
+            if (skipDays) {
+                if (!FBudget.Go())
+                    return false;
                 icalrecur_iterator_set_start(it.get(), dayStart(day.addDays(1), dtstart));
+            }
         }
     }
 
-    int *FFileSteps;
-    const QElapsedTimer &FFileTime;
-    const std::atomic_bool *FStop;
+    Budget &FBudget;
 };
 
 // Whole days an occurrence reaches before its start's day in local time, and after: the rule
@@ -288,15 +437,14 @@ int marginDays(const Event &e)
 // Appends the occurrences of a recurring event inside the two years from today. False when
 // one of its rules could not be expanded in full (what it gave is kept).
 bool addOccurrences(const Event &e, const QList<Excluded> &excluded, const QDate &today,
-                    const QTimeZone &local, int *fileSteps, const QElapsedTimer &fileTime,
-                    const std::atomic_bool *stop, QList<Holiday> *out)
+                    const QTimeZone &local, Budget &budget, QList<Holiday> *out)
 {
     const QDate limit = today.addYears(2);
     const QDate from = today.addDays(-marginDays(e));
     const QDate to = limit.addDays(2);
     bool whole = true;
     QList<icaltimetype> starts{e.Start};
-    RuleExpander expander(fileSteps, fileTime, stop);
+    RuleExpander expander(budget);
     for (icalproperty *p = icalcomponent_get_first_property(e.Component, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(e.Component, ICAL_RRULE_PROPERTY))
         whole = expander.Expand(icalproperty_get_rrule(p), e.Start, from, to, &starts) && whole;
@@ -445,6 +593,14 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
             Event e;
             if (!readEvent(c, fallbackName, local, &e))
                 continue;
+            if (e.Name.size() > TextLimits::MaxNameLength) {
+                result.Status = ReadStatus::NameTooLong;
+                result.Error = QStringLiteral("事件“%1”的名称长 %2 个字符，超过 %3 个字符的上限")
+                                   .arg(TextLimits::Elided(e.Name, 40))
+                                   .arg(e.Name.size())
+                                   .arg(TextLimits::MaxNameLength);
+                return result;
+            }
             icalproperty *rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
             if (rid) {
                 const char *uid = icalcomponent_get_uid(c);
@@ -459,9 +615,7 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
         return result;
     }
 
-    int fileSteps = 0;
-    QElapsedTimer fileTime;
-    fileTime.start();
+    Budget budget(stop);
     for (const Event &e : std::as_const(events)) {
         if (result.Holidays.size() >= MaxHolidaysPerFile) {
             result.HolidaysCut = true;
@@ -477,8 +631,7 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
              p; p = icalcomponent_get_next_property(e.Component, ICAL_EXDATE_PROPERTY))
             excluded << Excluded{icalproperty_get_datetime_with_component(p, e.Component),
                                  tzidOf(p)};
-        if (!addOccurrences(e, excluded, today, local, &fileSteps, fileTime, stop,
-                            &result.Holidays))
+        if (!addOccurrences(e, excluded, today, local, budget, &result.Holidays))
             ++result.RulesCut;
     }
     if (result.Holidays.size() > MaxHolidaysPerFile) {
@@ -499,7 +652,10 @@ ReadResult ReadHolidaysFile(const QString &path, const QDate &today, const QTime
         result.Error = file.errorString();
         return result;
     }
-    return ReadHolidays(file.readAll(), QFileInfo(path).completeBaseName(), today, local, stop);
+    return ReadHolidays(
+        file.readAll(),
+        TextLimits::Elided(QFileInfo(path).completeBaseName(), TextLimits::MaxNameLength), today,
+        local, stop);
 }
 
 DbValue<StoreResult> StoreHolidays(const QList<Holiday> &holidays)

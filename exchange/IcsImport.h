@@ -22,9 +22,10 @@ struct Holiday
 };
 
 // How far a calendar is expanded. A rule gives at most one holiday a day; stepping through a
-// rule one occurrence at a time (a rule with COUNT and BY parts) stops after MaxStepsPerRule
-// steps, a file after MaxStepsPerFile steps or MaxExpandSeconds of stepping; a file gives at
-// most MaxHolidaysPerFile holidays.
+// rule one occurrence (or, for rules that repeat within a day, one day) at a time stops after
+// MaxStepsPerRule steps, a file after MaxStepsPerFile steps or MaxExpandSeconds on the clock's
+// steady time (checked before every call into libical); a file gives at most
+// MaxHolidaysPerFile holidays.
 constexpr int MaxStepsPerRule = 100000;
 constexpr int MaxStepsPerFile = 1000000;
 constexpr int MaxExpandSeconds = 10;
@@ -36,6 +37,7 @@ enum class ReadStatus {
     NotICalendar,  // no calendar at all
     Truncated,     // the calendar stops before its end
     NoUsableEvent, // a calendar without an event that has a start
+    NameTooLong,   // a summary longer than TextLimits::MaxNameLength; Error says which
 };
 
 struct ReadResult

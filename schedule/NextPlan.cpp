@@ -1,6 +1,7 @@
 #include "schedule/NextPlan.h"
 
 #include "GHelper/TextHelpers.h"
+#include "GHelper/TextLimits.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
@@ -49,7 +50,8 @@ void TNextPlan::Gather(const QDate &day)
             const QTime begin = DueRules::ReadBeginTime(row->Cells[PlanCol::BeginTime]);
             if (!begin.isValid())
                 continue;
-            const QString &name = row->Cells[PlanCol::PlanName];
+            // The line is laid out every second: a long name is cut to what it can show.
+            const QString name = TextLimits::Elided(row->Cells[PlanCol::PlanName], ShownNameLength);
             if (DueRules::PlaysOn(kind, *row, day, holiday[0], profile[0])
                 == DueRules::Verdict::Plays)
                 FToday.append({begin, name, false});

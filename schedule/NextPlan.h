@@ -20,6 +20,9 @@ class TNextPlan : public QObject
 public:
     explicit TNextPlan(TMainLists &lists, QObject *parent = nullptr);
 
+    // A longer plan name is cut to this many characters, the last of them "…".
+    static constexpr int ShownNameLength = 60;
+
     struct Entry
     {
         QTime Begin;

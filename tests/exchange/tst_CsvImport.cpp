@@ -1,5 +1,6 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/ProfileStore.h"
+#include "GHelper/TextLimits.h"
 #include "common/FakeDialogs.h"
 #include "common/PlanTexts.h"
 #include "common/TestDatabase.h"
@@ -476,6 +477,26 @@ void tst_CsvImport::refusedRows_data()
         << daily << "" << plan("早操", "每天", "铃.mp3") << "播放内容“铃.mp3”不是完整的文件路径";
     QTest::addRow("music missing cell")
         << daily << "" << plan("早操", "每天", "") << "缺少播放内容";
+    // Bounds: a row past one is refused before any check quotes its cell (a summary box of
+    // megabytes), and such a name is never stored to be laid out on every tick.
+    const QString longName(TextLimits::MaxNameLength + 1, QChar(u'铃'));
+    QTest::addRow("name one character over the bound")
+        << daily << "" << plan("%N", "每天").replace("%N", longName)
+        << "计划名称长 201 个字符，超过 200 个字符的上限";
+    QTest::addRow("name of 20 MB, and a play date no list takes")
+        << daily << "" << plan("%N", "从不").replace("%N", QString(20971520, QChar(u'a')))
+        << "计划名称长 20971520 个字符，超过 200 个字符的上限";
+    QTest::addRow("profile name over the bound")
+        << weekly << ",作息方案" << plan("周会", "周一") + QStringLiteral(",") + longName
+        << "作息方案长 201 个字符，超过 200 个字符的上限";
+    // 1366 characters of three bytes: the bound is in bytes, as the system's.
+    QTest::addRow("music path over PATH_MAX in bytes")
+        << daily << ""
+        << plan("早操", "每天", "%P").replace("%P", "/" + QString(1366, QChar(u'音')))
+        << "播放内容的路径长 4099 字节，超过 4096 字节的上限";
+    QTest::addRow("begin time of a hundred and one characters")
+        << daily << "" << ok.arg(QString(101, QChar(u'8')), "09:00")
+        << "开始时间长 101 个字符，超过 100 个字符的上限";
     QTest::addRow("a cell too many") << daily << "" << ok.arg("08:00", "09:00") + ",多余"
                                      << "有 10 个单元格，比标题行多 1 个";
 }

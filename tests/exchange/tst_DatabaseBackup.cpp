@@ -576,6 +576,7 @@ enum Source {
     LockedSource,
     CorruptIndex,
     BinaryValue,
+    BadUtf8Text,
     DuplicateIds,
     Good,
 };
@@ -611,6 +612,11 @@ void tst_DatabaseBackup::restoreSources_data()
         << int(BinaryValue) << "二进制.dll"
         << unfit
                + QStringLiteral("表 tb_Plan 中序号为 12 的行的 PlanName 不是文本（二进制数据）。");
+    QTest::addRow("text that is no UTF-8, stored as TEXT")
+        << int(BadUtf8Text) << "坏文本.dll"
+        << unfit
+               + QStringLiteral(
+                   "表 tb_Holiday 中序号为 9 的行的 HolidayName 不是文本（无效的 UTF-8 编码）。");
     QTest::addRow("duplicate IDs") << int(DuplicateIds) << "重复.dll"
                                    << unfit + QStringLiteral("表 tb_Log 有重复的序号（ID）。");
     QTest::addRow("good file with an awkward name")
@@ -711,6 +717,16 @@ void tst_DatabaseBackup::restoreSources()
         ExecSql(chosen, tables + QString::fromUtf8(kRows)
                             + QStringLiteral("update tb_Plan set PlanName = x'C3A9FF' "
                                              "where ID = 12"));
+        break;
+    case BadUtf8Text:
+        // Bytes a tool wrote as text without checking them: a lone continuation byte, an
+        // overlong form, a surrogate.
+        ExecSql(chosen, tables + QString::fromUtf8(kRows)
+                            + QStringLiteral("update tb_Holiday set HolidayName = "
+                                             "CAST(x'E58583C0AFEDA080' AS TEXT) where ID = 9"));
+        QCOMPARE(SqlColumn(chosen, QStringLiteral("select typeof(HolidayName) from tb_Holiday "
+                                                  "where ID = 9")),
+                 QStringList{QStringLiteral("text")});
         break;
     case DuplicateIds:
         ExecSql(chosen,
@@ -1007,6 +1023,54 @@ void tst_DatabaseBackup::restoreCarriesDayProfiles_data()
                           "DayName, Status, BeginDate)")
         << QStringLiteral("表 quelm_ProfileDay 缺少列 EndDate。") << QStringList() << QStringList()
         << QStringList() << QString();
+
+    // Hostile profile rows: plans of a profile that is not there show in no list and never
+    // play; two profiles of one name make a name in a CSV file ambiguous.
+    const QString five = schema
+                         + QStringLiteral("insert into quelm_Profile (ID, ProfileName) values (5, "
+                                          "'考试周');");
+    const auto refused = [&](const char *name, const QString &sql, const QString &why) {
+        QTest::addRow("%s", name) << sql << why << QStringList() << QStringList() << QStringList()
+                                  << QString();
+    };
+    refused("membership naming a missing profile",
+            five + QStringLiteral("insert into quelm_PlanProfile values (7, 5), (40, 8);"),
+            QStringLiteral(
+                "表 quelm_PlanProfile 中计划序号为 40 的行指向不存在的作息方案（序号 8）。"));
+    refused(
+        "membership naming a profile by its name, not its ID",
+        five + QStringLiteral("insert into quelm_PlanProfile values (7, '考试周');"),
+        QStringLiteral("表 quelm_PlanProfile 中计划序号为 7 的行的作息方案序号“考试周”不是整数。"));
+    refused(
+        "membership with a fractional profile ID",
+        five + QStringLiteral("insert into quelm_PlanProfile values (7, 5.5);"),
+        QStringLiteral("表 quelm_PlanProfile 中计划序号为 7 的行的作息方案序号“5.5”不是整数。"));
+    refused(
+        "membership naming a profile without a name, which stays behind",
+        QStringLiteral("create table quelm_Profile (ID integer primary key, ProfileName);"
+                       "insert into quelm_Profile values (2, '考试周'), (9, null);"
+                       "create table quelm_PlanProfile (PlanID integer primary key, "
+                       "ProfileID);"
+                       "insert into quelm_PlanProfile values (7, 9);"),
+        QStringLiteral("表 quelm_PlanProfile 中计划序号为 7 的行指向不存在的作息方案（序号 9）。"));
+    refused("calendar row naming a missing profile",
+            five
+                + QStringLiteral("insert into quelm_ProfileDay values (8, 6, '运动会', '已启用', "
+                                 "'2026-11-09', '2026-11-13');"),
+            QStringLiteral("表 quelm_ProfileDay 中序号为 8 的行指向不存在的作息方案（序号 6）。"));
+    refused("profile with an empty name",
+            schema + QStringLiteral("insert into quelm_Profile values (14, '');"),
+            QStringLiteral("表 quelm_Profile 中序号为 14 的作息方案没有名称。"));
+    refused("profile named with an ideographic space alone",
+            schema + QStringLiteral("insert into quelm_Profile values (14, '\u3000 ');"),
+            QStringLiteral("表 quelm_Profile 中序号为 14 的作息方案没有名称。"));
+    refused("two profiles of one name, blanks around one of them",
+            five + QStringLiteral("insert into quelm_Profile values (11, ' 考试周');"),
+            QStringLiteral("表 quelm_Profile 中序号为 5 和 11 的作息方案同名（“考试周”）。"));
+    refused("a profile named as the regular one, which the file lacks",
+            QStringLiteral("create table quelm_Profile (ID integer primary key, ProfileName);"
+                           "insert into quelm_Profile values (3, '常规作息');"),
+            QStringLiteral("表 quelm_Profile 中序号为 1 和 3 的作息方案同名（“常规作息”）。"));
 }
 
 // A restore takes the day profiles along where the chosen file has them, and makes a file without
@@ -1029,8 +1093,10 @@ void tst_DatabaseBackup::restoreCarriesDayProfiles()
     QString error;
     const bool restored = DatabaseBackup::Restore(chosen, db.DbPath(), &error);
     QCOMPARE(restored, reason.isEmpty());
-    if (!restored)
+    if (!restored) {
+        QVERIFY2(error.endsWith(reason), qPrintable(error));
         return;
+    }
     const QString plan = db.DbPath();
     const QStringList tables = SqlColumn(plan, QStringLiteral("select name from sqlite_master "
                                                               "where name like 'quelm_%'"));

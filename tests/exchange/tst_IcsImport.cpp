@@ -7,6 +7,7 @@
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
+#include "platform/Clock.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -133,6 +135,10 @@ private slots:
     void denseRulesGiveEachDayOnce_data();
     void denseRulesGiveEachDayOnce();
     void fileBoundLeavesTheRestOut();
+    void fileStepBoundDecides_data();
+    void fileStepBoundDecides();
+    void subDailyRulesEndAtTheTimeBound_data();
+    void subDailyRulesEndAtTheTimeBound();
     void gbkCalendarReadsAsGb18030();
     void commandTellsBoundsAndLongHolidays_data();
     void commandTellsBoundsAndLongHolidays();
@@ -201,6 +207,35 @@ void tst_IcsImport::eventsBecomeDays_data()
                              "|EXDATE;TZID=America/New_York:20290208T200000"}
         << QStringList{QStringLiteral("周会|2029-02-02|2029-02-02"),
                        QStringLiteral("周会|2029-02-16|2029-02-16")};
+    // Rules that repeat within a day and match rarely: found day by day, quickly, and each
+    // day's first time whatever the hour.
+    QTest::addRow("every minute at three on 29 February")
+        << QList<QByteArray>{"SUMMARY:闰日|DTSTART:20000101T090000"
+                             "|RRULE:FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29;BYHOUR=3"}
+        << QStringList{QStringLiteral("闰日|2028-02-29|2028-02-29")};
+    QTest::addRow("every second at three on Mondays of February")
+        << QList<QByteArray>{"SUMMARY:早读|DTSTART:20000101T090000"
+                             "|RRULE:FREQ=SECONDLY;BYMONTH=2;BYDAY=MO;BYHOUR=3"}
+        << QStringList{QStringLiteral("早读|2028-02-07|2028-02-07"),
+                       QStringLiteral("早读|2028-02-14|2028-02-14"),
+                       QStringLiteral("早读|2028-02-21|2028-02-21"),
+                       QStringLiteral("早读|2028-02-28|2028-02-28"),
+                       QStringLiteral("早读|2029-02-05|2029-02-05"),
+                       QStringLiteral("早读|2029-02-12|2029-02-12"),
+                       QStringLiteral("早读|2029-02-19|2029-02-19"),
+                       QStringLiteral("早读|2029-02-26|2029-02-26")};
+    QTest::addRow("hourly at 23:00 gives every day, not every other")
+        << QList<QByteArray>{"SUMMARY:熄灯|DTSTART:20270220T230000"
+                             "|RRULE:FREQ=HOURLY;BYHOUR=23;UNTIL=20270304T120000"}
+        << QStringList{QStringLiteral("熄灯|2027-03-01|2027-03-01"),
+                       QStringLiteral("熄灯|2027-03-02|2027-03-02"),
+                       QStringLiteral("熄灯|2027-03-03|2027-03-03")};
+    QTest::addRow("every second of the last minute of the day, from a day in the window")
+        << QList<QByteArray>{"SUMMARY:末|DTSTART:20270302T235930"
+                             "|RRULE:FREQ=SECONDLY;BYHOUR=23;BYMINUTE=59;UNTIL=20270304T235959"}
+        << QStringList{QStringLiteral("末|2027-03-02|2027-03-02"),
+                       QStringLiteral("末|2027-03-03|2027-03-03"),
+                       QStringLiteral("末|2027-03-04|2027-03-04")};
     QTest::addRow("blank summary is named after the file")
         << QList<QByteArray>{"SUMMARY:  　 |DTSTART;VALUE=DATE:20270701",
                              "DTSTART;VALUE=DATE:20270702"}
@@ -323,6 +358,101 @@ void tst_IcsImport::fileBoundLeavesTheRestOut()
     QVERIFY(read.HolidaysCut);
     QCOMPARE(read.Holidays.size(), IcsImport::MaxHolidaysPerFile);
     QCOMPARE(read.RulesCut, 0);
+}
+
+void tst_IcsImport::fileStepBoundDecides_data()
+{
+    QTest::addColumn<int>("rules");
+    QTest::addColumn<int>("rulesCut");
+    QTest::addRow("ten rules under the file's step bound") << 10 << 0;
+    QTest::addRow("eleven rules that together pass it") << 11 << 1;
+}
+
+// Each rule is stepped from DTSTART (COUNT with BY parts) 95,001 times, under the rule's bound
+// of 100,000: the file's bound of 1,000,000 decides. The clock stands still: time does not.
+void tst_IcsImport::fileStepBoundDecides()
+{
+    QFETCH(int, rules);
+    QFETCH(int, rulesCut);
+    QCOMPARE(IcsImport::MaxStepsPerRule, 100000);
+    QCOMPARE(IcsImport::MaxStepsPerFile, 1000000);
+    FakeClock clock(QDateTime(kToday, QTime(9, 0)));
+    QList<QByteArray> events;
+    for (int i = 0; i < rules; ++i)
+        events << "SUMMARY:每小时 " + QByteArray::number(i)
+                      + "|DTSTART:20100101T000000|RRULE:FREQ=DAILY;BYHOUR=0,1,2,3,4,5,6,7,8,9,10,"
+                        "11,12,13,14,15,16,17,18,19,20,21,22,23;COUNT=95000";
+    // Something the bound does not touch.
+    events << "SUMMARY:劳动节|DTSTART;VALUE=DATE:20270501";
+    const IcsImport::ReadResult read =
+        IcsImport::ReadHolidays(calendar(events), QStringLiteral("校历"), kToday, kShanghai);
+    QCOMPARE(read.Status, IcsImport::ReadStatus::Ok);
+    QCOMPARE(read.RulesCut, rulesCut);
+    QCOMPARE(texts(read.Holidays), QStringList{QStringLiteral("劳动节|2027-05-01|2027-05-01")});
+}
+
+namespace {
+
+// A steady clock that moves a second each time it is read: the expansion's time bound is
+// reached after a fixed number of looks, however fast or loaded the machine.
+class TickingClock final : public Clock
+{
+public:
+    TickingClock() { Clock::SetInstance(this); }
+    ~TickingClock() override { Clock::SetInstance(nullptr); }
+    QDateTime Now() const override { return QDateTime(kToday, QTime(9, 0)); }
+    qint64 SteadyMs() const override { return qint64(FReads.fetch_add(1)) * 1000; }
+    int Reads() const { return FReads.load(); }
+
+private:
+    mutable std::atomic<int> FReads{0};
+};
+
+} // namespace
+
+void tst_IcsImport::subDailyRulesEndAtTheTimeBound_data()
+{
+    QTest::addColumn<QByteArray>("rule");
+    // One call of libical's iterator searched a year of seconds for these (minutes on end).
+    QTest::addRow("the last second of each day")
+        << QByteArray("FREQ=SECONDLY;BYHOUR=23;BYMINUTE=59;"
+                      "BYSECOND=59");
+    QTest::addRow("every second of three o'clock on Mondays of February")
+        << QByteArray("FREQ=SECONDLY;BYMONTH=2;BYDAY=MO;BYHOUR=3");
+    QTest::addRow("every minute of a day of the year")
+        << QByteArray("FREQ=MINUTELY;BYYEARDAY=1,100,200,300;BYHOUR=22");
+}
+
+// A file of rules that repeat within a day and match rarely ends with the time bound it cites
+// once the steady clock has passed that bound: the bound is looked at before every call into
+// libical, not now and then.
+void tst_IcsImport::subDailyRulesEndAtTheTimeBound()
+{
+    QFETCH(QByteArray, rule);
+    TickingClock clock;
+    FakeDialogs dialogs;
+    TestDatabase db;
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    QList<QByteArray> events;
+    for (int i = 0; i < 4; ++i)
+        events << "SUMMARY:铃 " + QByteArray::number(i) + "|DTSTART:20000101T0"
+                      + QByteArray::number(i) + "0000|RRULE:" + rule;
+    const QString path = writeFile(db, QStringLiteral("密.ics"), calendar(events));
+    dialogs.Files.push_back(path);
+    ImportHolidaysIcs(list);
+    // What a rule gave before the bound is kept; either way the box names the bound.
+    const QStringList shown = dialogs.Errors + dialogs.Infos;
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.constFirst().contains(
+                 QStringLiteral("4 条重复规则无法")
+                 + (dialogs.Errors.isEmpty() ? QStringLiteral("完整展开") : QStringLiteral("展开"))
+                 + QStringLiteral("（规则无法识别，或重复过密，超出每条规则 100000 次、每个文件 "
+                                  "1000000 次或 10 秒的上限）")),
+             qPrintable(shown.constFirst()));
+    QVERIFY2(clock.Reads() > IcsImport::MaxExpandSeconds,
+             qPrintable(QString::number(clock.Reads())));
+    QCOMPARE(storedHolidays(db).size(), list.GetRowCount());
 }
 
 void tst_IcsImport::gbkCalendarReadsAsGb18030()
@@ -510,6 +640,12 @@ void tst_IcsImport::unusableFileChangesNothing_data()
     QTest::addRow("recurring events all before today")
         << calendar({"SUMMARY:旧规则|DTSTART;VALUE=DATE:20200601|RRULE:FREQ=YEARLY;COUNT=3"})
         << QStringLiteral("日历文件“%1”中没有今后两年内的事件。\r未导入任何节假日。");
+    QTest::addRow("summary over the name bound")
+        << calendar({"SUMMARY:" + QString(201, u'假').toUtf8() + "|DTSTART;VALUE=DATE:20270501",
+                     "SUMMARY:劳动节|DTSTART;VALUE=DATE:20270501"})
+        << QStringLiteral("日历文件“%1”中事件“%2…”的名称长 201 个字符，超过 200 个字符的上限。\r"
+                          "未导入任何节假日。")
+               .arg(QStringLiteral("%1"), QString(39, u'假'));
     QTest::addRow("spreadsheet text")
         << QByteArray("名称,开始,结束\r\n国庆节,2027-10-01,2027-10-07\r\n")
         << QStringLiteral("“%1”不是 iCalendar 日历文件（.ics）。\r未导入任何节假日。");

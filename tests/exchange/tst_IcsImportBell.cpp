@@ -40,8 +40,8 @@ private:
 };
 
 // A heavy calendar: 200 events repeating every second since 2000 (which froze the window for
-// minutes when it was expanded there), led by rules that can only be stepped through from
-// 2000 (COUNT with BY parts), which keep the reading busy up to the file's step bound.
+// minutes when it was expanded there), led by rules that libical searches second by second for
+// the hour they name, day after day, which keep the reading busy up to the file's time bound.
 QByteArray heavyCalendar()
 {
     QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//ZH\r\n";
@@ -50,8 +50,8 @@ QByteArray heavyCalendar()
         out += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i)
                + "@t\r\nDTSTAMP:20270101T000000Z\r\nDTSTART:20000101T090000\r\n";
         if (i < stepped)
-            out += "SUMMARY:九点 " + QByteArray::number(i)
-                   + "\r\nRRULE:FREQ=MINUTELY;BYHOUR=9;COUNT=2000000000\r\n";
+            out +=
+                "SUMMARY:九点 " + QByteArray::number(i) + "\r\nRRULE:FREQ=SECONDLY;BYHOUR=23\r\n";
         else
             out += "SUMMARY:每秒 " + QByteArray::number(i)
                    + "\r\nDURATION:PT1H\r\nRRULE:FREQ=SECONDLY\r\n";

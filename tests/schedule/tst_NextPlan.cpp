@@ -140,6 +140,23 @@ void tst_NextPlan::text_data()
         << QStringList{} << none;
     QTest::addRow("begin time the scan never matches")
         << morning << QStringList{u"D|短|每天|25:00:00"_s} << QStringList{} << none;
+    // The line is laid out every second: a long name is cut to what it can show, never in
+    // the middle of a character.
+    const auto named = [](const QString &name) {
+        return QStringList{u"D|%1|每天|08:00:00"_s.arg(name)};
+    };
+    QTest::addRow("a name of 60 characters is whole")
+        << morning << named(QString(60, u'钟')) << QStringList{}
+        << u"下一个计划：08:00:00 %1（还有 00:12:34）"_s.arg(QString(60, u'钟'));
+    QTest::addRow("a name of 61 characters is cut")
+        << morning << named(QString(61, u'钟')) << QStringList{}
+        << u"下一个计划：08:00:00 %1…（还有 00:12:34）"_s.arg(QString(59, u'钟'));
+    QTest::addRow("a name of a megabyte, tomorrow")
+        << u"2015-03-18 09:00:00"_s << named(QString(1 << 20, u'a')) << QStringList{}
+        << u"下一个计划：明天 08:00:00 %1…（还有 23:00:00）"_s.arg(QString(59, u'a'));
+    QTest::addRow("a cut falling inside a surrogate pair")
+        << morning << named(QString(58, u'a') + u"𝄞𝄞"_s) << QStringList{}
+        << u"下一个计划：08:00:00 %1…（还有 00:12:34）"_s.arg(QString(58, u'a'));
     QTest::addRow("begin time without its leading zero")
         << morning << QStringList{u"D|短|每天|8:00:00"_s} << QStringList{}
         << u"下一个计划：08:00:00 短（还有 00:12:34）"_s;
