@@ -5,7 +5,6 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/StoredValues.h"
-#include "GHelper/TextLimits.h"
 #include "editors/EditorWidgets.h"
 #include "editors/ufrmEditMaster.h"
 #include "grid/TGridData.h"
@@ -15,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 
 TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     : TToolDialog(parent)
@@ -38,7 +39,7 @@ TfrmEditHoliday::TfrmEditHoliday(TVirtualTreeAdapter *list, QWidget *parent)
     edtHolidayName->setAccessibleName(QStringLiteral("节假日名称"));
     edtHolidayName->setObjectName(QStringLiteral("edtHolidayName"));
     edtHolidayName->setGeometry(124, 32, 194, 24);
-    edtHolidayName->setMaxLength(TextLimits::MaxNameLength);
+    edtHolidayName->setMaxLength(std::numeric_limits<int>::max());
     FDates = EditorWidgets::TDateRange(this, 124, 63, 194);
     deBeginDate = FDates.Begin;
     deEndDate = FDates.End;

@@ -7,7 +7,6 @@
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/StoredValues.h"
 #include "GHelper/TextHelpers.h"
-#include "GHelper/TextLimits.h"
 #include "editors/EditorWidgets.h"
 #include "grid/TGridData.h"
 #include "lists/ListLoaders.h"
@@ -382,7 +381,7 @@ void TfrmEditMaster::CreateNameControls(int nameWidth, const QString &playDateCa
     edtPlanName->setObjectName(QStringLiteral("edtPlanName"));
     edtPlanName->setAccessibleName(QStringLiteral("计划名称"));
     edtPlanName->setGeometry(90, 26, nameWidth, 24);
-    edtPlanName->setMaxLength(TextLimits::MaxNameLength);
+    edtPlanName->setMaxLength(std::numeric_limits<int>::max());
     lbl4 = new TGapLabel(playDateCaption, gbTime, captionWordPositions);
     lbl4->setObjectName(QStringLiteral("lbl4"));
     lbl4->move(20, 61);

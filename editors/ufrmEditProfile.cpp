@@ -3,11 +3,12 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/StoredValues.h"
-#include "GHelper/TextLimits.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 
 TfrmEditProfile::TfrmEditProfile(QWidget *parent)
     : TToolDialog(parent)
@@ -26,7 +27,7 @@ TfrmEditProfile::TfrmEditProfile(QWidget *parent)
     edtProfileName->setObjectName(QStringLiteral("edtProfileName"));
     edtProfileName->setAccessibleName(QStringLiteral("作息方案名称"));
     edtProfileName->setGeometry(134, 32, 194, 24);
-    edtProfileName->setMaxLength(TextLimits::MaxNameLength);
+    edtProfileName->setMaxLength(std::numeric_limits<int>::max());
     lbl1->setBuddy(edtProfileName);
     lblMsg = EditorWidgets::NewMessageLine(this, 30, 72, 325);
     const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 168, 253, 112);

@@ -3,7 +3,6 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/StoredValues.h"
-#include "GHelper/TextLimits.h"
 #include "grid/TGridData.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
@@ -15,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 
 TfrmEditProfileDay::TfrmEditProfileDay(TVirtualTreeAdapter *list, QWidget *parent)
     : TToolDialog(parent)
@@ -42,7 +43,7 @@ TfrmEditProfileDay::TfrmEditProfileDay(TVirtualTreeAdapter *list, QWidget *paren
     edtDayName->setAccessibleName(QStringLiteral("名称"));
     edtDayName->setPlaceholderText(QStringLiteral("如：期末考试周（可不填）"));
     edtDayName->setGeometry(124, 28, 234, 24);
-    edtDayName->setMaxLength(TextLimits::MaxNameLength);
+    edtDayName->setMaxLength(std::numeric_limits<int>::max());
     cbbProfile = new QComboBox(this);
     cbbProfile->setObjectName(QStringLiteral("cbbProfile"));
     cbbProfile->setAccessibleName(QStringLiteral("作息方案"));
