@@ -137,7 +137,7 @@ bool TMissedBellWatch::Check(const TInterval &interval)
     const QDateTime midnight(interval.To.date(), QTime(0, 0));
     const QDateTime from = interval.From < midnight ? midnight : interval.From;
     const MissedBells::TOutcome outcome =
-        MissedBells::Record(FLists, from, interval.To, interval.CatchUp);
+        MissedBells::Record(FLists, from, interval.To, interval.CatchUp, FQueued);
     const QString text = MissedBells::ReportText(outcome);
     if (!text.isEmpty())
         emit Status(text);

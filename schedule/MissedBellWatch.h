@@ -35,6 +35,9 @@ public:
 
     // The InhibitSleep setting (read at start and after the settings are saved).
     void SetInhibitSleep(bool on);
+    // The scan's memory of what it queued: such a bell is never recorded as missed (a bell
+    // that sounded while the process stood still is queued after the fact).
+    void SetQueuedToday(MissedBells::AlreadyLogged queued) { FQueued = std::move(queued); }
     // Whether every interval found unwatched so far has been checked against the run log.
     bool Settled() const { return FStartChecked && !FGap.From.isValid(); }
     QString ClockNoteText() const;
@@ -87,5 +90,6 @@ private:
     bool FExited = false;
     TInterval FStart; // the start's interval while not yet checked
     TInterval FGap;   // gaps between passes not yet checked, merged
-    QDateTime FLast;  // the second of the last pass
+    MissedBells::AlreadyLogged FQueued;
+    QDateTime FLast; // the second of the last pass
 };

@@ -107,7 +107,8 @@ QList<TMissedBell> Find(const TMainLists &lists, const QDateTime &from, const QD
     return bells;
 }
 
-TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, int catchUpSeconds)
+TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, int catchUpSeconds,
+                const AlreadyLogged &queued)
 {
     TOutcome outcome;
     if (!from.isValid() || !to.isValid() || from >= to) {
@@ -133,7 +134,9 @@ TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, i
     const MissedBellStore::TLoggedBells &logged = *read;
     outcome.Missed = Find(
         lists, from, to,
-        [&logged](const PlanFields &plan, const QDate &day) { return logged.Has(plan, day); },
+        [&](const PlanFields &plan, const QDate &day) {
+            return logged.Has(plan, day) || (queued && queued(plan, day));
+        },
         catchUpSeconds);
     outcome.Checked = true;
     if (outcome.Missed.isEmpty())

@@ -46,8 +46,10 @@ struct TOutcome
 // today's log and the once-only list again. Writes kept for later go in first, so a bell whose
 // row waits there counts as logged. When the log cannot be read nothing is recorded: call
 // again later with the same interval; a bell already recorded is never recorded twice.
+// queued: bells the scan has queued (their item writes their row); null: none.
 TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to,
-                int catchUpSeconds = TDuePlanScan::MaxCatchUpSeconds);
+                int catchUpSeconds = TDuePlanScan::MaxCatchUpSeconds,
+                const AlreadyLogged &queued = {});
 
 // The status-bar note for an outcome; empty when there is nothing to say.
 QString ReportText(const TOutcome &outcome);
