@@ -70,6 +70,7 @@ private:
     {
         QDateTime From, To;
         int CatchUp = 0;
+        int MaxRows = 0; // 0: a row for every bell found
     };
     // Records the interval, from today's midnight at the earliest; false when the log could
     // not be read (the interval is then to be tried again).

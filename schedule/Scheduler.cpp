@@ -469,6 +469,8 @@ void TScheduler::RunScanPass()
             FScan->tmrCheckPlanTimer();
             RollLogOver();
             FMissedWatch->PassRan(Clock::CurrentDateTime());
+            // Rows it recorded go in with the queue checks.
+            FollowQueueCheck();
             // The plan due next is opened a few seconds ahead, to sound on its second.
             FPlayer->LookAhead(TLookAhead::FirstDue(FLists, Clock::CurrentDateTime(),
                                                     LookAheadSeconds,
