@@ -311,6 +311,43 @@ bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
     return !AlreadyQueuedToday(ReadPlanRow(row), w);
 }
 
+bool TDuePlanScan::QueueSounded(const PlanFields &plan, const QDateTime &begin)
+{
+    PlanKind kind;
+    if (!PlanKindFromText(plan.PlanType, &kind))
+        return false;
+    Window w;
+    w.Today = begin.date();
+    w.Seconds << DueRules::SecondText(begin.time());
+    if (AlreadyQueuedToday(plan, w))
+        return false;
+    const TVirtualTreeAdapter *list = nullptr;
+    for (const auto &[k, l] : DueRules::PlanLists(FLists))
+        if (k == kind)
+            list = l;
+    if (kind != PlanKind::Once && IsHolidayToday(w))
+        return false;
+    for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
+        const TGridData *row = list->GetRow(i);
+        if (!row || row->Cells[PlanCol::ID] != plan.ID)
+            continue;
+        // Changed since it was opened: the look-ahead's own rule lets it go.
+        if (!(ReadPlanRow(*row) == plan))
+            return false;
+        QList<PlanFields> due;
+        if (kind == PlanKind::Once)
+            CheckOncePlans(w, due);
+        else if (MayPlay(kind, *row, w))
+            due << plan;
+        due.removeIf([&plan](const PlanFields &p) { return !(p == plan); });
+        if (due.isEmpty())
+            return false;
+        QueueDue(std::move(due), w);
+        return true;
+    }
+    return false;
+}
+
 bool TDuePlanScan::AlreadyQueuedToday(const PlanFields &plan, const Window &w) const
 {
     return QueuedOn(plan, w.Today);

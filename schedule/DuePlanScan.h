@@ -66,6 +66,12 @@ public:
     // Whether a pass has queued the plan (kind, ID, begin second) on that day.
     bool QueuedOn(const PlanFields &plan, const QDate &day) const;
 
+    // The look-ahead's file has sounded at begin, however late the pass after it comes (the
+    // whole process stood still): the plan is queued as the catch-up would, if the scan's
+    // rules still play it then, unchanged. Only that plan: the others of its second did not
+    // sound. True when it was queued.
+    bool QueueSounded(const PlanFields &plan, const QDateTime &begin);
+
 signals:
     // Something the operator should know but need not confirm (status bar).
     void Report(const QString &message);

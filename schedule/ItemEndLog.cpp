@@ -60,13 +60,23 @@ void TItemEndLog::Write(const PlanFields &item, PlanStatus status, bool finalSta
         emit Report(journal.KeptText(tr("运行日志"), written));
         return;
     }
+    // Behind a long batch: the row goes in with it, and the lists are read once it is all in.
+    if (journal.Draining()) {
+        FReloadDue = true;
+        return;
+    }
     ReloadAfterWrites(once);
 }
 
 void TItemEndLog::RetryKept()
 {
-    if (TWriteJournal::Instance().RetryIfDue())
+    TWriteJournal &journal = TWriteJournal::Instance();
+    FReloadDue = journal.RetryIfDue() || FReloadDue;
+    // Today's log may hold 100,000 rows: read once after a batch, not after each part of it.
+    if (FReloadDue && !journal.Draining()) {
+        FReloadDue = false;
         ReloadAfterWrites(true);
+    }
 }
 
 void TItemEndLog::ReloadAfterWrites(bool onceList)
@@ -74,6 +84,7 @@ void TItemEndLog::ReloadAfterWrites(bool onceList)
     const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
     DbResult loaded = LoadLogList(FLists.vstLog, true);
     if (loaded) {
+        TWriteJournal::Instance().NoteShown();
         emit LogChanged();
         if (onceList)
             loaded = LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once));

@@ -39,4 +39,6 @@ private:
     TMainLists &FLists;
     // Start keys of the items started and not yet ended, by kind, ID and begin time.
     QHash<QString, QString> FStarted;
+    // Writes went in while a batch was still going in: the lists are read once it is in.
+    bool FReloadDue = false;
 };

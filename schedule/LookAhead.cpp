@@ -127,8 +127,9 @@ void TLookAhead::tmrLookAheadTimer()
     if (!FInView)
         return;
     if (FInView->FileOpen) {
-        // Its second went by and the queue did not take it (a holiday or change in the last
-        // moment): nothing more may sound.
+        // Its second went by: the scan takes it now, or it no longer plays (a holiday or change
+        // in the last moment) and nothing more may sound.
+        OfferSounded();
         Drop();
         return;
     }
@@ -173,6 +174,15 @@ bool TLookAhead::HandOver(const PlanFields &head)
     return true;
 }
 
+void TLookAhead::OfferSounded()
+{
+    if (!FInView || !FInView->FileOpen || !FTakeSounded
+        || Clock::Instance().SteadyMs() < FInView->SoundsAtMs || !OnTime())
+        return;
+    // Queued, the queue check hands the file over to the player at once.
+    FTakeSounded(FInView->Plan, FInView->Begin);
+}
+
 void TLookAhead::Drop()
 {
     if (!FInView)
@@ -185,8 +195,10 @@ void TLookAhead::Drop()
         return;
     mp.Close();
     // Let go at or after its moment, the file has sounded, however briefly: whatever sounds
-    // gets its run-log row. The plan itself keeps its status: it may still be due later.
-    if (Clock::Instance().SteadyMs() >= held.SoundsAtMs) {
+    // gets its run-log row. The plan itself keeps its status: it may still be due later. A
+    // bell the scan queued gets its row as a queue item.
+    const bool queued = FQueuedToday && FQueuedToday(held.Plan, held.Begin.date());
+    if (Clock::Instance().SteadyMs() >= held.SoundsAtMs && !queued) {
         emit Report(tr("“%1”已在 %2 响起，但已不再播放（节假日、计划更改或队列另有项目），已停止")
                         .arg(held.Plan.PlanName, held.Begin.toString(PlanText::TimeFormat)));
         FEndLog.Write(held.Plan, PlanStatus::PlayFailed, false);

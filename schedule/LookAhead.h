@@ -74,6 +74,13 @@ public:
     void SetOutputKeepAwake(TOutputKeepAwake *awake) { FKeepAwake = awake; }
     // The scan's memory of what it queued today, asked again before the file is opened.
     void SetQueuedToday(QueuedToday queued) { FQueuedToday = std::move(queued); }
+    // Hands a bell whose file has sounded to the scan; true when the scan queued it.
+    using TakeSounded = std::function<bool(const PlanFields &plan, const QDateTime &begin)>;
+    void SetTakeSounded(TakeSounded take) { FTakeSounded = std::move(take); }
+    // Before each scan pass: an open file whose moment has come, on time, has sounded; it is
+    // offered to the scan, so the player takes it over even when no pass saw its second (the
+    // process stood still across it).
+    void OfferSounded();
     const QueuedToday &QueuedTodayRule() const { return FQueuedToday; }
 
 signals:
@@ -99,4 +106,5 @@ private:
     std::optional<InView> FInView;
     TOutputKeepAwake *FKeepAwake = nullptr;
     QueuedToday FQueuedToday;
+    TakeSounded FTakeSounded;
 };

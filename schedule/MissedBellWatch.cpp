@@ -65,6 +65,9 @@ void TMissedBellWatch::Started(const QDateTime &start)
     const QDateTime second = WholeSecond(start);
     // The scan looks at the start second and after it: nothing before it is played any more.
     FStart = {FMark.UnwatchedSince(second), second, 0};
+    // No mark at all (a first start, or the mark deleted): a bounded number of rows.
+    if (!FMark.Read().isValid())
+        FStart.MaxRows = MissedBells::FirstStartMaxRows;
     // The scan's first pass looks back from the start second as from a pass just before it;
     // passes before the lists loaded found nothing to play.
     FLast = second.addSecs(-1);
@@ -137,12 +140,12 @@ bool TMissedBellWatch::Check(const TInterval &interval)
     const QDateTime midnight(interval.To.date(), QTime(0, 0));
     const QDateTime from = interval.From < midnight ? midnight : interval.From;
     const MissedBells::TOutcome outcome =
-        MissedBells::Record(FLists, from, interval.To, interval.CatchUp);
+        MissedBells::Record(FLists, from, interval.To, interval.CatchUp, FQueued, interval.MaxRows);
     const QString text = MissedBells::ReportText(outcome);
     if (!text.isEmpty())
         emit Status(text);
     if (!outcome.Missed.isEmpty())
-        emit Notify(tr("今天有 %1 个计划未播放").arg(outcome.Missed.size()));
+        emit Notify(tr("今天有 %1 个计划未播放").arg(outcome.Missed.size() + outcome.Unrecorded));
     return outcome.Checked;
 }
 

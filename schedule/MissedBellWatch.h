@@ -35,6 +35,9 @@ public:
 
     // The InhibitSleep setting (read at start and after the settings are saved).
     void SetInhibitSleep(bool on);
+    // The scan's memory of what it queued: such a bell is never recorded as missed (a bell
+    // that sounded while the process stood still is queued after the fact).
+    void SetQueuedToday(MissedBells::AlreadyLogged queued) { FQueued = std::move(queued); }
     // Whether every interval found unwatched so far has been checked against the run log.
     bool Settled() const { return FStartChecked && !FGap.From.isValid(); }
     QString ClockNoteText() const;
@@ -67,6 +70,7 @@ private:
     {
         QDateTime From, To;
         int CatchUp = 0;
+        int MaxRows = 0; // 0: a row for every bell found
     };
     // Records the interval, from today's midnight at the earliest; false when the log could
     // not be read (the interval is then to be tried again).
@@ -87,5 +91,6 @@ private:
     bool FExited = false;
     TInterval FStart; // the start's interval while not yet checked
     TInterval FGap;   // gaps between passes not yet checked, merged
-    QDateTime FLast;  // the second of the last pass
+    MissedBells::AlreadyLogged FQueued;
+    QDateTime FLast; // the second of the last pass
 };

@@ -107,7 +107,8 @@ QList<TMissedBell> Find(const TMainLists &lists, const QDateTime &from, const QD
     return bells;
 }
 
-TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, int catchUpSeconds)
+TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, int catchUpSeconds,
+                const AlreadyLogged &queued, int maxRows)
 {
     TOutcome outcome;
     if (!from.isValid() || !to.isValid() || from >= to) {
@@ -117,6 +118,10 @@ TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, i
     const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
     // A row kept for later is a bell that sounded: it must be in the log before the log is read.
     TWriteJournal &journal = TWriteJournal::Instance();
+    if (!journal.AllInMemory()) {
+        outcome.Error = tr("待写入的记录仍在读取中");
+        return outcome;
+    }
     if (journal.Pending() > 0) {
         const DbResult flushed = journal.Flush();
         if (!flushed) {
@@ -130,12 +135,22 @@ TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, i
         outcome.Error = read.Error();
         return outcome;
     }
-    const MissedBellStore::TLoggedBells &logged = *read;
+    MissedBellStore::TLoggedBells logged = *read;
+    // A long journal goes in over many flushes: its rows still kept are bells with rows too.
+    for (const TWriteJournal::Entry &e : journal.Kept())
+        if (e.IsLog)
+            logged.Add(e.Stamp, e.Plan.PlanType, e.Plan.PlanName, e.Plan.BeginTime);
     outcome.Missed = Find(
         lists, from, to,
-        [&logged](const PlanFields &plan, const QDate &day) { return logged.Has(plan, day); },
+        [&](const PlanFields &plan, const QDate &day) {
+            return logged.Has(plan, day) || (queued && queued(plan, day));
+        },
         catchUpSeconds);
     outcome.Checked = true;
+    if (maxRows > 0 && outcome.Missed.size() > maxRows) {
+        outcome.Unrecorded = int(outcome.Missed.size()) - maxRows;
+        outcome.Missed = outcome.Missed.mid(outcome.Unrecorded);
+    }
     if (outcome.Missed.isEmpty())
         return outcome;
 
@@ -145,11 +160,16 @@ TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, i
         outcome.Error = written.Error;
         return outcome;
     }
+    // The rest of a long batch goes in with the queue checks, which read the lists once after.
+    if (journal.Draining())
+        return outcome;
     const bool once =
         std::any_of(outcome.Missed.cbegin(), outcome.Missed.cend(), [](const TMissedBell &b) {
             return b.Plan.PlanType == PlanKindText(PlanKind::Once);
         });
     DbResult loaded = LoadLogList(lists.vstLog, true);
+    if (loaded)
+        journal.NoteShown();
     if (loaded && once)
         loaded = LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once));
     if (!loaded)
@@ -172,6 +192,8 @@ QString ReportText(const TOutcome &outcome)
     // The callers look at today only (the program not running, asleep, the clock stepped).
     QString text =
         tr("今天有 %1 个计划未播放：%2").arg(outcome.Missed.size()).arg(names.join(tr("、")));
+    if (outcome.Unrecorded > 0)
+        text += tr("；另有 %1 个更早的计划未逐条记录").arg(outcome.Unrecorded);
     if (!outcome.Error.isEmpty())
         text += tr("（暂时无法写入数据库，已保留，稍后自动写入：%1）").arg(outcome.Error);
     return text;

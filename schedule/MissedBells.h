@@ -35,9 +35,15 @@ QList<MissedBellStore::TMissedBell> Find(const TMainLists &lists, const QDateTim
                                          const QDateTime &to, const AlreadyLogged &logged,
                                          int catchUpSeconds = TDuePlanScan::MaxCatchUpSeconds);
 
+// How many rows the first start with no watch mark writes at most: a plan.dll of 100,000 plans
+// must not flood the log and the thread that plays the bells. The rows are the latest bells
+// (one batch of the journal); the others are only counted, in one status-bar note.
+inline constexpr int FirstStartMaxRows = 250;
+
 struct TOutcome
 {
     QList<MissedBellStore::TMissedBell> Missed; // recorded now, or kept to be written later
+    int Unrecorded = 0;                         // bells found beyond the row limit: counted, no row
     bool Checked = false; // false: the run log could not be read, nothing was recorded
     QString Error;        // why the log was not read, or why the rows wait to be written
 };
@@ -46,8 +52,13 @@ struct TOutcome
 // today's log and the once-only list again. Writes kept for later go in first, so a bell whose
 // row waits there counts as logged. When the log cannot be read nothing is recorded: call
 // again later with the same interval; a bell already recorded is never recorded twice.
+// queued: bells the scan has queued (their item writes their row); null: none. maxRows > 0:
+// only the latest maxRows bells get rows. While a long journal file is still being read
+// nothing is recorded (a row of it may be a bell's). With a batch of writes still going in,
+// the lists are left to be read once it is in.
 TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to,
-                int catchUpSeconds = TDuePlanScan::MaxCatchUpSeconds);
+                int catchUpSeconds = TDuePlanScan::MaxCatchUpSeconds,
+                const AlreadyLogged &queued = {}, int maxRows = 0);
 
 // The status-bar note for an outcome; empty when there is nothing to say.
 QString ReportText(const TOutcome &outcome);

@@ -73,6 +73,11 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
         [scan = FScan.get()](const PlanFields &plan, const QDate &day) {
             return scan->QueuedOn(plan, day);
         });
+    // A bell that sounded while no pass ran is the scan's item all the same.
+    FPlayer->LookAheadState().SetTakeSounded(
+        [scan = FScan.get()](const PlanFields &plan, const QDateTime &begin) {
+            return scan->QueueSounded(plan, begin);
+        });
     FVolume = std::make_unique<TVolumeControl>(*FServices.Volume);
     connect(FVolume.get(), &TVolumeControl::Report, this, &TScheduler::Status);
     connect(FPlayer.get(), &TPlayer::DisplayChanged, this, &TScheduler::DisplayChanged);
@@ -88,6 +93,9 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     FMissedWatch = std::make_unique<TMissedBellWatch>(FLists, *FNextPlan, FServices.Inhibitor,
                                                       FServices.SleepWatcher, FServices.ClockSync,
                                                       FServices.WatchMarkPath);
+    FMissedWatch->SetQueuedToday([scan = FScan.get()](const PlanFields &plan, const QDate &day) {
+        return scan->QueuedOn(plan, day);
+    });
     connect(FMissedWatch.get(), &TMissedBellWatch::Status, this, &TScheduler::Status);
     connect(FMissedWatch.get(), &TMissedBellWatch::Notify, this, [this](const QString &text) {
         // The watch has read today's log again.
@@ -455,9 +463,14 @@ void TScheduler::RunScanPass()
     // The timed path waits for nobody: whatever goes wrong is reported in the status bar.
     RunAtHandlerEdge(
         [this] {
+            // First the bell that has sounded, so the player takes its file over and the
+            // missed-bell record leaves it out.
+            FPlayer->LookAheadState().OfferSounded();
             FScan->tmrCheckPlanTimer();
             RollLogOver();
             FMissedWatch->PassRan(Clock::CurrentDateTime());
+            // Rows it recorded go in with the queue checks.
+            FollowQueueCheck();
             // The plan due next is opened a few seconds ahead, to sound on its second.
             FPlayer->LookAhead(TLookAhead::FirstDue(FLists, Clock::CurrentDateTime(),
                                                     LookAheadSeconds,

@@ -78,6 +78,15 @@ public:
     DbResult WriteAllNow();
 
     int Pending() const { return int(FEntries.size()); }
+    // The kept writes, oldest first (a long file still being read is not among them).
+    const QList<JournalEntry> &Kept() const { return FEntries; }
+    // Every kept write is in memory: no long file waits to be read or is being read.
+    bool AllInMemory() const { return !FReadLater && !FReading; }
+    // A batch is going in over several calls, or a long file waits to be read: the lists are
+    // read again once it is all in, not after each part.
+    bool Draining() const { return FDraining || !AllInMemory(); }
+    // The lists have been read since the last writes went in: RetryIfDue need not say so again.
+    void NoteShown() { FChanged = false; }
     // Nothing kept, nothing being read, nothing to report: RetryIfDue() has no work.
     bool Idle() const { return FEntries.isEmpty() && !FReading && !FReadLater && !FChanged; }
     // The newest kept status of a plan; a null text when none is kept.

@@ -23,6 +23,7 @@
 namespace {
 
 const QDate kDay(2015, 3, 18);
+const QString kNotPlayed = PlanStatusText(PlanStatus::NotPlayed);
 
 // The scheduler the window runs, on a simulated clock; its timers stay still and the test
 // calls their handlers.
@@ -92,6 +93,8 @@ private slots:
     void firstDueFollowsTheScansRules();
     void bellOpenedAhead_data();
     void bellOpenedAhead();
+    void aFreezeAcrossTheBellsSecond_data();
+    void aFreezeAcrossTheBellsSecond();
 };
 
 // The planner picks what the scan will queue first: the earliest second, then the scan's step
@@ -366,6 +369,106 @@ void tst_LookAhead::bellOpenedAhead()
         QCOMPARE(status, keeps ? kEnabled : log.first().section(QLatin1Char(' '), 0, 0));
     }
     QVERIFY(f.dialogs.Messages.isEmpty() && f.dialogs.Errors.isEmpty());
+}
+
+void tst_LookAhead::aFreezeAcrossTheBellsSecond_data()
+{
+    QTest::addColumn<QString>("kind");
+    // The whole process stands still from `from` for freezeMs (a stop signal, a paused VM):
+    // the wall and the steady clock both move on. stepOnly: the wall clock alone steps.
+    QTest::addColumn<QTime>("from");
+    QTest::addColumn<int>("freezeMs");
+    QTest::addColumn<bool>("stepOnly");
+    // Whether the look-ahead's own timer fires before the scan's first pass after it.
+    QTest::addColumn<bool>("timerFirst");
+    // A second plan on the bell's second, behind it in the scan's order.
+    QTest::addColumn<bool>("another");
+    QTest::addColumn<QStringList>("log");
+
+    const QStringList done{kCompleted + QStringLiteral(" 铃")};
+    const QStringList missed{kNotPlayed + QStringLiteral(" 铃")};
+    QTest::addRow("daily, 9 s from 07:59:59.6, pass first")
+        << kDaily << QTime(7, 59, 59, 600) << 9000 << false << false << false << done;
+    QTest::addRow("daily, 9 s from 07:59:59.6, look-ahead timer first")
+        << kDaily << QTime(7, 59, 59, 600) << 9000 << false << true << false << done;
+    QTest::addRow("once-only, 8 s from 07:59:59.93")
+        << kOnce << QTime(7, 59, 59, 930) << 8000 << false << false << false << done;
+    // Within the catch-up the scan saw it anyway.
+    QTest::addRow("daily, 3 s from 07:59:59.71")
+        << kDaily << QTime(7, 59, 59, 710) << 3000 << false << false << false << done;
+    // It sounded, but its end time passed before the player could take it: no success.
+    QTest::addRow("daily, 66 s from 07:59:59.6, past its end time")
+        << kDaily << QTime(7, 59, 59, 600) << 66000 << false << false << false << missed;
+    // Only the bell that sounded is taken; the other one is too late and is recorded.
+    QTest::addRow("two bells, 9 s from 07:59:59.6")
+        << kDaily << QTime(7, 59, 59, 600) << 9000 << false << false << true
+        << QStringList{kNotPlayed + QStringLiteral(" 二铃"), kCompleted + QStringLiteral(" 铃")};
+    // No time passed for the player: its file never sounded.
+    QTest::addRow("wall clock stepped 9 s from 07:59:59.6")
+        << kDaily << QTime(7, 59, 59, 600) << 9000 << true << false << false << missed;
+}
+
+// A bell opened and timed ahead for 08:00:00; the process freezes before any pass of that second.
+// The sound server played what was buffered, so the bell has sounded: it gets one row, its true
+// ending, never both "未播放" and "播放失败".
+void tst_LookAhead::aFreezeAcrossTheBellsSecond()
+{
+    QFETCH(QString, kind);
+    QFETCH(QTime, from);
+    QFETCH(int, freezeMs);
+    QFETCH(bool, stepOnly);
+    QFETCH(bool, timerFirst);
+    QFETCH(bool, another);
+    QFETCH(QStringList, log);
+
+    Fixture f;
+    f.mp.SetNextLength(2000);
+    // IDs that are no row numbers.
+    f.db.Exec(QStringLiteral("insert into sqlite_sequence (name, seq) values ('tb_Plan', 36)"));
+    const QString date = kind == kOnce ? QStringLiteral("2015-03-18") : QStringLiteral("每天");
+    const qint64 id = f.db.AddPlan(kind, kEnabled, QStringLiteral("铃"), date,
+                                   QStringLiteral("08:00:00"), QStringLiteral("08:01:00"), f.music);
+    if (another)
+        f.db.AddPlan(kDaily, kEnabled, QStringLiteral("二铃"), QStringLiteral("每天"),
+                     QStringLiteral("08:00:00"), QStringLiteral("08:01:00"), f.music);
+    // Loaded as at a start, so that the missed-bell watch runs.
+    f.clock.AdvanceMs(263);
+    QVERIFY(f.scheduler.LoadAll());
+    TLookAhead &look = f.player.LookAheadState();
+
+    while (f.clock.Now().time() < from) {
+        f.clock.AdvanceMs(qMin<qint64>(97, f.clock.Now().time().msecsTo(from)));
+        if (look.tmrLookAhead.isActive() && !look.FileOpen()
+            && f.clock.Now().msecsTo(QDateTime(kDay, QTime(8, 0))) <= TLookAhead::OpenLeadMs)
+            look.tmrLookAheadTimer();
+        f.Pass();
+    }
+    QVERIFY(look.FileOpen());
+    QVERIFY(f.Queue().isEmpty());
+
+    if (stepOnly)
+        f.clock.Step(freezeMs);
+    else
+        f.clock.AdvanceMs(freezeMs);
+    if (timerFirst)
+        look.tmrLookAheadTimer();
+    for (int i = 0; i < 80; ++i) {
+        f.Pass();
+        f.scheduler.RunQueueCheck();
+        if (f.player.tmrMusicPlayTime.isActive())
+            f.player.tmrMusicPlayTimeTimer();
+        f.clock.AdvanceMs(331);
+    }
+
+    QCOMPARE(f.Log(), log);
+    QVERIFY(!look.Plan());
+    QVERIFY(f.Queue().isEmpty());
+    // The file opened ahead is the one that played: never opened again.
+    QCOMPARE(f.Opens(), 1);
+    if (kind == kOnce)
+        QCOMPARE(f.db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id))
+                     .value(0),
+                 log.first().section(QLatin1Char(' '), 0, 0));
 }
 
 QTEST_MAIN(tst_LookAhead)

@@ -2,6 +2,7 @@
 // scan's rules and recorded once as "未播放"; those the scan still plays, and those already in
 // the run log, are not.
 #include "GHelper/Sqlite/MissedBellStore.h"
+#include "common/HeldLock.h"
 #include "common/ListsOnDatabase.h"
 #include "common/RunLog.h"
 #include "schedule/MissedBellWatch.h"
@@ -48,6 +49,11 @@ struct Fixture : ListsOnDatabase
                     .arg(f[0], kind, f[4], f[2], f[3]));
     }
     QString MarkPath() const { return db.Folder() + QStringLiteral("/plan.dll.watched"); }
+    QStringList Log() const
+    {
+        return RunLog::Rows(db.DbPath(),
+                            QStringLiteral("PlanName || ' ' || BeginTime || ' ' || Status"));
+    }
 };
 
 QStringList Names(const QList<MissedBellStore::TMissedBell> &bells)
@@ -75,6 +81,8 @@ private slots:
     void markAfterNowOrOfAnotherZoneStillFindsTheBells_data();
     void markAfterNowOrOfAnotherZoneStillFindsTheBells();
     void intervalReachesBackAMonthAtMost();
+    void markStaysWhereACheckCouldNotRun_data();
+    void markStaysWhereACheckCouldNotRun();
 };
 
 void tst_MissedBells::missed_data()
@@ -479,6 +487,76 @@ void tst_MissedBells::intervalReachesBackAMonthAtMost()
     QCOMPARE(bells.size(), MissedBells::MaxDaysBack);
     QCOMPARE(bells.first().Begin, At("2015-02-15 08:00:00"));
     QCOMPARE(bells.last().Begin, At("2015-03-17 08:00:00"));
+}
+
+void tst_MissedBells::markStaysWhereACheckCouldNotRun_data()
+{
+    // Which check finds plan.dll locked: the start's, or a gap's later on.
+    QTest::addColumn<bool>("atStart");
+    // How the program ends before the retry: Exiting(), or the watch destroyed with it.
+    QTest::addColumn<bool>("exits");
+    QTest::addRow("start check, program exits") << true << true;
+    QTest::addRow("start check, watch destroyed") << true << false;
+    QTest::addRow("gap check, program exits") << false << true;
+    QTest::addRow("gap check, watch destroyed") << false << false;
+}
+
+// plan.dll is locked (nobody reads) when the missed bells are to be checked, and the program
+// ends before the retry: the mark stays before the unchecked seconds, so the next start
+// records their bell, once.
+void tst_MissedBells::markStaysWhereACheckCouldNotRun()
+{
+    QFETCH(bool, atStart);
+    QFETCH(bool, exits);
+
+    Fixture f;
+    f.AddPlanWithGap(QStringLiteral("D|早读|每天|07:30:00"));
+    f.AddPlanWithGap(QStringLiteral("D|课间|每天|08:15:00"));
+    f.LoadAll();
+    const QDateTime before = At("2015-03-18 07:00:00");
+    QVERIFY(TWatchMark(f.MarkPath()).Touch(before, true));
+    f.clock.Set(At("2015-03-18 08:10:00.437"));
+
+    HeldLock lock(f.db.DbPath());
+    if (atStart)
+        QVERIFY(lock.Take(HeldLock::Exclusive));
+    TNextPlan next(f.lists);
+    auto watch =
+        std::make_unique<TMissedBellWatch>(f.lists, next, nullptr, nullptr, nullptr, f.MarkPath());
+    watch->Started(f.clock.Now());
+    QCOMPARE(watch->Settled(), !atStart);
+    const auto passUntil = [&](const QDateTime &until) {
+        while (f.clock.Now() < until) {
+            f.clock.AdvanceMs(qMin<qint64>(331, f.clock.Now().msecsTo(until)));
+            watch->PassRan(f.clock.Now());
+        }
+    };
+    passUntil(At("2015-03-18 08:10:30.000"));
+    // The last second watched before the gap.
+    const QDateTime watched = TWatchMark(f.MarkPath()).Read();
+    if (!atStart) {
+        QVERIFY(watched > before);
+        QVERIFY(lock.Take(HeldLock::Exclusive));
+        // Asleep over 08:15:00.
+        f.clock.Step(10 * 60 * 1000);
+    }
+    passUntil(f.clock.Now().addSecs(25));
+    QVERIFY(!watch->Settled());
+    if (exits)
+        watch->Exiting();
+    watch.reset();
+    QCOMPARE(TWatchMark(f.MarkPath()).Read(), atStart ? before : watched);
+    lock.Release();
+    // What the start recorded before a gap's check failed.
+    const QStringList early{QStringLiteral("早读 07:30:00 未播放")};
+    QCOMPARE(f.Log(), atStart ? QStringList() : early);
+
+    // The next start, with plan.dll free: the bells of the unchecked seconds, once.
+    watch =
+        std::make_unique<TMissedBellWatch>(f.lists, next, nullptr, nullptr, nullptr, f.MarkPath());
+    watch->Started(f.clock.Now());
+    QVERIFY(watch->Settled());
+    QCOMPARE(f.Log(), atStart ? early : early + QStringList{"课间 08:15:00 未播放"});
 }
 
 QTEST_GUILESS_MAIN(tst_MissedBells)
