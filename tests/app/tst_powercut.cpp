@@ -139,17 +139,18 @@ void TestPowerCut::killedMidBellThenStartedAgain()
     second.kill();
     QVERIFY(second.waitForFinished(5000));
 
-    // The daily bell played to its end; the killed plan ended once, as not played.
+    // The daily bell played to its end; the killed plan, cut off 1.5 s into its sound, ended
+    // once, as cut off, stamped when it started.
     QCOMPARE(dailyLog(), QStringList{QStringLiteral("成功完成")});
-    QCOMPARE(SqlColumnBeside(db, onceStatus), QStringList{QStringLiteral("未播放")});
+    QCOMPARE(SqlColumnBeside(db, onceStatus), QStringList{QStringLiteral("播放中断")});
     QCOMPARE(RunLog::RowsBeside(db, QStringLiteral("Status || ' ' || BeginTime"),
                                 QStringLiteral("PlanName='停电'")),
-             QStringList{QStringLiteral("未播放 ") + time(onceAt)});
+             QStringList{QStringLiteral("播放中断 ") + time(onceAt)});
     const QStringList stamp =
         RunLog::RowsBeside(db, QStringLiteral("CreateTime"), QStringLiteral("PlanName='停电'"));
     const QDateTime loggedAt =
         QDateTime::fromString(stamp.value(0), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    QVERIFY2(loggedAt >= restartAt.addSecs(-1) && loggedAt < dailyAt, qPrintable(stamp.value(0)));
+    QVERIFY2(loggedAt >= onceAt && loggedAt < onceAt.addSecs(2), qPrintable(stamp.value(0)));
 }
 
 QTEST_GUILESS_MAIN(TestPowerCut)
