@@ -122,9 +122,11 @@ const QString kTime = QStringLiteral("00:00:00");
 QStringList statusTexts()
 {
     QStringList texts;
-    for (PlanStatus status : {PlanStatus::Enabled, PlanStatus::Disabled, PlanStatus::Waiting,
-                              PlanStatus::Playing, PlanStatus::Completed, PlanStatus::StoppedByUser,
-                              PlanStatus::PlayFailed, PlanStatus::NotPlayed})
+    for (PlanStatus status :
+         {PlanStatus::Enabled, PlanStatus::Disabled, PlanStatus::Waiting, PlanStatus::Playing,
+          PlanStatus::Completed, PlanStatus::StoppedByUser, PlanStatus::PlayFailed,
+          PlanStatus::NotPlayed, PlanStatus::ShutdownFailed, PlanStatus::RestartFailed,
+          PlanStatus::AbortFailed})
         texts << PlanStatusText(status);
     return texts;
 }

@@ -34,6 +34,12 @@ QString PlanStatusText(PlanStatus status)
         return QStringLiteral("播放失败");
     case PlanStatus::NotPlayed:
         return QStringLiteral("未播放");
+    case PlanStatus::ShutdownFailed:
+        return QStringLiteral("关机失败");
+    case PlanStatus::RestartFailed:
+        return QStringLiteral("重启失败");
+    case PlanStatus::AbortFailed:
+        return QStringLiteral("取消失败");
     }
     return {};
 }

@@ -16,6 +16,11 @@ enum class PlanStatus {
     // A bell that could not sound: the program not running, the PC asleep; a once-only plan
     // left queued when the program ended, past its time at the next start.
     NotPlayed,
+    // Run-log rows of the timed shutdown and restart (PlanName "定时关机" or "定时重启") that
+    // the system refused or could not be asked: the shutdown or restart, or its cancel.
+    ShutdownFailed,
+    RestartFailed,
+    AbortFailed,
 };
 
 QString PlanKindText(PlanKind kind);
