@@ -52,13 +52,17 @@ void TfrmMain::BindScheduler()
 
 void TfrmMain::ShowVolume(int left, int right)
 {
-    // The bars start where the sound card stands; moving them by code writes nothing.
+    // The bars stand where the sound card stands; moving them by code writes nothing. A bar
+    // the operator holds is left under his hand: the server's word on his own earlier moves
+    // comes after them.
     const TVolumeControl &volume = Scheduler->Volume();
     const bool available = volume.Available();
     {
         const QSignalBlocker blockLeft(ui.trckbrLeft), blockRight(ui.trckbrRight);
-        ui.trckbrLeft->setValue(left);
-        ui.trckbrRight->setValue(right);
+        if (!ui.trckbrLeft->isSliderDown())
+            ui.trckbrLeft->setValue(left);
+        if (!ui.trckbrRight->isSliderDown())
+            ui.trckbrRight->setValue(right);
     }
     ui.trckbrLeft->setEnabled(available);
     ui.trckbrRight->setEnabled(available);

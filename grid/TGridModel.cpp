@@ -82,6 +82,9 @@ QVariant statusColour(TStatusColours colours, const QString &text)
     static const QString failed = PlanStatusText(PlanStatus::PlayFailed);
     static const QString notPlayed = PlanStatusText(PlanStatus::NotPlayed);
     static const QString interrupted = PlanStatusText(PlanStatus::Interrupted);
+    static const QString shutdownFailed = PlanStatusText(PlanStatus::ShutdownFailed);
+    static const QString restartFailed = PlanStatusText(PlanStatus::RestartFailed);
+    static const QString abortFailed = PlanStatusText(PlanStatus::AbortFailed);
 
     switch (colours) {
     case TStatusColours::None:
@@ -97,7 +100,8 @@ QVariant statusColour(TStatusColours colours, const QString &text)
             return QBrush(QColor(0, 128, 0));
         if (text == waiting)
             return QBrush(QColor(0, 0, 255));
-        if (text == failed || text == notPlayed || text == interrupted)
+        if (text == failed || text == notPlayed || text == interrupted || text == shutdownFailed
+            || text == restartFailed || text == abortFailed)
             return QBrush(QColor(255, 0, 0));
         break;
     }

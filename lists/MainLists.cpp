@@ -125,7 +125,8 @@ QStringList statusTexts()
     for (PlanStatus status :
          {PlanStatus::Enabled, PlanStatus::Disabled, PlanStatus::Waiting, PlanStatus::Playing,
           PlanStatus::Completed, PlanStatus::StoppedByUser, PlanStatus::PlayFailed,
-          PlanStatus::NotPlayed, PlanStatus::Interrupted})
+          PlanStatus::NotPlayed, PlanStatus::Interrupted, PlanStatus::ShutdownFailed,
+          PlanStatus::RestartFailed, PlanStatus::AbortFailed})
         texts << PlanStatusText(status);
     return texts;
 }

@@ -1,57 +1,52 @@
-#include "platform/ClockStepWatch.h"
+#include "platform/ClockStepWatch-timerfd.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstdint>
-#include <sys/timerfd.h>
 #include <unistd.h>
 
-namespace {
-
-// A wall-clock timer set far ahead with TFD_TIMER_CANCEL_ON_SET: the kernel wakes its reader
-// only when the wall clock is set, never by time passing.
-class TTimerFdStepWatch final : public TClockStepWatch
+TTimerFdStepWatch::TTimerFdStepWatch(QObject *parent, TReader reader)
+    : TClockStepWatch(parent)
+    , FFd(timerfd_create(TimerClock, TFD_NONBLOCK | TFD_CLOEXEC))
+    , FRead(reader ? reader : &::read)
 {
-public:
-    explicit TTimerFdStepWatch(QObject *parent)
-        : TClockStepWatch(parent)
-        , FFd(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC))
-    {
-        if (FFd < 0 || !Arm())
-            return;
-        FNotifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
-        connect(FNotifier, &QSocketNotifier::activated, this, [this] {
-            std::uint64_t expirations = 0;
-            const ssize_t n = read(FFd, &expirations, sizeof expirations);
-            // ECANCELED: the clock was set. Armed again either way.
-            const bool stepped = n < 0 && errno == ECANCELED;
-            if (!Arm())
-                FNotifier->setEnabled(false);
-            if (stepped)
-                emit Stepped();
-        });
-    }
-    ~TTimerFdStepWatch() override
-    {
-        if (FFd >= 0)
-            close(FFd);
-    }
+    if (FFd < 0 || !Arm(FFd))
+        return;
+    FNotifier = new QSocketNotifier(FFd, QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TTimerFdStepWatch::OnReadable);
+}
 
-private:
-    bool Arm()
-    {
-        itimerspec spec{};
-        spec.it_value.tv_sec = 0x7fffffff; // 2038: far enough, and valid with a 32-bit time_t
-        return timerfd_settime(FFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr)
-               == 0;
-    }
+TTimerFdStepWatch::~TTimerFdStepWatch()
+{
+    delete FNotifier;
+    if (FFd >= 0)
+        close(FFd);
+}
 
-    int FFd = -1;
-    QSocketNotifier *FNotifier = nullptr;
-};
+bool TTimerFdStepWatch::Arm(int fd)
+{
+    itimerspec spec{};
+    spec.it_value.tv_sec = FarAhead;
+    return timerfd_settime(fd, ArmFlags, &spec, nullptr) == 0;
+}
 
-} // namespace
+bool TTimerFdStepWatch::Watching() const
+{
+    return FNotifier && FNotifier->isEnabled();
+}
+
+void TTimerFdStepWatch::OnReadable()
+{
+    std::uint64_t expirations = 0;
+    const ssize_t n = FRead(FFd, &expirations, sizeof expirations);
+    // ECANCELED: the clock was set. Armed again either way.
+    const bool stepped = n < 0 && errno == ECANCELED;
+    if (!Arm(FFd) && FNotifier)
+        FNotifier->setEnabled(false);
+    if (stepped)
+        emit Stepped();
+}
 
 std::unique_ptr<TClockStepWatch> CreateClockStepWatch(QObject *parent)
 {

@@ -2,7 +2,9 @@
 
 #include <QDeadlineTimer>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <pulse/pulseaudio.h>
 
@@ -168,11 +170,216 @@ std::pair<pa_volume_t, pa_volume_t> LeftRight(const TSinkState &sink)
     return {left.value_or(avg), right.value_or(avg)};
 }
 
+quint32 PackedVolume(const TSinkState &sink)
+{
+    const auto [left, right] = LeftRight(sink);
+    return quint32(TPulseSoundVolume::FromPulse(left))
+           | (quint32(TPulseSoundVolume::FromPulse(right)) << 16);
+}
+
 } // namespace
 
-TPulseSoundVolume::TPulseSoundVolume(int timeoutMs)
-    : FTimeoutMs(timeoutMs)
+// One connection kept open on libpulse's threaded main loop, subscribed to sink and server
+// events. Everything below but the constructor, Start and the destructor runs on the loop's
+// thread, holding its lock; what it finds goes out through Changed and Lost, called there too.
+class TPulseSoundVolume::TFollower
+{
+public:
+    TFollower(std::optional<quint32> known, std::function<void(quint32)> changed,
+              std::function<void()> lost)
+        : FLast(known)
+        , FChanged(std::move(changed))
+        , FLost(std::move(lost))
+    {}
+    ~TFollower()
+    {
+        // The thread ends first (joined): no callback runs while the context goes.
+        if (FLoop)
+            pa_threaded_mainloop_stop(FLoop);
+        if (FContext) {
+            pa_context_disconnect(FContext);
+            pa_context_unref(FContext);
+        }
+        if (FLoop)
+            pa_threaded_mainloop_free(FLoop);
+    }
+    TFollower(const TFollower &) = delete;
+    TFollower &operator=(const TFollower &) = delete;
+
+    // False when the loop could not even be started; Lost follows when the server cannot be
+    // reached.
+    bool Start()
+    {
+        FLoop = pa_threaded_mainloop_new();
+        if (!FLoop)
+            return false;
+        pa_threaded_mainloop_set_name(FLoop, "quelm-volume");
+        FContext = pa_context_new(pa_threaded_mainloop_get_api(FLoop), "quelmChimedeck");
+        if (!FContext)
+            return false;
+        pa_context_set_state_callback(FContext, &TFollower::OnState, this);
+        pa_context_set_subscribe_callback(FContext, &TFollower::OnEvent, this);
+        // No autospawn: following the volume must never start a sound server.
+        if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        return pa_threaded_mainloop_start(FLoop) >= 0;
+    }
+
+    bool Ready() const { return FReady.load(); }
+
+private:
+    static void OnState(pa_context *context, void *data)
+    {
+        auto *self = static_cast<TFollower *>(data);
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_READY) {
+            const auto mask =
+                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+            if (pa_operation *op = pa_context_subscribe(context, mask, nullptr, nullptr))
+                pa_operation_unref(op);
+            // Where the volume stands as following begins.
+            self->Read();
+        } else if (!PA_CONTEXT_IS_GOOD(state)) {
+            self->Lose();
+        }
+    }
+
+    static void OnEvent(pa_context *, pa_subscription_event_type_t event, uint32_t index,
+                        void *data)
+    {
+        auto *self = static_cast<TFollower *>(data);
+        const int facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        const int type = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+        // A server change may name another default sink; a sink's change or removal matters
+        // only for the default one (a new sink may become the default: a server event says so).
+        if (facility == PA_SUBSCRIPTION_EVENT_SERVER
+            || (facility == PA_SUBSCRIPTION_EVENT_SINK && type != PA_SUBSCRIPTION_EVENT_NEW
+                && index == self->FSink.Index))
+            self->Read();
+    }
+
+    // Reads the default sink; events during a read are answered by one more read after it.
+    void Read()
+    {
+        if (FReading) {
+            FReadAgain = true;
+            return;
+        }
+        FReading = true;
+        FFound = false;
+        pa_operation *op =
+            pa_context_get_sink_info_by_name(FContext, "@DEFAULT_SINK@", &TFollower::OnSink, this);
+        if (!op) {
+            FReading = false;
+            Lose();
+            return;
+        }
+        pa_operation_unref(op);
+    }
+
+    static void OnSink(pa_context *, const pa_sink_info *info, int eol, void *data)
+    {
+        auto *self = static_cast<TFollower *>(data);
+        if (eol == 0 && info) {
+            self->FSink.Index = info->index;
+            self->FSink.Volume = info->volume;
+            self->FSink.Map = info->channel_map;
+            self->FFound = info->volume.channels > 0;
+            return;
+        }
+        // The end of the answer (eol > 0), or no such sink (eol < 0).
+        self->FReading = false;
+        if (!self->FFound) {
+            self->Lose();
+            return;
+        }
+        // The first read, with nothing known before, is where following begins: no change.
+        const quint32 value = PackedVolume(self->FSink);
+        const bool changed = self->FLast && *self->FLast != value;
+        self->FLast = value;
+        self->FReady = true;
+        if (changed)
+            self->FChanged(value);
+        if (self->FReadAgain) {
+            self->FReadAgain = false;
+            self->Read();
+        }
+    }
+
+    void Lose()
+    {
+        FReady = false;
+        if (FLostSaid)
+            return;
+        FLostSaid = true;
+        FLost();
+    }
+
+    pa_threaded_mainloop *FLoop = nullptr;
+    pa_context *FContext = nullptr;
+    TSinkState FSink;
+    std::optional<quint32> FLast;
+    std::function<void(quint32)> FChanged;
+    std::function<void()> FLost;
+    bool FReading = false;
+    bool FReadAgain = false;
+    bool FFound = false;
+    bool FLostSaid = false;
+    std::atomic<bool> FReady{false};
+};
+
+TPulseSoundVolume::TPulseSoundVolume(int timeoutMs, QObject *parent)
+    : TSoundVolume(parent)
+    , FTimeoutMs(timeoutMs)
 {}
+
+// The follower's thread ends before the object whose queue it posts to.
+TPulseSoundVolume::~TPulseSoundVolume() = default;
+
+void TPulseSoundVolume::Follow()
+{
+    if (FFollower)
+        return;
+    const quint64 generation = ++FGeneration;
+    // Posted to this object's thread: the follower's thread never touches it otherwise.
+    auto follower = std::make_unique<TFollower>(
+        FLastRead,
+        [this, generation](quint32 value) {
+            QMetaObject::invokeMethod(
+                this, [this, generation, value] { OnFollowed(generation, value); },
+                Qt::QueuedConnection);
+        },
+        [this, generation] {
+            QMetaObject::invokeMethod(
+                this, [this, generation] { OnFollowLost(generation); }, Qt::QueuedConnection);
+        });
+    if (!follower->Start()) {
+        QMetaObject::invokeMethod(
+            this, [this, generation] { OnFollowLost(generation); }, Qt::QueuedConnection);
+    }
+    FFollower = std::move(follower);
+}
+
+bool TPulseSoundVolume::Following() const
+{
+    return FFollower && FFollower->Ready();
+}
+
+void TPulseSoundVolume::OnFollowed(quint64 generation, quint32 value)
+{
+    if (generation != FGeneration || !FFollower)
+        return;
+    FLastRead = value;
+    emit Changed(value);
+}
+
+void TPulseSoundVolume::OnFollowLost(quint64 generation)
+{
+    if (generation != FGeneration || !FFollower)
+        return;
+    FFollower.reset();
+    emit FollowLost();
+}
 
 quint32 TPulseSoundVolume::ToPulse(quint16 level)
 {
@@ -205,8 +412,8 @@ quint32 TPulseSoundVolume::GetVolume()
     FReason = ReadSink(session, sink);
     if (!FReason.isEmpty())
         return 0;
-    const auto [left, right] = LeftRight(sink);
-    return quint32(FromPulse(left)) | (quint32(FromPulse(right)) << 16);
+    FLastRead = PackedVolume(sink);
+    return *FLastRead;
 }
 
 bool TPulseSoundVolume::SetVolume(quint32 value)

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/ClockStepWatch.h"
 #include "schedule/DuePlanScan.h"
+#include "schedule/ItemEndLog.h"
 #include "schedule/LookAhead.h"
 #include "schedule/MissedBellWatch.h"
 #include "schedule/NextPlan.h"
@@ -80,6 +81,19 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
         });
     FVolume = std::make_unique<TVolumeControl>(*FServices.Volume);
     connect(FVolume.get(), &TVolumeControl::Report, this, &TScheduler::Status);
+    // The bars follow the sound server: a change made elsewhere moves them.
+    connect(FVolume.get(), &TVolumeControl::Changed, this, [this](int left, int right) {
+        tmrVolumeRetry->stop();
+        emit VolumeChanged(left, right);
+    });
+    // Following ended (the server went away): the bars show what a read finds now, and
+    // following starts again from the retry timer once the server is back, never at once, so a
+    // server that keeps dropping the connection costs one try per VolumeRetryMs.
+    connect(FVolume.get(), &TVolumeControl::FollowLost, this, [this] {
+        const TVolumeControl::TrackBars bars = FVolume->ReadVolume();
+        tmrVolumeRetry->start();
+        emit VolumeChanged(bars.Left, bars.Right);
+    });
     connect(FPlayer.get(), &TPlayer::DisplayChanged, this, &TScheduler::DisplayChanged);
     connect(FPlayer.get(), &TPlayer::Report, this, &TScheduler::Status);
     connect(FPlayer.get(), &TPlayer::LogChanged, this, [this] { emit LogShown(true); });
@@ -110,8 +124,23 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     });
     FMissedWatch->SetInhibitSleep(SettingsSchema::ReadInhibitSleep(IniHelper::ConfigFile));
 
-    if (FServices.Power)
+    if (FServices.Power) {
         FShutdown = std::make_unique<TShutdownScheduler>(*FServices.Power);
+        // A shutdown or restart the system refused, or could not be asked for, is shown and
+        // goes into the run log; an accepted one says nothing, as before.
+        FPowerLog = std::make_unique<TItemEndLog>(FLists);
+        connect(FPowerLog.get(), &TItemEndLog::Report, this, &TScheduler::Status);
+        connect(FPowerLog.get(), &TItemEndLog::LogChanged, this, [this] { emit LogShown(true); });
+        connect(FShutdown.get(), &TShutdownScheduler::Refused, this,
+                [this](const QString &message, const PlanFields &row, PlanStatus status) {
+                    emit Status(message);
+                    RunAtHandlerEdge([&] { FPowerLog->Write(row, status, false); },
+                                     [this](const QString &m) { emit Status(m); });
+                    // A row the database did not take now waits in the journal for the queue
+                    // check, which runs while the journal has work.
+                    FollowQueueCheck();
+                });
+    }
 
     connect(tmrCheckPlan, &QTimer::timeout, this, [this] {
         // No pass on lists still being read: it would take their seconds for looked at.
@@ -505,10 +534,13 @@ void TScheduler::RunQueueCheck()
 void TScheduler::RetryVolume()
 {
     const TVolumeControl::TrackBars bars = FVolume->ReadVolume();
-    if (FVolume->Available())
+    if (FVolume->Available()) {
         tmrVolumeRetry->stop();
-    else if (!tmrVolumeRetry->isActive())
+        // From now on a change made elsewhere moves the bars (nothing if already following).
+        FVolume->Follow();
+    } else if (!tmrVolumeRetry->isActive()) {
         tmrVolumeRetry->start();
+    }
     emit VolumeChanged(bars.Left, bars.Right);
 }
 

@@ -15,6 +15,7 @@ class QTimer;
 class TClockStepWatch;
 class TClockSync;
 class TDuePlanScan;
+class TItemEndLog;
 class TMainLists;
 class TMediaPlayer;
 class TMissedBellWatch;
@@ -108,7 +109,8 @@ public:
     void RunQueueCheck();
     // Arms the scan's timer for its next pass by the cadence.
     void ArmScan();
-    // Reads the sound card's volume again; VolumeChanged follows.
+    // Reads the sound card's volume again, and follows its changes once it can be read;
+    // VolumeChanged follows.
     void RetryVolume();
 
     QString NextPlanText();
@@ -138,8 +140,8 @@ signals:
     void Notify(const QString &text);
     // Whether the clock follows network time (empty: nothing to say).
     void ClockNote(const QString &text);
-    // The volume was read (track bar positions 0..255); Volume().Available() says whether
-    // it can be set.
+    // The volume was read, or changed elsewhere (track bar positions 0..255);
+    // Volume().Available() says whether it can be set.
     void VolumeChanged(int left, int right);
     // All lists loaded (at start-up, after a retry or a restore): the next plan may differ.
     void ListsLoaded();
@@ -194,6 +196,7 @@ private:
     std::unique_ptr<TNextPlan> FNextPlan;
     std::unique_ptr<TMissedBellWatch> FMissedWatch;
     std::unique_ptr<TShutdownScheduler> FShutdown;
+    std::unique_ptr<TItemEndLog> FPowerLog; // the run-log rows of refused shutdowns
 
     QTimer *tmrCheckPlan = nullptr;
     QTimer *tmrCheckPlaying = nullptr;

@@ -5,14 +5,32 @@
 TVolumeControl::TVolumeControl(TSoundVolume &volume, QObject *parent)
     : QObject(parent)
     , FVolume(volume)
-{}
+{
+    connect(&FVolume, &TSoundVolume::Changed, this, [this](quint32 value) {
+        // A change was heard: the volume can be set.
+        FAvailable = true;
+        FReason.clear();
+        const TrackBars bars = Bars(value);
+        emit Changed(bars.Left, bars.Right);
+    });
+    connect(&FVolume, &TSoundVolume::FollowLost, this, &TVolumeControl::FollowLost);
+}
+
+TVolumeControl::TrackBars TVolumeControl::Bars(quint32 value)
+{
+    return TrackBars{int((value >> 8) & 0xFF), int((value >> 24) & 0xFF)};
+}
 
 TVolumeControl::TrackBars TVolumeControl::ReadVolume()
 {
     FAvailable = FVolume.Available();
     FReason = FAvailable ? QString() : FVolume.Reason();
-    const quint32 value = FAvailable ? FVolume.GetVolume() : 0;
-    return TrackBars{int((value >> 8) & 0xFF), int((value >> 24) & 0xFF)};
+    return Bars(FAvailable ? FVolume.GetVolume() : 0);
+}
+
+void TVolumeControl::Follow()
+{
+    FVolume.Follow();
 }
 
 void TVolumeControl::SetLeft(int position)

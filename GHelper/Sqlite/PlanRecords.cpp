@@ -36,6 +36,12 @@ QString PlanStatusText(PlanStatus status)
         return QStringLiteral("未播放");
     case PlanStatus::Interrupted:
         return QStringLiteral("播放中断");
+    case PlanStatus::ShutdownFailed:
+        return QStringLiteral("关机失败");
+    case PlanStatus::RestartFailed:
+        return QStringLiteral("重启失败");
+    case PlanStatus::AbortFailed:
+        return QStringLiteral("取消失败");
     }
     return {};
 }

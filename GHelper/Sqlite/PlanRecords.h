@@ -19,6 +19,11 @@ enum class PlanStatus {
     // An item that started and was cut off before it ended (the program killed or its power
     // lost): found at the next start.
     Interrupted,
+    // Run-log rows of the timed shutdown and restart (PlanName "定时关机" or "定时重启") that
+    // the system refused or could not be asked: the shutdown or restart, or its cancel.
+    ShutdownFailed,
+    RestartFailed,
+    AbortFailed,
 };
 
 QString PlanKindText(PlanKind kind);

@@ -1,6 +1,7 @@
 // The main window as the operator uses it: commands through its menus and dialogs,
 // time from a fake clock, the power command and players faked.
 #include "app/ufrmMain.h"
+#include "common/ConfigIni.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/FakeServices.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -246,6 +248,99 @@ private slots:
                                                  TShutdownScheduler::RestartQuestion}));
         p.Second();
         QCOMPARE(p.fakes.Power->Runs.size(), 4);
+    }
+
+    void refusedShutdownIsShownAndLogged()
+    {
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(17, 29, 59)));
+        QVERIFY(ConfigIni::Write(p.db.Folder(), "[Main]\nShutdown1=-1\nShutTime1=17:30:00\n"
+                                                "Restart1=-1\nRestTime1=17:30:01\n"));
+        p.w.LoadShutdownSettings();
+        p.fakes.Power->RefuseWith = QStringLiteral("系统没有 logind");
+        p.boxes.Answers = {true, false};
+        p.Second();
+        p.Second(); // 17:30:00: the shutdown, refused; Yes to the question
+        QCOMPARE(p.fakes.Power->Runs, QStringList{"shutdown"});
+        QVERIFY2(p.w.statusBar()->currentMessage().contains(
+                     QStringLiteral("定时关机未能执行：系统没有 logind")),
+                 qPrintable(p.w.statusBar()->currentMessage()));
+        QCOMPARE(RunLog::Rows(p.db.DbPath()), QStringList{"关机失败 定时关机"});
+        QCOMPARE(RunLog::Rows(p.db.DbPath(),
+                              QStringLiteral("CreateTime || '|' || PlanType || '|' || PlayDate || "
+                                             "'|' || BeginTime || '|' || MusicUrl")),
+                 QStringList{"2026-12-14 17:30:00||2026-12-14|17:30:00|系统没有 logind"});
+        // The run log on the window shows it at once, in red.
+        QCOMPARE(p.w.Lists.vstLog.GetRowCount(), 1);
+        QCOMPARE(p.w.Lists.vstLog.GetCell(4, 0), QStringLiteral("关机失败"));
+        QCOMPARE(p.w.Lists.vstLog.GetCell(5, 0), QStringLiteral("定时关机"));
+        QCOMPARE(p.w.Lists.vstLog.Model()
+                     ->data(p.w.Lists.vstLog.Model()->index(0, 4), Qt::ForegroundRole)
+                     .value<QBrush>()
+                     .color(),
+                 QColor(255, 0, 0));
+
+        // 17:30:01: the restart, refused too, and No: its cancel is refused as well.
+        p.Second();
+        QCOMPARE(p.fakes.Power->Runs, (QStringList{"shutdown", "restart", "abort"}));
+        QCOMPARE(RunLog::Rows(p.db.DbPath()),
+                 (QStringList{"关机失败 定时关机", "重启失败 定时重启", "取消失败 定时重启"}));
+        QVERIFY2(p.w.statusBar()->currentMessage().contains(
+                     QStringLiteral("未能取消定时重启，电脑可能仍会重启：系统没有 logind")),
+                 qPrintable(p.w.statusBar()->currentMessage()));
+        QCOMPARE(p.w.Lists.vstLog.GetRowCount(), 3);
+        QVERIFY(p.boxes.Errors.isEmpty());
+    }
+
+    void acceptedShutdownSaysNothing()
+    {
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(17, 29, 59)));
+        QVERIFY(ConfigIni::Write(p.db.Folder(), "[Main]\nShutdown1=-1\nShutTime1=17:30:00\n"));
+        p.w.LoadShutdownSettings();
+        p.boxes.Answers = {false};
+        p.Second();
+        p.Second();
+        QCOMPARE(p.fakes.Power->Runs, (QStringList{"shutdown", "abort"}));
+        QCoreApplication::processEvents();
+        QCOMPARE(RunLog::Count(p.db.DbPath()), 0);
+        QVERIFY(!p.w.statusBar()->currentMessage().contains(QStringLiteral("定时关机")));
+    }
+
+    void volumeChangedElsewhereMovesTheBars()
+    {
+        Program p(QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
+        QSlider *left = Part<QSlider>(p.w, "trckbrLeft");
+        QSlider *right = Part<QSlider>(p.w, "trckbrRight");
+        QCOMPARE(left->value(), 255);
+        // Followed from the start, once the volume could be read.
+        QVERIFY(p.fakes.Volume->Following);
+
+        // The desktop's mixer: the bars follow, and moving them by code writes nothing back.
+        p.fakes.Volume->ChangeElsewhere(0x40008000u);
+        QCOMPARE(left->value(), 0x80);
+        QCOMPARE(right->value(), 0x40);
+        QCOMPARE(p.fakes.Volume->Value, 0x40008000u);
+
+        // A bar the operator holds stays under his hand; the other one follows.
+        left->setSliderDown(true);
+        p.fakes.Volume->ChangeElsewhere(0x20001000u);
+        QCOMPARE(left->value(), 0x80);
+        QCOMPARE(right->value(), 0x20);
+        left->setSliderDown(false);
+
+        // The server goes away: the bars are disabled with the reason and looked for again;
+        // back, they are followed again.
+        p.fakes.Volume->LoseServer();
+        QVERIFY(!left->isEnabled());
+        QCOMPARE(right->toolTip(), QStringLiteral("no server"));
+        QVERIFY(Part<QTimer>(p.w, "tmrVolumeRetry")->isActive());
+        p.fakes.Volume->IsAvailable = true;
+        emit Part<QTimer>(p.w, "tmrVolumeRetry")->timeout({});
+        QVERIFY(left->isEnabled());
+        QVERIFY(p.fakes.Volume->Following);
+        QVERIFY(!Part<QTimer>(p.w, "tmrVolumeRetry")->isActive());
+        p.fakes.Volume->ChangeElsewhere(0xFF00FF00u);
+        QCOMPARE(left->value(), 255);
+        QCOMPARE(right->value(), 255);
     }
 
     void volumeBarsFollowTheSoundServer()

@@ -3,7 +3,7 @@
 #include "platform/SoundVolume.h"
 
 // A volume that is just a number; unavailable, it stands for no sound server, and the sound
-// card's real volume is never touched.
+// card's real volume is never touched. ChangeElsewhere stands for another mixer.
 class FakeSoundVolume final : public TSoundVolume
 {
 public:
@@ -23,6 +23,27 @@ public:
         Value = value;
         return true;
     }
+    void Follow() override { Following = true; }
+
+    // Another mixer sets the volume: Changed follows while following, as the sound server
+    // would tell it.
+    void ChangeElsewhere(quint32 value)
+    {
+        Value = value;
+        if (Following)
+            emit Changed(value);
+    }
+    // The sound server goes away while followed.
+    void LoseServer()
+    {
+        IsAvailable = false;
+        if (Following) {
+            Following = false;
+            emit FollowLost();
+        }
+    }
+
     bool IsAvailable = true;
     quint32 Value = 0xFFFFFFFF;
+    bool Following = false;
 };

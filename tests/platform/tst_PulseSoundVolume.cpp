@@ -1,9 +1,12 @@
 #include "common/ScopedEnv.h"
 #include "platform/PulseSoundVolume.h"
 #include "platform/SoundServer.h"
+#include "schedule/VolumeControl.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +36,49 @@ qint64 PactlChannel(const QString &channel)
     return m.hasMatch() ? m.captured(1).toLongLong() : -1;
 }
 
+QString Pactl(const QStringList &args, bool *ok = nullptr)
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), args);
+    const bool done = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit
+                      && pactl.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    return QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
+
+// Sets the default sink's volume as another mixer would, in the server's units.
+bool PactlSetVolume(quint32 left, quint32 right,
+                    const QString &sink = QStringLiteral("@DEFAULT_SINK@"))
+{
+    bool ok = false;
+    Pactl({QStringLiteral("set-sink-volume"), sink, QString::number(left), QString::number(right)},
+          &ok);
+    return ok;
+}
+
+// The default sink is a null sink (the test sound server's), never a real sound card.
+bool DefaultSinkIsNull()
+{
+    const QString name = Pactl({QStringLiteral("get-default-sink")});
+    if (name.isEmpty())
+        return false;
+    const QStringList sinks =
+        Pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
+            .split(QLatin1Char('\n'));
+    for (const QString &line : sinks) {
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        if (cells.size() > 2 && cells.at(1) == name)
+            return cells.at(2) == QLatin1String("module-null-sink.c");
+    }
+    return false;
+}
+
+quint32 FromPulse(quint32 left, quint32 right)
+{
+    return Volume(TPulseSoundVolume::FromPulse(left), TPulseSoundVolume::FromPulse(right));
+}
+
 // Points libpulse at another server for the lifetime of the object.
 class ServerOverride : public ScopedEnv
 {
@@ -58,6 +104,9 @@ private slots:
     void leftTrackBarLeavesRightAlone();
     void missingServerAnswersAtOnce();
     void silentServerTimesOut();
+    void followsChangesMadeElsewhere();
+    void followsAChangeOfTheDefaultSink();
+    void followingAMissingServerIsLost();
 
 private:
     TPulseSoundVolume FVolume;
@@ -175,6 +224,119 @@ void tst_PulseSoundVolume::silentServerTimesOut()
     const qint64 elapsed = clock.elapsed();
     ::close(fd);
     QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+}
+
+// pactl stands for the desktop's mixer: the change arrives, with its left and right levels, as
+// TSoundVolume::Changed and as the track bars' positions; nothing comes while nothing changes.
+void tst_PulseSoundVolume::followsChangesMadeElsewhere()
+{
+    if (!FServer)
+        QSKIP("no sound server answers (start scripts/sound-server)");
+    if (!DefaultSinkIsNull())
+        QSKIP("the default sink is not the test sound server's null sink: left alone");
+    QVERIFY(FVolume.SetVolume(0xFFFFFFFFu));
+
+    TPulseSoundVolume volume;
+    TVolumeControl bars(volume);
+    QSignalSpy changed(&volume, &TSoundVolume::Changed);
+    QSignalSpy moved(&bars, &TVolumeControl::Changed);
+    QSignalSpy lost(&volume, &TSoundVolume::FollowLost);
+    QCOMPARE(bars.ReadVolume().Left, 255);
+    bars.Follow();
+    QTRY_VERIFY(volume.Following());
+    // Where it stood when following began is no change.
+    QTest::qWait(200);
+    QCOMPARE(changed.count(), 0);
+
+    QVERIFY(PactlSetVolume(16384, 49152)); // a quarter left, three quarters right (rounded down)
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<quint32>(), FromPulse(16384, 49152));
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(moved.at(0).at(0).toInt(), int(TPulseSoundVolume::FromPulse(16384) >> 8));
+    QCOMPARE(moved.at(0).at(1).toInt(), int(TPulseSoundVolume::FromPulse(49152) >> 8));
+    QCOMPARE(moved.at(0).at(0).toInt(), 64);
+    QCOMPARE(moved.at(0).at(1).toInt(), 191);
+    QVERIFY(bars.Available());
+
+    // Only the right channel: the left one is reported as it stands.
+    QVERIFY(PactlSetVolume(16384, 0));
+    QTRY_COMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(1).at(0).value<quint32>(), FromPulse(16384, 0));
+    QCOMPARE(moved.at(1).at(0).toInt(), 64);
+    QCOMPARE(moved.at(1).at(1).toInt(), 0);
+
+    // The same volume again, or nothing at all: nothing is said.
+    QVERIFY(PactlSetVolume(16384, 0));
+    QTest::qWait(300);
+    QCOMPARE(changed.count(), 2);
+
+    // This program's own write is heard like any other.
+    QVERIFY(volume.SetVolume(Volume(255 * 256, 128 * 256)));
+    QTRY_COMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(2).at(0).value<quint32>(), Volume(255 * 256, 128 * 256));
+    QCOMPARE(moved.at(2).at(0).toInt(), 255);
+    QCOMPARE(moved.at(2).at(1).toInt(), 128);
+
+    // Following again while following changes nothing.
+    bars.Follow();
+    QVERIFY(volume.Following());
+    QCOMPARE(lost.count(), 0);
+}
+
+// Another output becomes the default (a server event): its volume is reported.
+void tst_PulseSoundVolume::followsAChangeOfTheDefaultSink()
+{
+    if (!FServer)
+        QSKIP("no sound server answers (start scripts/sound-server)");
+    if (!DefaultSinkIsNull())
+        QSKIP("the default sink is not the test sound server's null sink: left alone");
+    const QString first = Pactl({QStringLiteral("get-default-sink")});
+    bool ok = false;
+    const QString module = Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                  QStringLiteral("sink_name=quelm_second")},
+                                 &ok);
+    QVERIFY2(ok, "a second null sink could not be loaded");
+    const auto unload = qScopeGuard([&] {
+        Pactl({QStringLiteral("set-default-sink"), first});
+        Pactl({QStringLiteral("unload-module"), module});
+    });
+    QVERIFY(FVolume.SetVolume(0xFFFFFFFFu));
+    QVERIFY(PactlSetVolume(32768, 32768, QStringLiteral("quelm_second")));
+
+    TPulseSoundVolume volume;
+    QSignalSpy changed(&volume, &TSoundVolume::Changed);
+    QCOMPARE(volume.GetVolume(), 0xFFFFFFFFu);
+    volume.Follow();
+    QTRY_VERIFY(volume.Following());
+    // A sink that is not the default changes: nothing to say.
+    QVERIFY(PactlSetVolume(16384, 16384, QStringLiteral("quelm_second")));
+    QTest::qWait(300);
+    QCOMPARE(changed.count(), 0);
+
+    Pactl({QStringLiteral("set-default-sink"), QStringLiteral("quelm_second")}, &ok);
+    QVERIFY(ok);
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).value<quint32>(), FromPulse(16384, 16384));
+
+    // The new default's changes are followed from now on.
+    QVERIFY(PactlSetVolume(65536, 0, QStringLiteral("quelm_second")));
+    QTRY_COMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(1).at(0).value<quint32>(), Volume(65535, 0));
+}
+
+// No server to follow: lost, said once from the event loop, never in a loop of tries.
+void tst_PulseSoundVolume::followingAMissingServerIsLost()
+{
+    QTemporaryDir dir;
+    ServerOverride server("unix:" + dir.filePath(QStringLiteral("no-server")).toLocal8Bit());
+    TPulseSoundVolume volume;
+    QSignalSpy lost(&volume, &TSoundVolume::FollowLost);
+    volume.Follow();
+    QCOMPARE(lost.count(), 0);
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!volume.Following());
+    QTest::qWait(200);
+    QCOMPARE(lost.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_PulseSoundVolume)

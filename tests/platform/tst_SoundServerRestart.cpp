@@ -97,6 +97,11 @@ void tst_SoundServerRestart::playerAndVolumeSurviveARestart()
     TGstMediaPlayer mp;
     TPulseSoundVolume volume;
     QVERIFY2(volume.Available(), qPrintable(volume.Reason()));
+    // The volume is followed as the program follows it.
+    QSignalSpy volumeChanged(&volume, &TSoundVolume::Changed);
+    QSignalSpy followLost(&volume, &TSoundVolume::FollowLost);
+    volume.Follow();
+    QTRY_VERIFY(volume.Following());
     QSignalSpy started(&mp, &TMediaPlayer::PlayingStarted);
     QSignalSpy failed(&mp, &TMediaPlayer::Failed);
     QSignalSpy finished(&mp, &TMediaPlayer::Finished);
@@ -111,6 +116,9 @@ void tst_SoundServerRestart::playerAndVolumeSurviveARestart()
     QCOMPARE(volume.GetVolume(), 0u);
     // A bell that lost its sound is reported, not counted as played.
     QVERIFY(failed.wait(5000));
+    // Following ends with the server, once.
+    QTRY_COMPARE(followLost.count(), 1);
+    QVERIFY(!volume.Following());
     QCOMPARE(
         failed.at(0).at(0).toString(),
         MediaFailureText(TMediaFailure::NoAudioOutput, FDir.filePath(QStringLiteral("long.mp3"))));
@@ -141,6 +149,18 @@ void tst_SoundServerRestart::playerAndVolumeSurviveARestart()
     QVERIFY2(volume.Available(), qPrintable(volume.Reason()));
     QVERIFY(volume.SetVolume(0x8000FFFFu));
     QCOMPARE(volume.GetVolume(), 0x8000FFFFu);
+    // Followed again on the new server: another mixer's change is heard.
+    volume.Follow();
+    QTRY_VERIFY(volume.Following());
+    QCOMPARE(volumeChanged.count(), 0);
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@"),
+                 QStringLiteral("0"), QStringLiteral("65536")});
+    QVERIFY(pactl.waitForFinished(5000) && pactl.exitCode() == 0);
+    QTRY_COMPARE(volumeChanged.count(), 1);
+    QCOMPARE(volumeChanged.at(0).at(0).value<quint32>(), 0xFFFF0000u);
+    QCOMPARE(followLost.count(), 1);
 
     // The next bell plays on the new server.
     started.clear();

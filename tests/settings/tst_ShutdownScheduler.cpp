@@ -5,6 +5,7 @@
 #include "settings/ShutdownScheduler.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <deque>
@@ -19,7 +20,8 @@ const QString ShutdownQuestion =
 const QString RestartQuestion =
     u"您设置了【定时重启】功能\r\r电脑将在【一分钟内重启】\r\r如须取消这次重启操作，请选择【否】 "_s;
 
-// Commands and questions in the order they happen; questions are answered from a script.
+// Commands and questions in the order they happen; questions are answered from a script, and
+// each command from the event loop: accepted, unless its action is in Refuse.
 class TRecorder final : public TPowerCommand, public IDialogs
 {
 public:
@@ -31,6 +33,13 @@ public:
         Events << (action == TPowerAction::Shutdown  ? u"run shutdown"_s
                    : action == TPowerAction::Restart ? u"run restart"_s
                                                      : u"run abort"_s);
+        const bool refused = Refuse.contains(action);
+        QMetaObject::invokeMethod(
+            this,
+            [this, action, refused] {
+                emit Answered(action, !refused, refused ? u"系统拒绝了请求"_s : QString());
+            },
+            Qt::QueuedConnection);
     }
     bool AskYesNo(const QString &text) override
     {
@@ -50,6 +59,7 @@ public:
     void ShowError(const QString &text) override { Events << u"box "_s + text; }
 
     QStringList Events;
+    QList<TPowerAction> Refuse;
     std::deque<bool> Answers;
     std::function<void()> WhileAsking;
 };
@@ -72,6 +82,8 @@ private slots:
     void nothingFiresBeforeTheFirstLoad();
     void reloadSeesTheNewTimes();
     void oneSecondFiresOnceButEveryDay();
+    void refusalIsReportedWithItsLogRow_data();
+    void refusalIsReportedWithItsLogRow();
 };
 
 void tst_ShutdownScheduler::check_data()
@@ -195,6 +207,80 @@ void tst_ShutdownScheduler::oneSecondFiresOnceButEveryDay()
     clock.Set(QDate(2015, 3, 19), QTime(8, 0));
     scheduler.Check();
     QCOMPARE(recorder.Events, (QStringList{"run shutdown", "ask shutdown", "run abort"}));
+}
+
+void tst_ShutdownScheduler::refusalIsReportedWithItsLogRow_data()
+{
+    using A = TPowerCommand::TPowerAction;
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QList<A>>("refuse");
+    // Each Refused as "message | PlanName PlayDate BeginTime MusicUrl | status".
+    QTest::addColumn<QStringList>("refusals");
+
+    const QByteArray shutdown("[Main]\nShutdown1=-1\nShutTime1=08:00:00\n");
+    const QByteArray restart("[Main]\nRestart2=-1\nRestTime2=08:00:00\n");
+    const QByteArray both("[Main]\nShutdown1=-1\nShutTime1=08:00:00\nRestart2=-1\n"
+                          "RestTime2=08:00:00\n");
+    const QString day = u"2015-03-18 08:00:00 系统拒绝了请求"_s;
+    QTest::addRow("accepted: nothing said")
+        << both << QList<bool>{false, true} << QList<A>{} << QStringList{};
+    QTest::addRow("shutdown refused")
+        << shutdown << QList<bool>{true} << QList<A>{A::Shutdown}
+        << QStringList{u"定时关机未能执行：系统拒绝了请求 | 定时关机 "_s + day + u" | 关机失败"_s};
+    QTest::addRow("restart refused")
+        << restart << QList<bool>{true} << QList<A>{A::Restart}
+        << QStringList{u"定时重启未能执行：系统拒绝了请求 | 定时重启 "_s + day + u" | 重启失败"_s};
+    QTest::addRow("shutdown's cancel refused")
+        << shutdown << QList<bool>{false} << QList<A>{A::Abort}
+        << QStringList{u"未能取消定时关机，电脑可能仍会关闭：系统拒绝了请求 | 定时关机 "_s + day
+                       + u" | 取消失败"_s};
+    QTest::addRow("restart's cancel refused")
+        << restart << QList<bool>{false} << QList<A>{A::Abort}
+        << QStringList{u"未能取消定时重启，电脑可能仍会重启：系统拒绝了请求 | 定时重启 "_s + day
+                       + u" | 取消失败"_s};
+    QTest::addRow("both in one second, all refused, each cancel with its own kind")
+        << both << QList<bool>{false, false} << QList<A>{A::Shutdown, A::Restart, A::Abort}
+        << QStringList{u"定时关机未能执行：系统拒绝了请求 | 定时关机 "_s + day + u" | 关机失败"_s,
+                       u"未能取消定时关机，电脑可能仍会关闭：系统拒绝了请求 | 定时关机 "_s + day
+                           + u" | 取消失败"_s,
+                       u"定时重启未能执行：系统拒绝了请求 | 定时重启 "_s + day + u" | 重启失败"_s,
+                       u"未能取消定时重启，电脑可能仍会重启：系统拒绝了请求 | 定时重启 "_s + day
+                           + u" | 取消失败"_s};
+}
+
+void tst_ShutdownScheduler::refusalIsReportedWithItsLogRow()
+{
+    using A = TPowerCommand::TPowerAction;
+    QFETCH(QByteArray, config);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QList<A>, refuse);
+    QFETCH(QStringList, refusals);
+
+    QVERIFY(ConfigIni::Write(FDb->Folder(), config));
+    FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(8, 0)));
+    TRecorder recorder;
+    recorder.Refuse = refuse;
+    recorder.Answers.assign(answers.begin(), answers.end());
+    TShutdownScheduler scheduler(recorder);
+    QStringList said;
+    connect(&scheduler, &TShutdownScheduler::Refused, this,
+            [&](const QString &message, const PlanFields &row, PlanStatus status) {
+                said << u"%1 | %2 %3 %4 %5 | %6"_s.arg(message, row.PlanName, row.PlayDate,
+                                                       row.BeginTime, row.MusicUrl,
+                                                       PlanStatusText(status));
+                // Not a plan: no kind, no ID, nothing that a missed-bell check could match.
+                QVERIFY(row.PlanType.isEmpty());
+                QVERIFY(row.ID.isEmpty());
+            });
+    scheduler.LoadShutdownSettings();
+    scheduler.Check();
+    // The answers come from the event loop, after the questions; the clock has moved on.
+    QCOMPARE(said, QStringList{});
+    clock.AdvanceSeconds(3);
+    QTRY_COMPARE(said, refusals);
+    QTest::qWait(50);
+    QCOMPARE(said, refusals);
 }
 
 QTEST_GUILESS_MAIN(tst_ShutdownScheduler)
