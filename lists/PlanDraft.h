@@ -21,5 +21,8 @@ struct TPlanDraft
     QString MusicUrl;
     QString LimitBegin; // both "不限制" (or both empty): no range
     QString LimitEnd;
-    QString Profile; // the day profile of a daily, weekly or monthly plan; empty: the regular one
+    // The day profile (its ID) a new daily, weekly or monthly plan goes into; empty: none chosen
+    // (no day profiles in use), the plan goes into the regular one and its name is unique in
+    // the whole kind. An import holds the profile's name here until it finds the ID.
+    QString Profile;
 };
