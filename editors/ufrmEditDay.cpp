@@ -16,12 +16,9 @@ QString TfrmEditDay::Kind() const
     return PlanKindText(PlanKind::Daily);
 }
 
-bool TfrmEditDay::CheckKindFields()
+void TfrmEditDay::FillKindFields(TPlanDraft &draft) const
 {
-    if (!CheckPlanName())
-        return false;
-    FPlayDate = PlanText::EveryDay;
-    return true;
+    draft.PlayDate = PlanText::EveryDay;
 }
 
 bool TfrmEditDay::LoadRow(const TGridData &row, QString *error)

@@ -14,5 +14,5 @@ public:
     bool LoadRow(const TGridData &row, QString *error = nullptr) override;
 
 protected:
-    bool CheckKindFields() override;
+    void FillKindFields(TPlanDraft &draft) const override;
 };

@@ -3,13 +3,11 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/MusicFile.h"
 #include "GHelper/Sqlite/PlanRecords.h"
-#include "GHelper/Sqlite/PlanStore.h"
-#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/StoredValues.h"
 #include "GHelper/TextHelpers.h"
 #include "editors/EditorWidgets.h"
 #include "grid/TGridData.h"
-#include "lists/ListLoaders.h"
+#include "lists/PlanStoreCommand.h"
 #include "platform/Clock.h"
 #include "widgets/StandardIcons.h"
 
@@ -388,29 +386,10 @@ void TfrmEditMaster::CreateNameControls(int nameWidth, const QString &playDateCa
     lbl4->adjustSize();
 }
 
-bool TfrmEditMaster::CheckPlanName()
-{
-    FPlanName = edtPlanName ? edtPlanName->text().trimmed() : QString();
-    if (FPlanName.isEmpty()) {
-        SetMessage(QStringLiteral("提示: 请填写计划名称！"));
-        if (edtPlanName)
-            edtPlanName->setFocus();
-        return false;
-    }
-    if (StoredValues::HasNul(FPlanName)) {
-        SetMessage(QStringLiteral("提示: 计划名称含有无效的空字符！"));
-        edtPlanName->setFocus();
-        return false;
-    }
-    return true;
-}
-
 void TfrmEditMaster::LoadNameCells(const TGridData &row)
 {
-    FPlanName = row.Cells[PlanCol::PlanName];
-    FPlayDate = row.Cells[PlanCol::PlayDate];
     if (edtPlanName)
-        edtPlanName->setText(FPlanName);
+        edtPlanName->setText(row.Cells[PlanCol::PlanName]);
 }
 
 void TfrmEditMaster::ClearAfterAdd()
@@ -419,39 +398,25 @@ void TfrmEditMaster::ClearAfterAdd()
         edtPlanName->clear();
 }
 
-bool TfrmEditMaster::CheckCommonFields()
+TPlanDraft TfrmEditMaster::Draft() const
 {
-    FMusicUrl = edtMusicUrl->text().trimmed();
-    if (FMusicUrl.isEmpty()) {
-        SetMessage(QStringLiteral("提示: 请输入播放内容！"));
-        edtMusicUrl->setFocus();
-        return false;
-    }
-    if (StoredValues::HasNul(FMusicUrl)) {
-        SetMessage(QStringLiteral("提示: 音乐文件路径含有无效的空字符！"));
-        edtMusicUrl->setFocus();
-        return false;
-    }
-
-    FBeginTime = BeginTimeText();
-    FEndTime = EndTimeText();
-    if (!(QTime::fromString(FEndTime, kTimeFormat) > QTime::fromString(FBeginTime, kTimeFormat))) {
-        SetMessage(QStringLiteral("提示: 【结束时间】必须大于【开始时间】！"));
-        return false;
-    }
-
+    TPlanDraft d;
+    PlanKindFromText(Kind(), &d.Kind);
+    d.New = IsAddMode();
+    d.Id = FPlanId;
+    d.Profile = FProfileId;
+    d.Name = edtPlanName ? edtPlanName->text() : QString();
+    d.MusicUrl = edtMusicUrl->text();
+    d.BeginTime = BeginTimeText();
+    d.EndTime = EndTimeText();
     if (chkLimitDate->isChecked()) {
-        if (deLimitEndDate->date() < deLimitBeginDate->date()) {
-            SetMessage(QStringLiteral("提示: 必须【开始日期】<=【结束日期】！"));
-            return false;
-        }
-        FLimitBeginDate = EditorWidgets::DateText(deLimitBeginDate);
-        FLimitEndDate = EditorWidgets::DateText(deLimitEndDate);
+        d.LimitBegin = EditorWidgets::DateText(deLimitBeginDate);
+        d.LimitEnd = EditorWidgets::DateText(deLimitEndDate);
     } else {
-        FLimitBeginDate = PlanText::NoLimit;
-        FLimitEndDate = PlanText::NoLimit;
+        d.LimitBegin = d.LimitEnd = PlanText::NoLimit;
     }
-    return true;
+    FillKindFields(d);
+    return d;
 }
 
 void TfrmEditMaster::SetProfile(const QString &id, const QString &name)
@@ -463,65 +428,92 @@ void TfrmEditMaster::SetProfile(const QString &id, const QString &name)
                                     : QStringLiteral("定时信息（作息方案：%1）").arg(name));
 }
 
-bool TfrmEditMaster::AddPlan(const QString &kind, TVirtualTreeAdapter *list)
-{
-    // A repeating plan is added to the profile shown; names are unique within a profile (two
-    // profiles may each have a "第一节"). Once-only plans belong to no profile.
-    const bool profiled = !FProfileId.isEmpty() && kind != PlanKindText(PlanKind::Once);
-    const DbValue<bool> exists =
-        profiled ? ProfileStore::PlanNameExistsInProfile(kind, FPlanName, FProfileId)
-                 : PlanStore::PlanNameExists(kind, FPlanName);
-    if (!ShownIfLoadFailed(exists.Result()))
-        return false;
-    if (*exists) {
-        QString shown = FPlanName;
-        shown.remove(QLatin1Char('\''));
-        SetMessage(QStringLiteral("提示: 此计划名称已存在: ") + shown);
-        return false;
-    }
-    const DbResult added =
-        profiled ? ProfileStore::InsertPlanInProfile(kind, FPlanName, FPlayDate, FBeginTime,
-                                                     FEndTime, FMusicUrl, FLimitBeginDate,
-                                                     FLimitEndDate, FProfileId)
-                 : PlanStore::InsertPlan(kind, FPlanName, FPlayDate, FBeginTime, FEndTime,
-                                         FMusicUrl, FLimitBeginDate, FLimitEndDate);
-    if (!ShownIfFailed(added)) {
-        SetMessage(QStringLiteral("提示: 添加失败！"));
-        return false;
-    }
-    // Saved all the same: the file may arrive later (a network share, a USB stick).
-    SetMessage(QStringLiteral("提示: 添加成功！") + MusicFileNote(CheckMusicFile(FMusicUrl)));
-    // Saved even when the list cannot be read again now: the box says why it looks old.
-    if (list)
-        ShownIfLoadFailed(LoadPlanList(*list, kind));
-    return true;
-}
-
 QString TfrmEditMaster::DeletedWhileOpenText()
 {
     return QStringLiteral("此计划已被删除，修改未保存。");
 }
 
-bool TfrmEditMaster::SavePlan(const QString &kind, TVirtualTreeAdapter *list, const QString &id)
+void TfrmEditMaster::ShowFault(const PlanRules::Fault &fault, const TPlanDraft &draft)
 {
-    const DbResult result = PlanStore::UpdatePlan(id, FPlanName, FPlayDate, FBeginTime, FEndTime,
-                                                  FMusicUrl, FLimitBeginDate, FLimitEndDate);
-    if (!ShownIfFailed(result)) {
-        ShowInfo(QStringLiteral("修改失败！"));
-        return false;
+    using PlanRules::Field;
+    using PlanRules::Problem;
+    QWidget *focus = nullptr;
+    QString text;
+    switch (fault.Of) {
+    case Field::Name:
+        if (fault.Why == Problem::NameTaken) {
+            QString shown = draft.Name.trimmed();
+            shown.remove(QLatin1Char('\''));
+            text = QStringLiteral("此计划名称已存在: ") + shown;
+        } else {
+            text = fault.Why == Problem::HasNul ? QStringLiteral("计划名称含有无效的空字符！")
+                                                : QStringLiteral("请填写计划名称！");
+            focus = edtPlanName;
+        }
+        break;
+    case Field::PlayDate:
+        // The weekly editor's play date is its ticked days.
+        if (fault.Why == Problem::Missing && draft.Kind == PlanKind::Weekly)
+            text = QStringLiteral("请至少选择一天！");
+        break;
+    case Field::Music:
+        if (fault.Why == Problem::Missing)
+            text = QStringLiteral("请输入播放内容！");
+        else if (fault.Why == Problem::HasNul)
+            text = QStringLiteral("音乐文件路径含有无效的空字符！");
+        focus = edtMusicUrl;
+        break;
+    case Field::EndTime:
+        if (fault.Why == Problem::NotAfterBegin)
+            text = QStringLiteral("【结束时间】必须大于【开始时间】！");
+        break;
+    case Field::LimitEnd:
+        if (fault.Why == Problem::Reversed)
+            text = QStringLiteral("必须【开始日期】<=【结束日期】！");
+        break;
+    default:
+        break;
     }
-    // Deleted from its list while the editor was open: nothing was saved, and the operator's
-    // text stays in the editor.
-    if (result.Changes == 0) {
+    // What the controls cannot give (a draft filled some other way) is said in plain words.
+    if (text.isEmpty())
+        text = PlanRules::Reason(fault, draft);
+    SetMessage(QStringLiteral("提示: ") + text);
+    if (focus)
+        focus->setFocus();
+}
+
+void TfrmEditMaster::Tell(const TDraftStoreResult &result, const TPlanDraft &draft)
+{
+    using PlanRules::Field;
+    const QString note = MusicFileNote(result.Music);
+    switch (result.State) {
+    case TDraftStored::Refused:
+        // The order the operator meets the fields in, top to bottom.
+        if (const auto fault = result.Verdict.FirstOf(
+                {Field::Name, Field::PlayDate, Field::Music, Field::BeginTime, Field::EndTime,
+                 Field::LimitBegin, Field::LimitEnd, Field::Status}))
+            ShowFault(*fault, draft);
+        break;
+    case TDraftStored::LookupFailed:
+        break;
+    case TDraftStored::WriteFailed:
+        if (draft.New)
+            SetMessage(QStringLiteral("提示: 添加失败！"));
+        else
+            ShowInfo(QStringLiteral("修改失败！"));
+        break;
+    case TDraftStored::Gone:
+        // Nothing was saved, and the operator's text stays in the editor.
         SetMessage(QStringLiteral("提示: ") + DeletedWhileOpenText());
         ShowError(DeletedWhileOpenText());
-        return false;
+        break;
+    case TDraftStored::Stored:
+        if (draft.New)
+            SetMessage(QStringLiteral("提示: 添加成功！") + note);
+        else
+            ShowInfo(QStringLiteral("修改成功！") + note);
+        break;
     }
-    ShowInfo(QStringLiteral("修改成功！") + MusicFileNote(CheckMusicFile(FMusicUrl)));
-    // Saved even when the list cannot be read again now: the box says why it looks old.
-    if (list)
-        ShownIfLoadFailed(LoadPlanList(*list, kind));
-    return true;
 }
 
 void TfrmEditMaster::btnOKClick()
@@ -530,12 +522,17 @@ void TfrmEditMaster::btnOKClick()
     if (!tmrAutoCleanMsg->isActive())
         tmrAutoCleanMsg->start();
 
-    if (!CheckKindFields() || !CheckCommonFields())
+    // The base has no name or play date: no plan to store.
+    if (Kind().isEmpty())
         return;
-    if (IsAddMode()) {
-        if (AddPlan(Kind(), FList))
-            ClearAfterAdd();
-    } else if (SavePlan(Kind(), FList, FPlanId)) {
+    const TPlanDraft draft = Draft();
+    const TDraftStoreResult result =
+        StorePlanDraft(draft, FList, [&](const TDraftStoreResult &r) { Tell(r, draft); });
+    if (result.State != TDraftStored::Stored)
+        return;
+    if (draft.New) {
+        ClearAfterAdd();
+    } else {
         AfterChange();
         close();
     }
@@ -582,21 +579,16 @@ bool TfrmEditMaster::LoadCommonRow(const TGridData &row, bool withRange, QString
     }
 
     FPlanId = row.Cells[PlanCol::ID];
-    FBeginTime = StoredValues::TimeText(*times[0]);
-    FEndTime = StoredValues::TimeText(*times[1]);
-    FMusicUrl = row.Cells[PlanCol::MusicUrl];
-    if (withRange) {
-        FLimitBeginDate = limitBegin;
-        FLimitEndDate = limitEnd;
-    }
+    const QString begin = StoredValues::TimeText(*times[0]);
+    const QString end = StoredValues::TimeText(*times[1]);
 
-    edtMusicUrl->setText(FMusicUrl);
-    SelectComboItem(cbbBeginHour, FBeginTime.mid(0, 2));
-    SelectComboItem(cbbBeginMinute, FBeginTime.mid(3, 2));
-    SelectComboItem(cbbBeginSecond, FBeginTime.mid(6, 2));
-    SelectComboItem(cbbEndHour, FEndTime.mid(0, 2));
-    SelectComboItem(cbbEndMinute, FEndTime.mid(3, 2));
-    SelectComboItem(cbbEndSecond, FEndTime.mid(6, 2));
+    edtMusicUrl->setText(row.Cells[PlanCol::MusicUrl]);
+    SelectComboItem(cbbBeginHour, begin.mid(0, 2));
+    SelectComboItem(cbbBeginMinute, begin.mid(3, 2));
+    SelectComboItem(cbbBeginSecond, begin.mid(6, 2));
+    SelectComboItem(cbbEndHour, end.mid(0, 2));
+    SelectComboItem(cbbEndMinute, end.mid(3, 2));
+    SelectComboItem(cbbEndSecond, end.mid(6, 2));
     UpdateDuration();
 
     chkLimitDate->setChecked(false);

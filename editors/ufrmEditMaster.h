@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/EditorWidgets.h"
+#include "lists/PlanRules.h"
 #include "widgets/ToolDialog.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TVirtualTreeAdapter;
+struct TDraftStoreResult;
 struct TGridData;
 
 // The common part of the four plan editors: music file, begin and end time, date range,
@@ -59,6 +61,8 @@ public:
     // Fills the editor from one stored row. A row whose dates do not convert leaves the editor
     // exactly as it was and returns false with the reason in *error.
     virtual bool LoadRow(const TGridData &row, QString *error = nullptr);
+    // The plan as the controls show it, unchecked: OK hands it to StorePlanDraft.
+    TPlanDraft Draft() const;
 
     // Drop-down helpers shared by the editors. Filling and selecting by code raise no change.
     static void FillHourItems(QComboBox *combo);
@@ -116,9 +120,8 @@ public slots:
     void WMDropFiles(const QStringList &paths);
 
 protected:
-    // The kind's share of OK; the base has no name or play date, so its OK only starts the
-    // countdown.
-    virtual bool CheckKindFields() { return false; }
+    // The kind's share of the draft: its play date.
+    virtual void FillKindFields(TPlanDraft &) const {}
     // Empties the name for the next plan.
     virtual void ClearAfterAdd();
     // After a successful change; the window is closed afterwards.
@@ -128,13 +131,8 @@ protected:
     // (its words pinned as TGapLabel does, where a control sits in its gap).
     void CreateNameControls(int nameWidth, const QString &playDateCaption,
                             const QVector<int> &captionWordPositions = {});
-    // The name check that every kind runs first; fills FPlanName.
-    bool CheckPlanName();
-    // The name part of LoadRow: FPlanName, FPlayDate and the name field.
+    // The name part of LoadRow.
     void LoadNameCells(const TGridData &row);
-    bool CheckCommonFields();
-    bool AddPlan(const QString &kind, TVirtualTreeAdapter *list);
-    bool SavePlan(const QString &kind, TVirtualTreeAdapter *list, const QString &id);
 
     // Checks the row's dates and fills the base's part (times, music, range); the kind editor
     // fills its own controls only after this succeeds.
@@ -151,13 +149,6 @@ protected:
 
     TVirtualTreeAdapter *FList;
     QString FPlanId;
-    QString FPlanName;
-    QString FPlayDate;
-    QString FBeginTime;
-    QString FEndTime;
-    QString FMusicUrl;
-    QString FLimitBeginDate;
-    QString FLimitEndDate;
     int FAutoCleanTag = 5;
     QString FProfileId;
 
@@ -165,6 +156,9 @@ private:
     EditMode FMode = EditMode::Change;
 
     void FormCreate();
+    // Says what became of OK: a refusal on the message line, the focus on the wrong field.
+    void Tell(const TDraftStoreResult &result, const TPlanDraft &draft);
+    void ShowFault(const PlanRules::Fault &fault, const TPlanDraft &draft);
     QString BeginTimeText() const;
     QString EndTimeText() const;
 };

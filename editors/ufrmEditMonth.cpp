@@ -67,12 +67,9 @@ bool TfrmEditMonth::eventFilter(QObject *watched, QEvent *event)
     return TfrmEditMaster::eventFilter(watched, event);
 }
 
-bool TfrmEditMonth::CheckKindFields()
+void TfrmEditMonth::FillKindFields(TPlanDraft &draft) const
 {
-    if (!CheckPlanName())
-        return false;
-    FPlayDate = StoredValues::MonthDayText(cbbDay->currentText().toInt());
-    return true;
+    draft.PlayDate = StoredValues::MonthDayText(cbbDay->currentText().toInt());
 }
 
 bool TfrmEditMonth::LoadRow(const TGridData &row, QString *error)

@@ -19,7 +19,7 @@ public slots:
     void cbbDayChange();
 
 protected:
-    bool CheckKindFields() override;
+    void FillKindFields(TPlanDraft &draft) const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -35,12 +35,9 @@ QString TfrmEditOnce::Kind() const
     return PlanKindText(PlanKind::Once);
 }
 
-bool TfrmEditOnce::CheckKindFields()
+void TfrmEditOnce::FillKindFields(TPlanDraft &draft) const
 {
-    if (!CheckPlanName())
-        return false;
-    FPlayDate = EditorWidgets::DateText(deDate);
-    return true;
+    draft.PlayDate = EditorWidgets::DateText(deDate);
 }
 
 bool TfrmEditOnce::LoadRow(const TGridData &row, QString *error)

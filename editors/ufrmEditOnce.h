@@ -16,5 +16,5 @@ public:
     QDateEdit *deDate;
 
 protected:
-    bool CheckKindFields() override;
+    void FillKindFields(TPlanDraft &draft) const override;
 };

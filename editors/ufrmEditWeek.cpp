@@ -28,21 +28,15 @@ QString TfrmEditWeek::Kind() const
     return PlanKindText(PlanKind::Weekly);
 }
 
-bool TfrmEditWeek::CheckKindFields()
+void TfrmEditWeek::FillKindFields(TPlanDraft &draft) const
 {
-    if (!CheckPlanName())
-        return false;
     quint8 days = 0;
     const auto boxes = Days();
     for (int i = 0; i < 7; ++i)
         if (boxes[i]->isChecked())
             days |= quint8(1u << i);
-    if (days == 0) {
-        SetMessage(QStringLiteral("提示: 请至少选择一天！"));
-        return false;
-    }
-    FPlayDate = StoredValues::WeekdaysText(days);
-    return true;
+    // No day ticked: no play date, which the rules refuse.
+    draft.PlayDate = days ? StoredValues::WeekdaysText(days) : QString();
 }
 
 void TfrmEditWeek::ClearAfterAdd()

@@ -18,7 +18,7 @@ public:
     QCheckBox *chk1, *chk2, *chk3, *chk4, *chk5, *chk6, *chk7;
 
 protected:
-    bool CheckKindFields() override;
+    void FillKindFields(TPlanDraft &draft) const override;
     void ClearAfterAdd() override;
     void AfterChange() override;
 

@@ -6,8 +6,8 @@
 #include "GHelper/StoredValues.h"
 #include "GHelper/TextLimits.h"
 #include "exchange/CsvRead.h"
+#include "lists/PlanRules.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -68,8 +68,6 @@ QString captionOf(int field)
 // How much of a caption a message shows: a file may have any text there.
 constexpr int kShownCaption = 40;
 
-const QString kWeekChars = QStringLiteral("周每星期一二三四五六日、,，");
-
 // Valid UTF-8 (with or without its byte-order mark) is read as such; anything else is taken
 // for GB18030, in which Chinese spreadsheet programs save CSV files.
 std::optional<QString> decode(const QByteArray &bytes, bool *wasGb18030, QString *error)
@@ -90,102 +88,27 @@ std::optional<QString> decode(const QByteArray &bytes, bool *wasGb18030, QString
     return std::nullopt;
 }
 
-// A date as the editors write it, or as a spreadsheet writes it back ("2027/3/1").
-std::optional<QDate> readDate(QString text)
-{
-    text.replace(QLatin1Char('/'), QLatin1Char('-'));
-    return StoredValues::ParseDate(text);
-}
-
-bool isWeekText(const QString &text)
-{
-    if (StoredValues::ParseWeekdays(text) == 0)
-        return false;
-    for (QChar c : text)
-        if (!kWeekChars.contains(c) && !c.isSpace())
-            return false;
-    return true;
-}
-
-int monthDay(const QString &text)
-{
-    if (!text.startsWith(QStringLiteral("每月")) || !text.endsWith(QStringLiteral("号")))
-        return 0;
-    return StoredValues::ParseMonthDay(text);
-}
-
-// The kind whose play dates look like this text; false when none does.
-bool kindOfPlayDate(const QString &text, PlanKind *kind)
-{
-    if (text == PlanText::EveryDay)
-        *kind = PlanKind::Daily;
-    else if (readDate(text))
-        *kind = PlanKind::Once;
-    else if (monthDay(text) > 0)
-        *kind = PlanKind::Monthly;
-    else if (isWeekText(text))
-        *kind = PlanKind::Weekly;
-    else
-        return false;
-    return true;
-}
-
 QString quoted(const QString &text)
 {
     return QStringLiteral("“%1”").arg(text);
 }
 
-// The play date in the form of the list's editor, or the reason it is none.
-QString normalPlayDate(PlanKind kind, const QString &text, QString *why)
-{
-    PlanKind seen;
-    if (text.isEmpty()) {
-        *why = QStringLiteral("缺少播放日期");
-        return {};
-    }
-    if (kindOfPlayDate(text, &seen) && seen != kind) {
-        *why = QStringLiteral("播放日期%1是%2的日期，与本列表（%3）不符")
-                   .arg(quoted(text), PlanKindText(seen), PlanKindText(kind));
-        return {};
-    }
-    switch (kind) {
-    case PlanKind::Once:
-        if (const auto day = readDate(text))
-            return StoredValues::DateText(*day);
-        *why = QStringLiteral("播放日期%1不是有效日期").arg(quoted(text));
-        return {};
-    case PlanKind::Daily:
-        if (text == PlanText::EveryDay)
-            return text;
-        *why = QStringLiteral("播放日期%1不是“每天”").arg(quoted(text));
-        return {};
-    case PlanKind::Weekly:
-        if (isWeekText(text))
-            return StoredValues::WeekdaysText(StoredValues::ParseWeekdays(text));
-        *why = QStringLiteral("播放日期%1不是有效的星期（如“周一、三、五”）").arg(quoted(text));
-        return {};
-    case PlanKind::Monthly:
-        if (const int day = monthDay(text))
-            return StoredValues::MonthDayText(day);
-        *why =
-            QStringLiteral("播放日期%1不是有效的每月日期（每月 1 号至 31 号）").arg(quoted(text));
-        return {};
-    }
-    return {};
-}
-
 // The stored texts of a plan the list shows, in the forms of Plan (for DuplicateKey).
 QString normalStoredPlayDate(PlanKind kind, const QString &text)
 {
-    QString why;
-    const QString normal = normalPlayDate(kind, text.trimmed(), &why);
-    return why.isEmpty() ? normal : text;
+    return PlanRules::NormalPlayDate(kind, text.trimmed()).value_or(text);
 }
 
 QString normalLimit(const QString &text)
 {
     return text == PlanText::NoLimit ? text : StoredValues::NormalDateText(text);
 }
+
+// The order in which a row's faults are met: the first is the reason given.
+constexpr std::initializer_list<PlanRules::Field> kFieldOrder = {
+    PlanRules::Field::Status,    PlanRules::Field::Name,    PlanRules::Field::PlayDate,
+    PlanRules::Field::BeginTime, PlanRules::Field::EndTime, PlanRules::Field::LimitBegin,
+    PlanRules::Field::LimitEnd,  PlanRules::Field::Music};
 
 class RowReader
 {
@@ -198,56 +121,35 @@ public:
     // The plan of the cells, or the reason in *why.
     Plan Read(const std::array<QString, FieldCount> &cell, QString *why)
     {
-        Plan p;
         const auto refuse = [&](const QString &reason) {
             *why = reason;
             return Plan{};
         };
         // Before any check that quotes a cell: a refusal must not carry megabytes into the box.
+        // Only imports are bounded: the editors keep a name of any length whole.
         if (const QString tooLong = TooLong(cell); !tooLong.isEmpty())
             return refuse(tooLong);
         if (!cell[Kind].isEmpty() && cell[Kind] != PlanKindText(FKind))
             return refuse(QStringLiteral("计划类型%1与本列表（%2）不符")
                               .arg(quoted(cell[Kind]), PlanKindText(FKind)));
-        p.Status = cell[Status].isEmpty() ? PlanStatusText(PlanStatus::Enabled) : cell[Status];
-        if (p.Status != PlanStatusText(PlanStatus::Enabled)
-            && p.Status != PlanStatusText(PlanStatus::Disabled))
-            return refuse(QStringLiteral("计划状态%1不是“已启用”或“已禁用”").arg(quoted(p.Status)));
-        p.Name = cell[Name];
-        if (p.Name.isEmpty())
-            return refuse(QStringLiteral("缺少计划名称"));
-        if (StoredValues::HasNul(p.Name))
-            return refuse(QStringLiteral("计划名称含有无效的空字符"));
-        p.PlayDate = normalPlayDate(FKind, cell[PlayDate], why);
-        if (!why->isEmpty())
-            return {};
-        std::optional<QTime> times[2];
-        for (int i : {0, 1}) {
-            const QString &text = cell[i == 0 ? Begin : End];
-            const QString what = i == 0 ? QStringLiteral("开始时间") : QStringLiteral("结束时间");
-            if (text.isEmpty())
-                return refuse(QStringLiteral("缺少") + what);
-            times[i] = StoredValues::ParseTime(text);
-            if (!times[i])
-                return refuse(QStringLiteral("%1%2不是有效时间").arg(what, quoted(text)));
-        }
-        if (!(*times[1] > *times[0]))
-            return refuse(QStringLiteral("结束时间%1须晚于开始时间%2")
-                              .arg(quoted(cell[End]), quoted(cell[Begin])));
-        p.BeginTime = StoredValues::TimeText(*times[0]);
-        p.EndTime = StoredValues::TimeText(*times[1]);
-        if (!ReadLimits(cell[LimitBegin], cell[LimitEnd], &p, why))
-            return {};
-        p.MusicUrl = cell[Music];
-        if (p.MusicUrl.isEmpty())
-            return refuse(QStringLiteral("缺少播放内容"));
-        if (StoredValues::HasNul(p.MusicUrl))
-            return refuse(QStringLiteral("播放内容含有无效的空字符"));
-        if (const QString bad = MusicProblem(p.MusicUrl); !bad.isEmpty())
-            return refuse(bad);
+        TPlanDraft draft;
+        draft.Kind = FKind;
+        draft.Status = cell[Status].isEmpty() ? PlanStatusText(PlanStatus::Enabled) : cell[Status];
+        draft.Name = cell[Name];
+        draft.PlayDate = cell[PlayDate];
+        draft.BeginTime = cell[Begin];
+        draft.EndTime = cell[End];
+        draft.MusicUrl = cell[Music];
+        draft.LimitBegin = cell[LimitBegin];
+        draft.LimitEnd = cell[LimitEnd];
         // Whether the profile exists is for the store to say: the read does not see plan.dll.
-        if (FKind != PlanKind::Once)
-            p.Profile = cell[Profile];
+        draft.Profile = cell[Profile];
+        const PlanRules::Verdict verdict =
+            PlanRules::Check(draft, {[this](const QString &path) { return MusicPlace(path); }});
+        if (const auto fault = verdict.FirstOf(kFieldOrder))
+            return refuse(PlanRules::Reason(*fault, draft));
+        Plan p;
+        static_cast<TPlanDraft &>(p) = verdict.Plan;
         return p;
     }
 
@@ -277,58 +179,23 @@ private:
         return {};
     }
 
-    bool ReadLimits(const QString &beginText, const QString &endText, Plan *p, QString *why)
-    {
-        const QString begin = beginText.isEmpty() ? PlanText::NoLimit : beginText;
-        const QString end = endText.isEmpty() ? PlanText::NoLimit : endText;
-        if (begin == PlanText::NoLimit && end == PlanText::NoLimit) {
-            p->LimitBegin = p->LimitEnd = PlanText::NoLimit;
-            return true;
-        }
-        if (begin == PlanText::NoLimit || end == PlanText::NoLimit) {
-            *why = QStringLiteral("开始限制日期%1和结束限制日期%2须同为“不限制”或同为日期")
-                       .arg(quoted(begin), quoted(end));
-            return false;
-        }
-        const auto first = readDate(begin);
-        const auto last = readDate(end);
-        if (!first || !last) {
-            *why = QStringLiteral("%1%2不是有效日期")
-                       .arg(first ? QStringLiteral("结束限制日期") : QStringLiteral("开始限制日期"),
-                            quoted(first ? end : begin));
-            return false;
-        }
-        if (*first > *last) {
-            *why =
-                QStringLiteral("开始限制日期%1晚于结束限制日期%2").arg(quoted(begin), quoted(end));
-            return false;
-        }
-        p->LimitBegin = StoredValues::DateText(*first);
-        p->LimitEnd = StoredValues::DateText(*last);
-        return true;
-    }
-
     // Each path is looked at once: a school's hundred bells use a handful of files, perhaps on
     // a slow network share.
-    QString MusicProblem(const QString &path)
+    PlanRules::Place MusicPlace(const QString &path)
     {
         const auto seen = FMusic.constFind(path);
         if (seen != FMusic.cend())
             return *seen;
-        QString problem;
-        if (!QDir::isAbsolutePath(path))
-            problem = QStringLiteral("播放内容%1不是完整的文件路径").arg(quoted(path));
-        else if (!FIsFile(path))
-            problem = QFileInfo::exists(path)
-                          ? QStringLiteral("播放内容%1不是普通文件").arg(quoted(path))
-                          : QStringLiteral("音乐文件%1不存在").arg(quoted(path));
-        FMusic.insert(path, problem);
-        return problem;
+        const PlanRules::Place place = FIsFile(path)             ? PlanRules::Place::RegularFile
+                                       : QFileInfo::exists(path) ? PlanRules::Place::SomethingElse
+                                                                 : PlanRules::Place::Nothing;
+        FMusic.insert(path, place);
+        return place;
     }
 
     PlanKind FKind;
     const FileCheck &FIsFile;
-    QHash<QString, QString> FMusic;
+    QHash<QString, PlanRules::Place> FMusic;
 };
 
 } // namespace
@@ -581,8 +448,8 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
         }
         if (keyOfName.contains(nameInProfile(p))) {
             result.Refused << Refusal{
-                p.Row, QStringLiteral("计划名称%1已用于另一个%2计划（时间、日期或播放内容不同）")
-                           .arg(quoted(p.Name), kindText)};
+                p.Row,
+                PlanRules::Reason({PlanRules::Field::Name, PlanRules::Problem::NameTaken}, p)};
             continue;
         }
         stored.insert(key);

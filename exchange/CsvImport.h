@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "lists/PlanDraft.h"
 
 #include <QByteArray>
 #include <QList>
@@ -32,21 +33,13 @@ constexpr int MaxRowsPerFile = 10000;
 // How many refused rows the summary lists.
 constexpr int ListedRefusals = 10;
 
-// One plan in the forms the editors write: a date "yyyy-MM-dd", "每天", "周一、三",
-// "每月 8 号"; times "HH:mm:ss"; limits "不限制" or dates.
-struct Plan
+// One plan as the rules gave it back, in the forms the editors write: a date "yyyy-MM-dd",
+// "每天", "周一、三", "每月 8 号"; times "HH:mm:ss"; limits "不限制" or dates; the status
+// "已启用" or "已禁用". Profile is the day profile's name (作息方案) as the file gives it;
+// empty: the regular one; always empty for a once-only plan.
+struct Plan : TPlanDraft
 {
     int Row = 0; // in the file, as a spreadsheet numbers it
-    QString Status;
-    QString Name;
-    QString PlayDate;
-    QString BeginTime;
-    QString EndTime;
-    QString MusicUrl;
-    QString LimitBegin;
-    QString LimitEnd;
-    QString Profile; // the day profile's name (作息方案) as the file gives it; empty: the regular
-                     // one; always empty for a once-only plan
 };
 
 // Two plans are the same plan when they are of one kind and agree in name, play date, begin
@@ -84,10 +77,10 @@ struct ReadResult
 using FileCheck = std::function<bool(const QString &path)>;
 bool IsRegularFile(const QString &path);
 
-// Checks every row of the file for a list of `kind`: the kind, the play date, the times (the
-// end after the begin), the limit dates, the status, and that the music file is there as a
-// regular file. Pure and thread-safe (the checks of one music path are made once): the import
-// runs it off the window's thread. A set `stop` ends it early with nothing read.
+// Checks every row of the file for a list of `kind`: the kind, the lengths of the cells, then
+// the rules every plan keeps (PlanRules), the music file there as a regular file. Pure and
+// thread-safe (the checks of one music path are made once): the import runs it off the window's
+// thread. A set `stop` ends it early with nothing read.
 ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind,
                      const FileCheck &isFile = IsRegularFile,
                      const std::atomic_bool *stop = nullptr);
