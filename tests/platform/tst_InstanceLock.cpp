@@ -1,3 +1,6 @@
+// The lock of one data folder (TSingleInstance) within this process: which lock files keep a
+// start out, waking the running copy, folders side by side. tst_secondstart starts the real
+// program twice.
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -12,7 +15,7 @@
 
 #include <sys/stat.h>
 
-class TestSingleInstance : public QObject
+class TestInstanceLock : public QObject
 {
     Q_OBJECT
 
@@ -73,7 +76,7 @@ qint64 DeadPid()
 
 } // namespace
 
-void TestSingleInstance::onlyALiveCopyKeepsAStartOut_data()
+void TestInstanceLock::onlyALiveCopyKeepsAStartOut_data()
 {
     QTest::addColumn<QString>("lock");
     QTest::addColumn<bool>("starts");
@@ -92,7 +95,7 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut_data()
     QTest::addRow("held by a live copy") << "live copy" << false;
 }
 
-void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
+void TestInstanceLock::onlyALiveCopyKeepsAStartOut()
 {
     QFETCH(QString, lock);
     QFETCH(bool, starts);
@@ -176,5 +179,5 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
                  1);
 }
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
-#include "tst_singleinstance.moc"
+QTEST_GUILESS_MAIN(TestInstanceLock)
+#include "tst_InstanceLock.moc"
