@@ -1,4 +1,4 @@
-// The lock of one data folder (TSingleInstance) within this process: which lock files keep a
+// One running copy per data folder (TSingleInstance) within this process: which lock files keep a
 // start out, waking the running copy, folders side by side. tst_secondstart starts the real
 // program twice.
 #include "platform/SingleInstance.h"
@@ -15,7 +15,7 @@
 
 #include <sys/stat.h>
 
-class TestInstanceLock : public QObject
+class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
@@ -76,7 +76,7 @@ qint64 DeadPid()
 
 } // namespace
 
-void TestInstanceLock::onlyALiveCopyKeepsAStartOut_data()
+void TestSingleInstance::onlyALiveCopyKeepsAStartOut_data()
 {
     QTest::addColumn<QString>("lock");
     QTest::addColumn<bool>("starts");
@@ -95,7 +95,7 @@ void TestInstanceLock::onlyALiveCopyKeepsAStartOut_data()
     QTest::addRow("held by a live copy") << "live copy" << false;
 }
 
-void TestInstanceLock::onlyALiveCopyKeepsAStartOut()
+void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
 {
     QFETCH(QString, lock);
     QFETCH(bool, starts);
@@ -179,5 +179,5 @@ void TestInstanceLock::onlyALiveCopyKeepsAStartOut()
                  1);
 }
 
-QTEST_GUILESS_MAIN(TestInstanceLock)
-#include "tst_InstanceLock.moc"
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_SingleInstance.moc"
