@@ -4,6 +4,7 @@
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
+#include "GHelper/TextDecode.h"
 #include "GHelper/TextLimits.h"
 #include "exchange/CsvRead.h"
 #include "lists/PlanRules.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -67,26 +67,6 @@ QString captionOf(int field)
 
 // How much of a caption a message shows: a file may have any text there.
 constexpr int kShownCaption = 40;
-
-// Valid UTF-8 (with or without its byte-order mark) is read as such; anything else is taken
-// for GB18030, in which Chinese spreadsheet programs save CSV files.
-std::optional<QString> decode(const QByteArray &bytes, bool *wasGb18030, QString *error)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder gb("GB18030");
-    if (gb.isValid()) {
-        text = gb(bytes);
-        if (!gb.hasError()) {
-            *wasGb18030 = true;
-            return text;
-        }
-    }
-    *error = QStringLiteral("文件既不是 UTF-8 编码，也不是 GB18030（GBK）编码。");
-    return std::nullopt;
-}
 
 QString quoted(const QString &text)
 {
@@ -221,12 +201,14 @@ ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind, const FileCheck &is
                      const std::atomic_bool *stop)
 {
     ReadResult result;
-    const auto decoded = decode(bytes, &result.ReadAsGb18030, &result.Error);
+    const auto decoded = TextDecode::Decode(bytes);
     if (!decoded) {
         result.Status = ReadStatus::NotCsv;
+        result.Error = QStringLiteral("文件既不是 UTF-8 编码，也不是 GB18030（GBK）编码。");
         return result;
     }
-    const auto rows = CsvRead::ReadCsv(decoded->toUtf8(), &result.Error);
+    result.ReadAsGb18030 = decoded->ReadAs == TextDecode::Encoding::Gb18030;
+    const auto rows = CsvRead::ReadCsv(decoded->Text.toUtf8(), &result.Error);
     if (!rows) {
         result.Status = ReadStatus::NotCsv;
         return result;

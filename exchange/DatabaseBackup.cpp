@@ -1,5 +1,6 @@
 #include "exchange/DatabaseBackup.h"
 
+#include "GHelper/Sqlite/SqliteConnection.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/TargetFile.h"
 #include "GHelper/TextLimits.h"
@@ -35,85 +36,32 @@ int stopRequested(void *)
 // starts the bells.
 constexpr int kSwapWaitMs = 250;
 
-class Db
+// The waits for another program's lock, in short steps that end early when the program ends.
+int waitForLock(void *db, int attempts)
+{
+    constexpr int kStepMs = 10;
+    if (gStop.load(std::memory_order_relaxed)
+        || attempts * kStepMs >= static_cast<const TSqliteConnection *>(db)->BusyTimeoutMs())
+        return 0;
+    QThread::msleep(kStepMs);
+    return 1;
+}
+
+// A connection of the access layer that gives up soon, in its waits and in long statements,
+// once the program ends.
+class Db : public TSqliteConnection
 {
 public:
     Db(const QString &path, int flags, int busyTimeoutMs = SqliteHelper::BusyTimeoutMs())
-        : FBusyTimeoutMs(busyTimeoutMs)
+        : TSqliteConnection(path, flags, busyTimeoutMs)
     {
-        FRc =
-            sqlite3_open_v2(path.toUtf8().constData(), &FDb, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (!FDb)
+        if (!Handle())
             return;
-        sqlite3_extended_result_codes(FDb, 1);
-        sqlite3_busy_handler(FDb, waitForLock, this);
-        sqlite3_progress_handler(FDb, 10000, stopRequested, nullptr);
+        sqlite3_extended_result_codes(Handle(), 1);
+        sqlite3_busy_handler(Handle(), waitForLock, static_cast<TSqliteConnection *>(this));
+        sqlite3_progress_handler(Handle(), 10000, stopRequested, nullptr);
     }
-    ~Db() { sqlite3_close(FDb); }
-    Db(const Db &) = delete;
-    Db &operator=(const Db &) = delete;
-
-    bool Ok() const { return FRc == SQLITE_OK; }
-    sqlite3 *Handle() const { return FDb; }
-    int Code() const { return FDb ? sqlite3_extended_errcode(FDb) : FRc; }
     QString Reason() const { return SqliteReason(Code()); }
-    bool Exec(const char *sql) const
-    {
-        return sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-private:
-    // The busy timeout's wait, in short steps that end early when the program ends.
-    static int waitForLock(void *self, int attempts)
-    {
-        constexpr int kStepMs = 10;
-        if (gStop.load(std::memory_order_relaxed)
-            || attempts * kStepMs >= static_cast<Db *>(self)->FBusyTimeoutMs)
-            return 0;
-        QThread::msleep(kStepMs);
-        return 1;
-    }
-
-    sqlite3 *FDb = nullptr;
-    int FRc = SQLITE_ERROR;
-    int FBusyTimeoutMs;
-};
-
-class Stmt
-{
-public:
-    Stmt(const Db &db, const QString &sql)
-    {
-        const QByteArray utf8 = sql.toUtf8();
-        sqlite3_prepare_v2(db.Handle(), utf8.constData(), int(utf8.size()), &FStmt, nullptr);
-    }
-    ~Stmt() { sqlite3_finalize(FStmt); }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-
-    void Bind(int index, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    // SQLITE_ROW, SQLITE_DONE or the failure; a statement that did not compile fails here.
-    int Step() { return FStmt ? sqlite3_step(FStmt) : SQLITE_ERROR; }
-    QString Text(int column) const
-    {
-        return QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_column_text(FStmt, column)));
-    }
-    // Every row's first column; false when a step fails.
-    bool Column(QStringList *out)
-    {
-        int rc;
-        while ((rc = Step()) == SQLITE_ROW)
-            *out << Text(0);
-        return rc == SQLITE_DONE;
-    }
-
-private:
-    sqlite3_stmt *FStmt = nullptr;
 };
 
 TOutcome unfit(const QString &reason)
@@ -186,29 +134,36 @@ bool writeFailure(int code)
 // The source as its own program opens it (read-write, never created), so that SQLite tidies
 // up a write-ahead log it opened; the copy through VACUUM INTO is one consistent state of the
 // source in a single file without free pages.
-bool copyClean(const QString &source, const QString &target, QString *error)
+TOutcome copyClean(const QString &source, const QString &target)
 {
     const QString temporary = sibling(target, "part");
-    bool copied = false;
+    TOutcome outcome;
     {
         const Db from(source, SQLITE_OPEN_READWRITE);
+        const auto refused = [&](const QString &failure) {
+            return SqliteInUse(from.Code()) ? TOutcome{Verdict::InUse, failure} : failed(failure);
+        };
         if (!from.Ok()) {
-            *error = QStringLiteral("无法读取“%1”：%2").arg(source, from.Reason());
+            outcome = refused(QStringLiteral("无法读取“%1”：%2").arg(source, from.Reason()));
         } else {
-            Stmt vacuum(from, QStringLiteral("VACUUM INTO ?1"));
+            TSqliteStatement vacuum(from, QStringLiteral("VACUUM INTO ?1"));
             vacuum.Bind(1, temporary);
             if (vacuum.Step() == SQLITE_DONE)
-                copied = true;
+                outcome = {};
             else if (writeFailure(from.Code()))
-                *error = QStringLiteral("无法创建“%1”：%2").arg(temporary, from.Reason());
+                outcome = failed(QStringLiteral("无法创建“%1”：%2").arg(temporary, from.Reason()));
             else
-                *error = QStringLiteral("无法读取“%1”：%2").arg(source, from.Reason());
+                outcome = refused(QStringLiteral("无法读取“%1”：%2").arg(source, from.Reason()));
         }
     }
-    if (copied && FileSwap::MoveOver(temporary, target, error))
-        return true;
+    if (outcome) {
+        QString error;
+        if (FileSwap::MoveOver(temporary, target, &error))
+            return outcome;
+        outcome = failed(error);
+    }
     removeWithJournal(temporary);
-    return false;
+    return outcome;
 }
 
 struct TableColumns
@@ -327,10 +282,11 @@ TOutcome copyRows(const Db &db, const TableColumns &t, const TBadValue &bad)
     QStringList values;
     for (const QString &c : t.Columns)
         values << QStringLiteral("plan_text(%1, '%2', '%1', %3)").arg(c, table, key);
-    Stmt insert(db, QStringLiteral("INSERT INTO main.%1(%4, %2) SELECT %4, %3 FROM src.%1")
-                            .arg(table, t.Columns.join(QStringLiteral(", ")),
-                                 values.join(QStringLiteral(", ")), key)
-                        + (t.Keep ? QStringLiteral(" WHERE ") + QLatin1String(t.Keep) : QString()));
+    TSqliteStatement insert(
+        db, QStringLiteral("INSERT INTO main.%1(%4, %2) SELECT %4, %3 FROM src.%1")
+                    .arg(table, t.Columns.join(QStringLiteral(", ")),
+                         values.join(QStringLiteral(", ")), key)
+                + (t.Keep ? QStringLiteral(" WHERE ") + QLatin1String(t.Keep) : QString()));
     if (insert.Step() == SQLITE_DONE)
         return {};
     if (!bad.Reason.isEmpty())
@@ -352,7 +308,7 @@ TOutcome checkTable(const Db &db, const TableColumns &t, const QString &chosen)
 {
     const QString table = QLatin1String(t.Table);
     QStringList have;
-    Stmt info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'src')"));
+    TSqliteStatement info(db, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'src')"));
     info.Bind(1, table);
     if (!info.Column(&have))
         return readFailure(db, chosen);
@@ -366,8 +322,9 @@ TOutcome checkTable(const Db &db, const TableColumns &t, const QString &chosen)
         return unfit(
             QStringLiteral("表 %1 缺少列 %2。").arg(table, missing.join(QStringLiteral("、"))));
 
-    Stmt kind(db, QStringLiteral("SELECT type, sql FROM src.sqlite_master WHERE name = ?1 "
-                                 "COLLATE NOCASE AND type IN ('table', 'view')"));
+    TSqliteStatement kind(db,
+                          QStringLiteral("SELECT type, sql FROM src.sqlite_master WHERE name = ?1 "
+                                         "COLLATE NOCASE AND type IN ('table', 'view')"));
     kind.Bind(1, table);
     if (kind.Step() != SQLITE_ROW)
         return readFailure(db, chosen);
@@ -391,8 +348,8 @@ TOutcome checkProfiles(const Db &db)
 {
     QHash<QString, QString> idOfName;
     {
-        Stmt names(db,
-                   QStringLiteral("SELECT ID, ProfileName FROM main.quelm_Profile ORDER BY ID"));
+        TSqliteStatement names(
+            db, QStringLiteral("SELECT ID, ProfileName FROM main.quelm_Profile ORDER BY ID"));
         int rc;
         while ((rc = names.Step()) == SQLITE_ROW) {
             const QString id = names.Text(0);
@@ -416,11 +373,12 @@ TOutcome checkProfiles(const Db &db)
         const char16_t *KeyText;
     } uses[] = {{"quelm_PlanProfile", "PlanID", u"计划序号"}, {"quelm_ProfileDay", "ID", u"序号"}};
     for (const auto &use : uses) {
-        Stmt stray(db, QStringLiteral("SELECT %2, ProfileID, typeof(ProfileID) = 'integer' FROM "
-                                      "main.%1 WHERE typeof(ProfileID) <> 'integer' OR ProfileID "
-                                      "NOT IN (SELECT ID FROM main.quelm_Profile) ORDER BY %2 "
-                                      "LIMIT 1")
-                           .arg(QLatin1String(use.Table), QLatin1String(use.Key)));
+        TSqliteStatement stray(
+            db, QStringLiteral("SELECT %2, ProfileID, typeof(ProfileID) = 'integer' FROM "
+                               "main.%1 WHERE typeof(ProfileID) <> 'integer' OR ProfileID "
+                               "NOT IN (SELECT ID FROM main.quelm_Profile) ORDER BY %2 "
+                               "LIMIT 1")
+                    .arg(QLatin1String(use.Table), QLatin1String(use.Key)));
         const int rc = stray.Step();
         if (rc == SQLITE_DONE)
             continue;
@@ -441,7 +399,8 @@ TOutcome checkProfiles(const Db &db)
 // to a new one.
 bool carrySequences(const Db &db, const QList<const TableColumns *> &tables)
 {
-    Stmt has(db, QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE name = 'sqlite_sequence'"));
+    TSqliteStatement has(
+        db, QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE name = 'sqlite_sequence'"));
     const int rc = has.Step();
     if (rc == SQLITE_DONE)
         return true;
@@ -449,11 +408,12 @@ bool carrySequences(const Db &db, const QList<const TableColumns *> &tables)
         return false;
     for (const TableColumns *table : tables) {
         const TableColumns &t = *table;
-        Stmt add(db, QStringLiteral("INSERT INTO main.sqlite_sequence(name, seq) SELECT ?1, 0 "
-                                    "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence "
-                                    "WHERE name = ?1)"));
+        TSqliteStatement add(
+            db, QStringLiteral("INSERT INTO main.sqlite_sequence(name, seq) SELECT ?1, 0 "
+                               "WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence "
+                               "WHERE name = ?1)"));
         add.Bind(1, QLatin1String(t.Table));
-        Stmt raise(
+        TSqliteStatement raise(
             db, QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, coalesce((SELECT "
                                "max(CAST(seq AS INTEGER)) FROM src.sqlite_sequence WHERE name = ?1 "
                                "COLLATE NOCASE), 0)) WHERE name = ?1"));
@@ -496,7 +456,7 @@ TOutcome fill(const QString &chosen, const QString &target, bool immutable)
     sqlite3_create_function(db.Handle(), "plan_text", 4, SQLITE_UTF8, &bad, planText, nullptr,
                             nullptr);
     {
-        Stmt attach(db, QStringLiteral("ATTACH ?1 AS src"));
+        TSqliteStatement attach(db, QStringLiteral("ATTACH ?1 AS src"));
         attach.Bind(1, sourceUri(chosen, immutable));
         if (attach.Step() != SQLITE_DONE)
             return readFailure(db, chosen);
@@ -505,7 +465,7 @@ TOutcome fill(const QString &chosen, const QString &target, bool immutable)
     if (!db.Exec("BEGIN"))
         return readFailure(db, chosen);
     QStringList check;
-    Stmt integrity(db, QStringLiteral("PRAGMA src.integrity_check"));
+    TSqliteStatement integrity(db, QStringLiteral("PRAGMA src.integrity_check"));
     if (!integrity.Column(&check))
         return readFailure(db, chosen);
     if (check != QStringList{QStringLiteral("ok")})
@@ -517,8 +477,9 @@ TOutcome fill(const QString &chosen, const QString &target, bool immutable)
         tables << &t;
     const int required = int(tables.size());
     for (const TableColumns &t : kProfileTables) {
-        Stmt has(db, QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE name = ?1 COLLATE "
-                                    "NOCASE AND type IN ('table', 'view')"));
+        TSqliteStatement has(
+            db, QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE name = ?1 COLLATE "
+                               "NOCASE AND type IN ('table', 'view')"));
         has.Bind(1, QLatin1String(t.Table));
         const int rc = has.Step();
         if (rc == SQLITE_ROW)
@@ -580,29 +541,23 @@ TOutcome build(const QString &chosen, const QString &target)
 
 } // namespace
 
-bool Backup(const QString &source, const QString &target, QString *error)
+TOutcome Backup(const QString &source, const QString &target)
 {
-    QString why;
-    if (!QFileInfo(source).isFile()) {
-        why = QStringLiteral("数据库文件“%1”不存在。").arg(source);
-    } else if (samePath(source, target)) {
-        why = QStringLiteral("不能把数据库备份到它自己“%1”。").arg(target);
-    } else if (const QString notFile = TargetFile::WhyNotWritable(target); !notFile.isEmpty()) {
-        why = notFile;
-    } else if (copyClean(source, target, &why)) {
-        return true;
-    }
-    if (error)
-        *error = why;
-    return false;
+    if (!QFileInfo(source).isFile())
+        return failed(QStringLiteral("数据库文件“%1”不存在。").arg(source));
+    if (samePath(source, target))
+        return failed(QStringLiteral("不能把数据库备份到它自己“%1”。").arg(target));
+    if (const QString notFile = TargetFile::WhyNotWritable(target); !notFile.isEmpty())
+        return failed(notFile);
+    return copyClean(source, target);
 }
 
-QString CheckPlanDatabase(const QString &path)
+TOutcome CheckPlanDatabase(const QString &path)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
-        return QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString());
-    return build(path, folder.filePath(QStringLiteral("check.dll"))).Reason;
+        return failed(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
+    return build(path, folder.filePath(QStringLiteral("check.dll")));
 }
 
 TOutcome BuildRestore(const QString &chosen, const QString &current, QString *staged)
@@ -636,7 +591,7 @@ TOutcome SwapIn(const QString &staged, const QString &current)
     // A log beside plan.dll would be read into the new file: back to a single file first.
     QString mode;
     {
-        Stmt query(db, QStringLiteral("PRAGMA journal_mode"));
+        TSqliteStatement query(db, QStringLiteral("PRAGMA journal_mode"));
         if (query.Step() != SQLITE_ROW)
             return refused();
         mode = query.Text(0);
@@ -663,7 +618,7 @@ void Discard(const QString &staged)
         removeWithJournal(staged);
 }
 
-bool Restore(const QString &chosen, const QString &current, QString *error)
+TOutcome Restore(const QString &chosen, const QString &current)
 {
     QString staged;
     TOutcome outcome = BuildRestore(chosen, current, &staged);
@@ -672,9 +627,7 @@ bool Restore(const QString &chosen, const QString &current, QString *error)
     else if (outcome)
         outcome = SwapIn(staged, current);
     Discard(staged);
-    if (!outcome && error)
-        *error = outcome.Reason;
-    return bool(outcome);
+    return outcome;
 }
 
 void RequestStop(bool stop)

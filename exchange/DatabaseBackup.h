@@ -6,7 +6,7 @@
 // connections of their own; only SwapIn touches the database in use and is short.
 namespace DatabaseBackup {
 
-// How a backup, a check or the building of a restore ended.
+// How each step below ended.
 enum class Verdict {
     Done,
     Unfit,  // the chosen file cannot be used as plan.dll
@@ -22,13 +22,13 @@ struct TOutcome
 };
 
 // A clean copy (no free pages, no write-ahead log) of the database at source, written under
-// a temporary name beside target and moved over target when whole. False with the reason in
-// *error; target is then as it was.
-bool Backup(const QString &source, const QString &target, QString *error);
+// a temporary name beside target and moved over target when whole. When it fails, target is
+// as it was.
+TOutcome Backup(const QString &source, const QString &target);
 
-// Empty when a restore would accept the file; else why not. Runs every check of
-// BuildRestore, on a copy that it throws away.
-QString CheckPlanDatabase(const QString &path);
+// Done when a restore would accept the file; else why not. Runs every check of BuildRestore,
+// on a copy that it throws away.
+TOutcome CheckPlanDatabase(const QString &path);
 
 // Builds the database a restore of chosen puts in place of current: a new file beside current,
 // made from the program's own schema, holding the rows of tb_Plan, tb_Holiday and tb_Log of
@@ -50,9 +50,9 @@ TOutcome SwapIn(const QString &staged, const QString &current);
 // Removes a built file that is not to be used.
 void Discard(const QString &staged);
 
-// BuildRestore and SwapIn in one call. False with the reason in *error and nothing changed
-// when the file does not pass or a step fails.
-bool Restore(const QString &chosen, const QString &current, QString *error);
+// BuildRestore and SwapIn in one call; nothing is changed when the file does not pass or a
+// step fails.
+TOutcome Restore(const QString &chosen, const QString &current);
 
 // Running checks and copies give up soon (at the next few thousand steps of SQLite) while set.
 void RequestStop(bool stop);

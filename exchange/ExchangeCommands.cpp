@@ -235,20 +235,19 @@ void BackupDatabaseCommand(const std::function<void(bool)> &finished)
         return;
     }
     const QString source = AppFilePath(SqliteHelper::DbFile);
-    auto error = std::make_shared<QString>(QStringLiteral("复制中断。"));
-    auto copied = std::make_shared<bool>(false);
+    auto copied = std::make_shared<DatabaseBackup::TOutcome>(
+        DatabaseBackup::TOutcome{DatabaseBackup::Verdict::Failed, QStringLiteral("复制中断。")});
     TDatabaseJob::Instance().Start(
-        QStringLiteral("正在备份数据库……"),
-        [=] { *copied = DatabaseBackup::Backup(source, path, error.get()); },
+        QStringLiteral("正在备份数据库……"), [=] { *copied = DatabaseBackup::Backup(source, path); },
         [=](bool stopped) {
             if (!stopped) {
                 if (*copied)
                     ShowInfo(QStringLiteral("数据库已备份到“%1”。").arg(path));
                 else
-                    ShowError(QStringLiteral("备份数据库失败：%1").arg(*error));
+                    ShowError(QStringLiteral("备份数据库失败：%1").arg(copied->Reason));
             }
             if (finished)
-                finished(*copied && !stopped);
+                finished(bool(*copied) && !stopped);
         });
 }
 

@@ -3,6 +3,7 @@
 #include "GHelper/Sqlite/PlanStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
+#include "GHelper/TextDecode.h"
 #include "GHelper/TextLimits.h"
 #include "platform/Clock.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -534,38 +534,19 @@ QList<icalcomponent *> calendars(icalcomponent *root)
     return out;
 }
 
-QByteArray withoutBom(const QByteArray &bytes)
-{
-    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-}
-
-// Calendars are UTF-8; Chinese calendar programs of old wrote GBK, which GB18030 contains.
-// libical reads the text as UTF-8 again.
-QByteArray asUtf8(const QByteArray &bytes, bool *wasGb18030)
-{
-    *wasGb18030 = false;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return bytes;
-    // Not one of Qt's own encodings: the name goes to ICU.
-    QStringDecoder gb("GB18030");
-    if (!gb.isValid())
-        return bytes; // no converter for it here: read as UTF-8, with replacement characters
-    const QString decoded = gb(bytes);
-    if (gb.hasError())
-        return bytes;
-    *wasGb18030 = true;
-    return decoded.toUtf8();
-}
-
 } // namespace
 
 ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, const QDate &today,
                         const QTimeZone &local, const std::atomic_bool *stop)
 {
     ReadResult result;
-    const QByteArray text = asUtf8(withoutBom(ics), &result.ReadAsGb18030).trimmed();
+    // libical reads UTF-8; bytes that are neither encoding go to it as they are, their faults
+    // read as replacement characters.
+    const auto decoded = TextDecode::Decode(ics);
+    result.ReadAsGb18030 = decoded && decoded->ReadAs == TextDecode::Encoding::Gb18030;
+    const QByteArray text =
+        (decoded ? decoded->Text.toUtf8() : (ics.startsWith("\xEF\xBB\xBF") ? ics.mid(3) : ics))
+            .trimmed();
     if (!text.toUpper().startsWith("BEGIN:VCALENDAR")) {
         result.Status = ReadStatus::NotICalendar;
         return result;

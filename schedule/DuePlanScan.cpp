@@ -24,11 +24,6 @@ constexpr int kRowsPerBudgetCheck = 64;
 // How many days back the queued plans stay remembered.
 constexpr int kRememberedDays = 2;
 
-QString QueueKey(const PlanFields &plan)
-{
-    return plan.PlanType + QChar(0x1f) + plan.ID + QChar(0x1f) + plan.BeginTime;
-}
-
 } // namespace
 
 bool TDuePlanScan::Window::Contains(const QString &time) const

@@ -18,8 +18,8 @@ class TVirtualTreeAdapter;
 struct TGridData;
 
 // Decides which plans fall due and appends them to the play queue (TPlayQueue).
-// The window calls tmrCheckPlanTimer about three times a second; everything else works on the
-// lists and the injected clock, so a test can run any second of any day.
+// The scheduler (TScheduler) calls tmrCheckPlanTimer about three times a second; everything else
+// works on the lists and the injected clock, so a test can run any second of any day.
 //
 // A pass looks at the current second and at every second since the previous pass, at most
 // MaxCatchUpSeconds back and never before midnight, so a second that no pass saw (the thread
@@ -39,10 +39,10 @@ public:
     explicit TDuePlanScan(TMainLists &lists, QObject *parent = nullptr);
 
     // Lets pending events run during the daily step, at most once per budgetMs of pass time.
-    // The window passes QCoreApplication::processEvents.
+    // The scheduler passes its services' Yield (QCoreApplication::processEvents in the program).
     void SetYield(std::function<void()> yield, int budgetMs = 20);
 
-    // How long the window's timer should wait before the next pass: passes fall three times a
+    // How long the scheduler's timer should wait before the next pass: passes fall three times a
     // second, the first a few milliseconds after the second begins, so a plan is seen as soon
     // as it is due (a free-running 333 ms timer sees it up to a third of a second late).
     int MsUntilNextPass() const;
@@ -75,7 +75,7 @@ public:
 signals:
     // Something the operator should know but need not confirm (status bar).
     void Report(const QString &message);
-    // Rows were added to the queue: the window lets the player start the head at once.
+    // Rows were added to the queue: the scheduler lets the player start the head at once.
     void PlansQueued();
 
 private:

@@ -7,15 +7,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
-
-namespace {
-
-QString ItemKey(const PlanFields &item)
-{
-    return item.PlanType + QChar(0x1f) + item.ID + QChar(0x1f) + item.BeginTime;
-}
-
-} // namespace
+#include "schedule/PlayQueue.h"
 
 TItemEndLog::TItemEndLog(TMainLists &lists, QObject *parent)
     : QObject(parent)
@@ -32,12 +24,12 @@ void TItemEndLog::Started(const PlanFields &item)
     else if (begin > now)
         begin = begin.addDays(-1);
     // Started again after Stop: the record of its first start stands.
-    if (FStarted.contains(ItemKey(item)))
+    if (FStarted.contains(QueueKey(item)))
         return;
     const QString key = TWriteJournal::Instance().NoteStarted(item, begin, now);
     if (key.isEmpty())
         emit Report(tr("无法记录“%1”的开始，程序若中途退出将无法补记").arg(item.PlanName));
-    FStarted.insert(ItemKey(item), key);
+    FStarted.insert(QueueKey(item), key);
 }
 
 void TItemEndLog::Write(const PlanFields &item, PlanStatus status, bool finalStatus)
@@ -46,7 +38,7 @@ void TItemEndLog::Write(const PlanFields &item, PlanStatus status, bool finalSta
     TWriteJournal &journal = TWriteJournal::Instance();
     const QString statusText = PlanStatusText(status);
     // The end of a started item shares its keys with the row a kill would have left it.
-    const QString startKey = FStarted.take(ItemKey(item));
+    const QString startKey = FStarted.take(QueueKey(item));
     const bool started = !startKey.isEmpty();
     journal.AddLog(Clock::CurrentDateTime().toString(PlanText::StampFormat), item, statusText,
                    started ? StartedItems::EndKey(startKey) : QString());

@@ -3,6 +3,11 @@
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/ListLoaders.h"
 
+QString QueueKey(const PlanFields &item)
+{
+    return item.PlanType + QChar(0x1f) + item.ID + QChar(0x1f) + item.BeginTime;
+}
+
 TPlayQueue::TPlayQueue(TVirtualTreeAdapter &list)
     : FList(list)
 {}

@@ -9,6 +9,10 @@
 
 class TVirtualTreeAdapter;
 
+// One queued bell: its plan's kind and ID, and its begin second. Names play no part, as two
+// plans of one kind may share one.
+QString QueueKey(const PlanFields &item);
+
 // The play queue: the plans due to play, in the order they play. Its head is the first row of
 // the queue list (vstPlaying), which the window shows and the operator may sort. Nothing else
 // reads the list's cells: the scan enqueues, the player starts and ends the head, the window

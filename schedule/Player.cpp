@@ -14,12 +14,6 @@ const QString kZero = QStringLiteral("00:00:00");
 const QString kWaiting = PlanStatusText(PlanStatus::Waiting);
 const QString kPlaying = PlanStatusText(PlanStatus::Playing);
 
-// A queue item by kind, ID and begin second.
-QString ItemKey(const PlanFields &item)
-{
-    return item.PlanType + QChar(0x1f) + item.ID + QChar(0x1f) + item.BeginTime;
-}
-
 } // namespace
 
 TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &previewPlayer,
@@ -114,7 +108,7 @@ void TPlayer::tmrCheckPlayingTimer()
 
 void TPlayer::StartHead(const PlanFields &head)
 {
-    FOwnedHead = ItemKey(head);
+    FOwnedHead = QueueKey(head);
     // A queue item that starts ends test-listen and whatever the queue player had open.
     StopPreview();
     if (FLookAhead.HandOver(head)) {
@@ -312,7 +306,7 @@ void TPlayer::StopPreview()
 
 bool TPlayer::OwnsHead(const PlanFields &head) const
 {
-    return !FOwnedHead.isEmpty() && FOwnedHead == ItemKey(head);
+    return !FOwnedHead.isEmpty() && FOwnedHead == QueueKey(head);
 }
 
 bool TPlayer::HeadStopped() const

@@ -18,8 +18,9 @@ class TVirtualTreeAdapter;
 
 // Plays the play queue (TPlayQueue) from its head, counts each item down and ends it with a
 // run-log row (TItemEndLog); plays test-listen music through a preview player of its own;
-// hands the plan due next to the look-ahead. The window connects its timers and controls to
-// the handlers and shows Display() whenever DisplayChanged is sent.
+// hands the plan due next to the look-ahead. The scheduler (TScheduler) calls the timer
+// handlers; the window passes the operator's commands through TScheduler::Player() and shows
+// Display() whenever DisplayChanged is sent.
 class TPlayer : public QObject
 {
     Q_OBJECT

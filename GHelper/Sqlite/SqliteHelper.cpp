@@ -1,6 +1,7 @@
 #include "GHelper/Sqlite/SqliteHelper.h"
 
 #include "GHelper/AppFilePath.h"
+#include "GHelper/Sqlite/SqliteConnection.h"
 #include "PlanSchema.h"
 
 #include <QCoreApplication>
@@ -19,53 +20,17 @@ const QString kHeadRetrieve = QStringLiteral("Could not retrieve data");
 
 thread_local int tBusyTimeoutMs = SqliteHelper::DefaultBusyTimeoutMs;
 
-// One connection for the duration of one statement; closed when it goes out of scope.
-class Connection
+// Each statement opens plan.dll (or the file given) afresh, creating it when it is missing.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+
+DbResult opened(const TSqliteConnection &c, const QString &path)
 {
-public:
-    Connection() = default;
-    ~Connection() { sqlite3_close(FDb); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-
-    DbResult Open(const QString &path)
-    {
-        // One thread uses a connection, for one statement: it needs no locking of its own,
-        // which would otherwise be taken for every cell read.
-        const int rc = sqlite3_open_v2(
-            path.toUtf8().constData(), &FDb,
-            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_busy_timeout(FDb, tBusyTimeoutMs);
-            return DbResult::Success();
-        }
-        QString reason = QStringLiteral("unknown error");
-        if (FDb) {
-            reason = QString::fromUtf8(sqlite3_errmsg(FDb));
-            sqlite3_close(FDb);
-            FDb = nullptr;
-        }
-        return DbResult::Failure(
-            rc & 0xff, QStringLiteral("Failed to open database \"%1\" : %2").arg(path, reason));
-    }
-
-    sqlite3 *Handle() const { return FDb; }
-
-private:
-    sqlite3 *FDb = nullptr;
-};
-
-// A compiled statement, finalized on every path.
-class Statement
-{
-public:
-    Statement() = default;
-    ~Statement() { sqlite3_finalize(FStmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    sqlite3_stmt *FStmt = nullptr;
-};
+    if (c.Ok())
+        return DbResult::Success();
+    return DbResult::Failure(
+        c.Code() & 0xff,
+        QStringLiteral("Failed to open database \"%1\" : %2").arg(path, c.Message()));
+}
 
 // The heading alone when the library reports no error, else the heading with the code, its
 // text, the whole statement and the library's message.
@@ -82,14 +47,12 @@ DbResult sqlError(const QString &heading, sqlite3 *db, const QString &sql)
                                                          QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
-DbResult prepare(const Connection &c, const QString &sql, Statement &stmt)
+// Checked right after the statement was compiled, while the library's error is its own.
+DbResult prepared(const TSqliteConnection &c, const TSqliteStatement &stmt, const QString &sql)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(c.Handle(), utf8.constData(), static_cast<int>(utf8.size()), &stmt.FStmt,
-                           nullptr)
-        != SQLITE_OK)
+    if (!stmt.Prepared())
         return sqlError(kHeadExecSql, c.Handle(), sql);
-    if (!stmt.FStmt)
+    if (!stmt.Handle())
         return sqlError(kHeadPrepare, c.Handle(), sql);
     return DbResult::Success();
 }
@@ -146,14 +109,14 @@ QString cellText(sqlite3_stmt *stmt, int col, Kind kind)
 }
 
 // Runs the statement to completion; a failure comes back as a result.
-DbResult execute(const Connection &c, const QString &sql)
+DbResult execute(const TSqliteConnection &c, const QString &sql)
 {
-    Statement stmt;
-    if (DbResult prepared = prepare(c, sql, stmt); !prepared)
-        return prepared;
-    if (sqlite3_step(stmt.FStmt) != SQLITE_DONE) {
+    const TSqliteStatement stmt(c, sql);
+    if (DbResult compiled = prepared(c, stmt, sql); !compiled)
+        return compiled;
+    if (sqlite3_step(stmt.Handle()) != SQLITE_DONE) {
         DbResult error = sqlError(kHeadExecStatement, c.Handle(), sql);
-        sqlite3_reset(stmt.FStmt);
+        sqlite3_reset(stmt.Handle());
         return error;
     }
     DbResult done = DbResult::Success();
@@ -195,33 +158,34 @@ ScopedBusyTimeout::~ScopedBusyTimeout()
 
 DbRows QueryTable(const QString &sql, const QString &dbFile)
 {
-    Connection c;
-    if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
-        return opened;
-    Statement stmt;
-    if (DbResult prepared = prepare(c, sql, stmt); !prepared)
-        return prepared;
+    const QString path = AppFilePath(dbFile);
+    const TSqliteConnection c(path, kOpenFlags, tBusyTimeoutMs);
+    if (DbResult open = opened(c, path); !open)
+        return open;
+    const TSqliteStatement stmt(c, sql);
+    if (DbResult compiled = prepared(c, stmt, sql); !compiled)
+        return compiled;
 
-    const int columnCount = sqlite3_column_count(stmt.FStmt);
+    const int columnCount = sqlite3_column_count(stmt.Handle());
     QStringList columns;
     for (int col = 0; col < columnCount; ++col)
-        columns << QString::fromUtf8(sqlite3_column_name(stmt.FStmt, col));
+        columns << QString::fromUtf8(sqlite3_column_name(stmt.Handle(), col));
 
     QVector<Kind> kinds;
     QVector<QString> cells;
     int rowCount = 0;
     for (;;) {
-        const int rc = sqlite3_step(stmt.FStmt);
+        const int rc = sqlite3_step(stmt.Handle());
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
             return sqlError(kHeadRetrieve, c.Handle(), sql);
         if (kinds.isEmpty()) {
             for (int col = 0; col < columnCount; ++col)
-                kinds << kindOfColumn(stmt.FStmt, col);
+                kinds << kindOfColumn(stmt.Handle(), col);
         }
         for (int col = 0; col < columnCount; ++col)
-            cells.append(cellText(stmt.FStmt, col, kinds[col]));
+            cells.append(cellText(stmt.Handle(), col, kinds[col]));
         ++rowCount;
     }
     return ResultTable(std::move(columns), std::move(cells), rowCount);
@@ -237,9 +201,10 @@ DbValue<bool> RecordExists(const QString &sql)
 
 DbResult ExecSql(const QString &sql, const QString &dbFile)
 {
-    Connection c;
-    if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
-        return opened;
+    const QString path = AppFilePath(dbFile);
+    const TSqliteConnection c(path, kOpenFlags, tBusyTimeoutMs);
+    if (DbResult open = opened(c, path); !open)
+        return open;
     return execute(c, sql);
 }
 
@@ -260,9 +225,10 @@ DbResult DeleteSql(const QString &sql, const QString &dbFile)
 
 DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile)
 {
-    Connection c;
-    if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
-        return opened;
+    const QString path = AppFilePath(dbFile);
+    const TSqliteConnection c(path, kOpenFlags, tBusyTimeoutMs);
+    if (DbResult open = opened(c, path); !open)
+        return open;
     // IMMEDIATE takes the write lock first, so a lock held elsewhere is waited for once,
     // not found half-way through.
     DbResult r = execute(c, QStringLiteral("begin immediate"));

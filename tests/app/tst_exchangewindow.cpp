@@ -368,7 +368,7 @@ private slots:
                               Part<TfrmSetting>(s.w, "frmSetting")->btnBackup);
         QCOMPARE(boxes.Infos, QStringList{QStringLiteral("数据库已备份到“%1”。").arg(target)});
         QVERIFY(boxes.FileRequests.constFirst().endsWith(QStringLiteral("|plan-2027-03-01.dll")));
-        QVERIFY(DatabaseBackup::CheckPlanDatabase(target).isEmpty());
+        QVERIFY(DatabaseBackup::CheckPlanDatabase(target).Reason.isEmpty());
         QCOMPARE(SqlColumn(target, "select HolidayName||BeginDate||EndDate from tb_Holiday"),
                  QStringList{QStringLiteral("国庆节2027-10-012027-10-07")});
     }

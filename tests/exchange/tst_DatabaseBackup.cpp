@@ -308,8 +308,8 @@ void tst_DatabaseBackup::backupWhileQueuingAndLogging()
         const QString target =
             QDir(db.Folder()).filePath(QStringLiteral("备份 %1.dll").arg(backups.size()));
         const int before = logged;
-        QString error;
-        QVERIFY2(DatabaseBackup::Backup(db.DbPath(), target, &error), qPrintable(error));
+        const DatabaseBackup::TOutcome copied = DatabaseBackup::Backup(db.DbPath(), target);
+        QVERIFY2(copied, qPrintable(copied.Reason));
         backups << target;
         loggedBefore << before;
         QThread::msleep(5);
@@ -342,9 +342,9 @@ void tst_DatabaseBackup::backupWhileQueuingAndLogging()
         sawPartial = sawPartial || (log.size() > 0 && log.size() < kItems);
     }
     // The last backup, taken after the writer ended, holds every row of every table.
-    QString error;
     const QString last = QDir(db.Folder()).filePath(QStringLiteral("最后.dll"));
-    QVERIFY2(DatabaseBackup::Backup(db.DbPath(), last, &error), qPrintable(error));
+    const DatabaseBackup::TOutcome copied = DatabaseBackup::Backup(db.DbPath(), last);
+    QVERIFY2(copied, qPrintable(copied.Reason));
     QCOMPARE(allRows(last), finalRows);
     if (!sawPartial)
         qWarning("no backup fell in the middle of the writes this time");
@@ -388,7 +388,7 @@ void tst_DatabaseBackup::backupCommandErrors()
     backupAndWait();
     QCOMPARE(dialogs.Infos, QStringList{QStringLiteral("数据库已备份到“%1”。").arg(old)});
     QCOMPARE(allRows(old), allRows(db.DbPath()));
-    QVERIFY(DatabaseBackup::CheckPlanDatabase(old).isEmpty());
+    QVERIFY(DatabaseBackup::CheckPlanDatabase(old).Reason.isEmpty());
 
     // No plan.dll at all: told, nothing created in its place.
     QFile::remove(db.DbPath());
@@ -446,7 +446,7 @@ void tst_DatabaseBackup::restoreRefusesFileThatIsNoPlanDatabase()
     writeBytes(chosen, bytes);
     if (!sql.isEmpty())
         ExecSql(chosen, sql);
-    QCOMPARE(DatabaseBackup::CheckPlanDatabase(chosen), reason);
+    QCOMPARE(DatabaseBackup::CheckPlanDatabase(chosen).Reason, reason);
 
     dialogs.Files.push_back(chosen);
     dialogs.Answers.push_back(true);
@@ -1089,12 +1089,11 @@ void tst_DatabaseBackup::restoreCarriesDayProfiles()
     const QString chosen = QDir(db.Folder()).filePath(QStringLiteral("备份.dll"));
     ExecSql(chosen, QString::fromLatin1(kTables) + QString::fromUtf8(kRows) + profileSql);
 
-    QCOMPARE(DatabaseBackup::CheckPlanDatabase(chosen), reason);
-    QString error;
-    const bool restored = DatabaseBackup::Restore(chosen, db.DbPath(), &error);
-    QCOMPARE(restored, reason.isEmpty());
+    QCOMPARE(DatabaseBackup::CheckPlanDatabase(chosen).Reason, reason);
+    const DatabaseBackup::TOutcome restored = DatabaseBackup::Restore(chosen, db.DbPath());
+    QCOMPARE(bool(restored), reason.isEmpty());
     if (!restored) {
-        QVERIFY2(error.endsWith(reason), qPrintable(error));
+        QVERIFY2(restored.Reason.endsWith(reason), qPrintable(restored.Reason));
         return;
     }
     const QString plan = db.DbPath();

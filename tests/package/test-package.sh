@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package, checks its contents, desktop entry, metainfo and lintian's
-# verdict, unpacks it into a scratch root and starts the unpacked program offscreen as a
-# normal user whose program folder is read-only: its data must appear under that user's
-# XDG_DATA_HOME. Exit 77 (skipped) when a tool is missing; scripts/bootstrap installs them.
+# Packages the program of the build folder given (or, with none, builds the release program
+# and its package), checks its contents, desktop entry, metainfo and lintian's verdict, unpacks
+# it into a scratch root and starts the unpacked program offscreen as a normal user whose
+# program folder is read-only: its data must appear under that user's XDG_DATA_HOME. Exit 77
+# (skipped) when a tool is missing; scripts/bootstrap installs them.
+#
+# test-package.sh <source folder> [<build folder>]
 set -euo pipefail
 src=$(cd "$1" && pwd)
+built=${2:-}
 
 for tool in dpkg-deb dpkg-shlibdeps dpkg-buildflags desktop-file-validate appstreamcli lintian \
   sqlite3 setpriv file; do
@@ -19,10 +23,16 @@ trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# One build folder for every run (both CI passes): later runs rebuild only what changed.
-echo "== building the package"
-deb=$(BUILD_DIR="$src/build-package" "$src/scripts/package" 2>"$scratch/build.log" | tail -n 1) \
-  || { tail -n 40 "$scratch/build.log"; fail "scripts/package failed"; }
+if [ -n "$built" ]; then
+  echo "== packaging the program built in $built"
+  deb=$("$src/scripts/package" --built "$built" "$scratch/deb" 2>"$scratch/build.log" | tail -n 1) \
+    || { tail -n 40 "$scratch/build.log"; fail "scripts/package --built failed"; }
+else
+  # One build folder for every run: later runs rebuild only what changed.
+  echo "== building the release program and its package"
+  deb=$(BUILD_DIR="$src/build-package" "$src/scripts/package" 2>"$scratch/build.log" | tail -n 1) \
+    || { tail -n 40 "$scratch/build.log"; fail "scripts/package failed"; }
+fi
 [ -f "$deb" ] || fail "scripts/package did not print a package path: '$deb'"
 echo "$deb ($(stat -c %s "$deb") bytes)"
 

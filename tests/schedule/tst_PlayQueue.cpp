@@ -59,6 +59,8 @@ private slots:
     void removeHandsBackTheItem_data();
     void removeHandsBackTheItem();
     void firstPlayingIsFoundAnywhere();
+    void queueKeyTellsBellsApart_data();
+    void queueKeyTellsBellsApart();
 };
 
 // Each item arrives "等待播放" whatever its stored status, numbered, with its fields whole.
@@ -127,6 +129,43 @@ void tst_PlayQueue::firstPlayingIsFoundAnywhere()
     f.lists.vstPlaying.HeaderClick(PlanCol::BeginTime, Qt::LeftButton);
     QCOMPARE(f.queue.FirstPlaying()->PlanName, QStringLiteral("丙"));
     QCOMPARE(f.queue.Head()->PlanName, QStringLiteral("乙"));
+}
+
+// The scan, the player and the end log know a bell by this key: by kind, ID and begin second.
+void tst_PlayQueue::queueKeyTellsBellsApart_data()
+{
+    QTest::addColumn<PlanFields>("a");
+    QTest::addColumn<PlanFields>("b");
+    QTest::addColumn<bool>("same");
+
+    const PlanFields bell = Plan(kDaily, 41, QStringLiteral("乙"), QStringLiteral("08:00:03"));
+    PlanFields renamed = bell;
+    renamed.PlanName = QStringLiteral("丙");
+    renamed.Status = kWaiting;
+    renamed.MusicUrl = QStringLiteral("/music/other.mp3");
+    QTest::addRow("one bell") << bell << bell << true;
+    QTest::addRow("another name, status and music") << bell << renamed << true;
+    QTest::addRow("another ID") << bell
+                                << Plan(kDaily, 42, QStringLiteral("乙"),
+                                        QStringLiteral("08:00:03"))
+                                << false;
+    QTest::addRow("another kind") << bell
+                                  << Plan(kOnce, 41, QStringLiteral("乙"),
+                                          QStringLiteral("08:00:03"))
+                                  << false;
+    QTest::addRow("another second")
+        << bell << Plan(kDaily, 41, QStringLiteral("乙"), QStringLiteral("08:00:04")) << false;
+    QTest::addRow("ID and time run together")
+        << Plan(kDaily, 1, QStringLiteral("乙"), QStringLiteral("23:00:00"))
+        << Plan(kDaily, 12, QStringLiteral("乙"), QStringLiteral("3:00:00")) << false;
+}
+
+void tst_PlayQueue::queueKeyTellsBellsApart()
+{
+    QFETCH(PlanFields, a);
+    QFETCH(PlanFields, b);
+    QFETCH(bool, same);
+    QCOMPARE(QueueKey(a) == QueueKey(b), same);
 }
 
 QTEST_GUILESS_MAIN(tst_PlayQueue)

@@ -100,7 +100,7 @@ const QStringList kPlans = {
 
 } // namespace
 
-class tst_DayProfiles : public QObject
+class tst_ProfileDueRules : public QObject
 {
     Q_OBJECT
 
@@ -113,7 +113,7 @@ private slots:
     void missedBellsUseEachDaysProfile();
 };
 
-void tst_DayProfiles::rules_data()
+void tst_ProfileDueRules::rules_data()
 {
     QTest::addColumn<QStringList>("days");     // Fixture::AddDay specs, in the order added
     QTest::addColumn<QStringList>("holidays"); // ListsOnDatabase::AddHoliday specs
@@ -170,7 +170,7 @@ void tst_DayProfiles::rules_data()
         << QStringList{"一次", "早读", "常规月会"};
 }
 
-void tst_DayProfiles::rules()
+void tst_ProfileDueRules::rules()
 {
     QFETCH(QStringList, days);
     QFETCH(QStringList, holidays);
@@ -199,7 +199,7 @@ void tst_DayProfiles::rules()
         }
 }
 
-void tst_DayProfiles::withoutProfileTablesEveryPlanIsRegular()
+void tst_ProfileDueRules::withoutProfileTablesEveryPlanIsRegular()
 {
     Fixture f;
     f.AddPlan(QStringLiteral("D|早读|每天|07:30:00"));
@@ -219,7 +219,7 @@ void tst_DayProfiles::withoutProfileTablesEveryPlanIsRegular()
              QStringList{"0"});
 }
 
-void tst_DayProfiles::scanLookAheadAndNextPlanFollowTheDaysProfile()
+void tst_ProfileDueRules::scanLookAheadAndNextPlanFollowTheDaysProfile()
 {
     Fixture f;
     f.AddProfiles({QStringLiteral("考试周"), QStringLiteral("运动会")});
@@ -266,7 +266,7 @@ void tst_DayProfiles::scanLookAheadAndNextPlanFollowTheDaysProfile()
     QCOMPARE(next.Text(), u"下一个计划：08:20:00 考前预备（还有 01:20:00）"_s);
 }
 
-void tst_DayProfiles::unreadableCalendarDateIsReportedOnceAndIgnored()
+void tst_ProfileDueRules::unreadableCalendarDateIsReportedOnceAndIgnored()
 {
     Fixture f;
     f.AddProfiles({QStringLiteral("考试周")});
@@ -287,7 +287,7 @@ void tst_DayProfiles::unreadableCalendarDateIsReportedOnceAndIgnored()
     QVERIFY2(reports[0][0].toString().contains(u"三月底"_s), qPrintable(reports[0][0].toString()));
 }
 
-void tst_DayProfiles::missedBellsUseEachDaysProfile()
+void tst_ProfileDueRules::missedBellsUseEachDaysProfile()
 {
     Fixture f;
     f.AddProfiles({QStringLiteral("考试周")});
@@ -313,5 +313,5 @@ void tst_DayProfiles::missedBellsUseEachDaysProfile()
              recorded);
 }
 
-QTEST_GUILESS_MAIN(tst_DayProfiles)
-#include "tst_DayProfiles.moc"
+QTEST_GUILESS_MAIN(tst_ProfileDueRules)
+#include "tst_ProfileDueRules.moc"

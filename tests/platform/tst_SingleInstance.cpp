@@ -1,3 +1,6 @@
+// One running copy per data folder (TSingleInstance) within this process: which lock files keep a
+// start out, waking the running copy, folders side by side. tst_secondstart starts the real
+// program twice.
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -177,4 +180,4 @@ void TestSingleInstance::onlyALiveCopyKeepsAStartOut()
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
-#include "tst_singleinstance.moc"
+#include "tst_SingleInstance.moc"

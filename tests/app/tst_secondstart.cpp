@@ -24,7 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
-class TestOneInstance : public QObject
+class TestSecondStart : public QObject
 {
     Q_OBJECT
 
@@ -89,7 +89,7 @@ QString lockHash(const QByteArray &key)
 
 } // namespace
 
-void TestOneInstance::initTestCase()
+void TestSecondStart::initTestCase()
 {
     // A copy of its own, so its plan.dll and its lock live in a folder of the test.
     QVERIFY(FDir.isValid());
@@ -105,9 +105,9 @@ void TestOneInstance::initTestCase()
     FServerName = TSingleInstance(folder).ServerName();
 }
 
-void TestOneInstance::cleanupTestCase() {}
+void TestSecondStart::cleanupTestCase() {}
 
-void TestOneInstance::start(QProcess &program, const QProcessEnvironment &base) const
+void TestSecondStart::start(QProcess &program, const QProcessEnvironment &base) const
 {
     QProcessEnvironment env = base;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -121,12 +121,12 @@ void TestOneInstance::start(QProcess &program, const QProcessEnvironment &base) 
 }
 
 // True when a running copy listens for later starts.
-bool TestOneInstance::answers() const
+bool TestSecondStart::answers() const
 {
     return TSingleInstance::Answers(FServerName, 200);
 }
 
-void TestOneInstance::secondStartStepsBackAndAKilledCopyIsTakenOver()
+void TestSecondStart::secondStartStepsBackAndAKilledCopyIsTakenOver()
 {
     QProcess first;
     start(first);
@@ -191,7 +191,7 @@ void TestOneInstance::secondStartStepsBackAndAKilledCopyIsTakenOver()
     QVERIFY(third.waitForFinished(5000));
 }
 
-std::unique_ptr<QProcess> TestOneInstance::holder(const QString &folder,
+std::unique_ptr<QProcess> TestSecondStart::holder(const QString &folder,
                                                   const QProcessEnvironment &env,
                                                   const QString &workDir) const
 {
@@ -202,7 +202,7 @@ std::unique_ptr<QProcess> TestOneInstance::holder(const QString &folder,
     return p;
 }
 
-void TestOneInstance::secondStartFromAnyEnvironmentIsKeptOut_data()
+void TestSecondStart::secondStartFromAnyEnvironmentIsKeptOut_data()
 {
     QTest::addColumn<QString>("how");  // what the second start does differently
     QTest::addColumn<bool>("keptOut"); // the second start ends
@@ -223,7 +223,7 @@ void TestOneInstance::secondStartFromAnyEnvironmentIsKeptOut_data()
     QTest::addRow("another data folder") << "other folder" << false << false;
 }
 
-void TestOneInstance::secondStartFromAnyEnvironmentIsKeptOut()
+void TestSecondStart::secondStartFromAnyEnvironmentIsKeptOut()
 {
     QFETCH(QString, how);
     QFETCH(bool, keptOut);
@@ -296,7 +296,7 @@ void TestOneInstance::secondStartFromAnyEnvironmentIsKeptOut()
     QCOMPARE(first->exitCode(), 0);
 }
 
-void TestOneInstance::squattedSocketsKeepNoStartOut_data()
+void TestSecondStart::squattedSocketsKeepNoStartOut_data()
 {
     QTest::addColumn<QString>("squat");
     QTest::addRow("another process listens on the old abstract name") << "abstract";
@@ -305,7 +305,7 @@ void TestOneInstance::squattedSocketsKeepNoStartOut_data()
     QTest::addRow("a plain file at the socket's path") << "file";
 }
 
-void TestOneInstance::squattedSocketsKeepNoStartOut()
+void TestSecondStart::squattedSocketsKeepNoStartOut()
 {
     QFETCH(QString, squat);
     QTemporaryDir scratch;
@@ -350,7 +350,7 @@ void TestOneInstance::squattedSocketsKeepNoStartOut()
     finish(*first);
 }
 
-void TestOneInstance::startsInTheSameMomentRunOneCopy()
+void TestSecondStart::startsInTheSameMomentRunOneCopy()
 {
     QTemporaryDir scratch;
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -380,7 +380,7 @@ void TestOneInstance::startsInTheSameMomentRunOneCopy()
     }
 }
 
-void TestOneInstance::killedCopysLockAndSocketAreTakenOver()
+void TestSecondStart::killedCopysLockAndSocketAreTakenOver()
 {
     QTemporaryDir scratch;
     const QString folder = QFileInfo(scratch.path()).canonicalFilePath();
@@ -403,7 +403,7 @@ void TestOneInstance::killedCopysLockAndSocketAreTakenOver()
     finish(*next);
 }
 
-void TestOneInstance::startWithoutDisplayAnswersAndEnds_data()
+void TestSecondStart::startWithoutDisplayAnswersAndEnds_data()
 {
     QTest::addColumn<bool>("copyRuns");
     QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM of the second start; null: unset
@@ -425,7 +425,7 @@ void TestOneInstance::startWithoutDisplayAnswersAndEnds_data()
 
 // Qt aborts (a core dump, exit 134) when it cannot reach a display; the start must answer
 // whether a copy runs without one.
-void TestOneInstance::startWithoutDisplayAnswersAndEnds()
+void TestSecondStart::startWithoutDisplayAnswersAndEnds()
 {
     QFETCH(bool, copyRuns);
     QFETCH(QString, platform);
@@ -472,5 +472,5 @@ void TestOneInstance::startWithoutDisplayAnswersAndEnds()
     }
 }
 
-QTEST_GUILESS_MAIN(TestOneInstance)
-#include "tst_oneinstance.moc"
+QTEST_GUILESS_MAIN(TestSecondStart)
+#include "tst_secondstart.moc"

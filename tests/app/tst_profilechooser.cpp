@@ -102,7 +102,7 @@ QAction *item(const TfrmMain &w, const char *menu, const QString &caption)
 
 } // namespace
 
-class tst_dayprofiles : public QObject
+class tst_profilechooser : public QObject
 {
     Q_OBJECT
 
@@ -280,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_dayprofiles)
-#include "tst_dayprofiles.moc"
+QTEST_MAIN(tst_profilechooser)
+#include "tst_profilechooser.moc"
