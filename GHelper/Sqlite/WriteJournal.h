@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/JournalFile.h"
+#include "GHelper/Sqlite/PendingFile.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 // The run log's rows and the once-only plans' statuses that the timed path writes. A write the
@@ -81,19 +81,19 @@ public:
     // The kept writes, oldest first (a long file still being read is not among them).
     const QList<JournalEntry> &Kept() const { return FEntries; }
     // Every kept write is in memory: no long file waits to be read or is being read.
-    bool AllInMemory() const { return !FReadLater && !FReading; }
+    bool AllInMemory() const { return !FFile.ReadsLater() && !FFile.Reading(); }
     // A batch is going in over several calls, or a long file waits to be read: the lists are
     // read again once it is all in, not after each part.
     bool Draining() const { return FDraining || !AllInMemory(); }
     // The lists have been read since the last writes went in: RetryIfDue need not say so again.
     void NoteShown() { FChanged = false; }
     // Nothing kept, nothing being read, nothing to report: RetryIfDue() has no work.
-    bool Idle() const { return FEntries.isEmpty() && !FReading && !FReadLater && !FChanged; }
+    bool Idle() const { return FEntries.isEmpty() && AllInMemory() && !FChanged; }
     // The newest kept status of a plan; a null text when none is kept.
     QString PendingStatus(const QString &planId) const;
     QString FilePath() const;
     // True while kept writes are only in memory (the file could not be written).
-    bool HeldInMemoryOnly() const { return FHeldInMemory; }
+    bool HeldInMemoryOnly() const { return FFile.HeldInMemory(); }
     // The status-bar text for writes the database did not take now: kept in the file, or held
     // in memory only.
     QString KeptText(const QString &what, const DbResult &result) const;
@@ -118,44 +118,33 @@ private:
     // Items a former run started and never ended get their "播放中断" row and status.
     void SettleStarted();
     void TakeOver(JournalFile::Contents &&loaded);
-    void StartBackgroundRead();
     bool PollBackgroundRead();
     // Appends the writes not yet in the file; false when they stay in memory only.
     bool Persist();
     void Notice(const QString &text);
-    std::optional<QString> ReadIdentity(DbResult *failure) const;
     void LearnIdentity();
     void EnsureIdentity();
-    bool Matches(const QString &dbId) const;
+    // plan.dll, of identity dbId, is to take the kept writes: a journal that adopts whatever
+    // database it finds takes this one. False when they belong to another database.
+    bool TakeDatabase(const QString &dbId);
     // plan.dll is another database: the file is renamed, the writes leave memory.
-    void SetAside(const QString &dbId);
+    void SetAside();
     DbResult WriteChunk(int count);
-    QString Statement(qsizetype index) const;
     void ResetIdentity();
 
     QString FDbPath;
     QList<Entry> FEntries;
+    TPendingFile FFile;
     Identity FJournalDb;
     bool FVerified = false;          // FJournalDb was compared with plan.dll's identity
     std::optional<QString> FKnownDb; // plan.dll's identity as last read ("" for none)
-    // The file is ours to append to and remove (false: another user's, or unreadable).
-    bool FFileOurs = true;
-    bool FHeaderSaved = false;
-    bool FIdentitySaved = false;
     // No file on disk holds a write that went in: the keys kept in plan.dll may be forgotten.
     bool FDoneForgettable = true;
-    bool FHeldInMemory = false;
-    QString FPersistError;
     bool FChanged = false; // writes went in or were set aside since RetryIfDue() last said so
-    qint32 FLegacyMark = 0;
+    qint32 FBatchMark = 0; // of an earlier version's file
     QStringList FNotices;
-    QList<Entry> FAsideUnsaved; // set aside, but their file could not be written yet
-    QString FAsidePath;
     mutable QHash<QString, QString> FLatestStatus;
     mutable bool FLatestDirty = true;
     QDateTime FLastAttempt;
-    bool FDraining = false;  // a long journal is going in over several calls
-    bool FReadLater = false; // a long file waits to be read
-    struct Background;
-    std::unique_ptr<Background> FReading;
+    bool FDraining = false; // a long journal is going in over several calls
 };
