@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -18,6 +19,7 @@ const QString kHeadExecStatement = QStringLiteral("Error executing SQL statement
 const QString kHeadRetrieve = QStringLiteral("Could not retrieve data");
 
 thread_local int tBusyTimeoutMs = SqliteHelper::DefaultBusyTimeoutMs;
+std::atomic<quint64> gConnectionsOpened{0};
 
 // One connection for the duration of one statement; closed when it goes out of scope.
 class Connection
@@ -30,6 +32,7 @@ public:
 
     DbResult Open(const QString &path)
     {
+        ++gConnectionsOpened;
         // One thread uses a connection, for one statement: it needs no locking of its own,
         // which would otherwise be taken for every cell read.
         const int rc = sqlite3_open_v2(
@@ -161,6 +164,38 @@ DbResult execute(const Connection &c, const QString &sql)
     return done;
 }
 
+// Every row of the query, read on an open connection.
+DbRows queryRows(const Connection &c, const QString &sql)
+{
+    Statement stmt;
+    if (DbResult prepared = prepare(c, sql, stmt); !prepared)
+        return prepared;
+
+    const int columnCount = sqlite3_column_count(stmt.FStmt);
+    QStringList columns;
+    for (int col = 0; col < columnCount; ++col)
+        columns << QString::fromUtf8(sqlite3_column_name(stmt.FStmt, col));
+
+    QVector<Kind> kinds;
+    QVector<QString> cells;
+    int rowCount = 0;
+    for (;;) {
+        const int rc = sqlite3_step(stmt.FStmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            return sqlError(kHeadRetrieve, c.Handle(), sql);
+        if (kinds.isEmpty()) {
+            for (int col = 0; col < columnCount; ++col)
+                kinds << kindOfColumn(stmt.FStmt, col);
+        }
+        for (int col = 0; col < columnCount; ++col)
+            cells.append(cellText(stmt.FStmt, col, kinds[col]));
+        ++rowCount;
+    }
+    return ResultTable(std::move(columns), std::move(cells), rowCount);
+}
+
 // Removes a file that SQLite left behind next to an abandoned database.
 void removeWithJournal(const QString &path)
 {
@@ -198,33 +233,7 @@ DbRows QueryTable(const QString &sql, const QString &dbFile)
     Connection c;
     if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
         return opened;
-    Statement stmt;
-    if (DbResult prepared = prepare(c, sql, stmt); !prepared)
-        return prepared;
-
-    const int columnCount = sqlite3_column_count(stmt.FStmt);
-    QStringList columns;
-    for (int col = 0; col < columnCount; ++col)
-        columns << QString::fromUtf8(sqlite3_column_name(stmt.FStmt, col));
-
-    QVector<Kind> kinds;
-    QVector<QString> cells;
-    int rowCount = 0;
-    for (;;) {
-        const int rc = sqlite3_step(stmt.FStmt);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            return sqlError(kHeadRetrieve, c.Handle(), sql);
-        if (kinds.isEmpty()) {
-            for (int col = 0; col < columnCount; ++col)
-                kinds << kindOfColumn(stmt.FStmt, col);
-        }
-        for (int col = 0; col < columnCount; ++col)
-            cells.append(cellText(stmt.FStmt, col, kinds[col]));
-        ++rowCount;
-    }
-    return ResultTable(std::move(columns), std::move(cells), rowCount);
+    return queryRows(c, sql);
 }
 
 DbValue<bool> RecordExists(const QString &sql)
@@ -260,6 +269,12 @@ DbResult DeleteSql(const QString &sql, const QString &dbFile)
 
 DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile)
 {
+    return ExecInTransactionAfter(statements, {}, {}, dbFile);
+}
+
+DbResult ExecInTransactionAfter(const QStringList &first, const QString &query,
+                                const FollowingStatements &then, const QString &dbFile)
+{
     Connection c;
     if (DbResult opened = c.Open(AppFilePath(dbFile)); !opened)
         return opened;
@@ -268,17 +283,37 @@ DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile)
     DbResult r = execute(c, QStringLiteral("begin immediate"));
     if (!r)
         return r;
-    for (const QString &sql : statements) {
-        r = execute(c, sql);
-        if (!r) {
-            sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
-            return r;
-        }
+    const auto rollBack = [&c](DbResult failure) {
+        sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+        return failure;
+    };
+    const auto run = [&](const QStringList &statements) {
+        for (const QString &sql : statements)
+            if (DbResult done = execute(c, sql); !done)
+                return done;
+        return DbResult::Success();
+    };
+    if (r = run(first); !r)
+        return rollBack(r);
+    if (then) {
+        const DbRows rows = queryRows(c, query);
+        if (!rows)
+            return rollBack(rows.Result());
+        const DbValue<QStringList> following = then(*rows);
+        if (!following)
+            return rollBack(following.Result());
+        if (r = run(*following); !r)
+            return rollBack(r);
     }
     r = execute(c, QStringLiteral("commit"));
     if (!r)
-        sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+        return rollBack(r);
     return r;
+}
+
+quint64 ConnectionsOpened()
+{
+    return gConnectionsOpened;
 }
 
 QString SqliteErrorText(int code)

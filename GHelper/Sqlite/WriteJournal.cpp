@@ -4,6 +4,7 @@
 #include "GHelper/Sqlite/DbIdentity.h"
 #include "GHelper/Sqlite/JournalDrain.h"
 #include "GHelper/Sqlite/RandomHex.h"
+#include "GHelper/Sqlite/ResultTable.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "platform/Clock.h"
 #include "platform/OwnFile.h"
@@ -103,6 +104,9 @@ void TWriteJournal::Add(Entry e)
             if (kept.Key == e.Key)
                 return;
     }
+    // A kept status shows in the once-only list at once (ShowPlanRows), written or not.
+    if (!e.IsLog)
+        FChanges.OnceList = true;
     FEntries << std::move(e);
     FLatestDirty = true;
 }
@@ -177,6 +181,7 @@ void TWriteJournal::SetAside()
     FDoneForgettable = true;
     FDraining = false;
     FChanged = true;
+    Announce(true, true);
     Notice(tr("%1 中的 %2 条待写入记录属于另一个数据库，未写入当前的数据库；文件已改名为 %3")
                .arg(FilePath())
                .arg(count)
@@ -201,19 +206,41 @@ QString TWriteJournal::KeptText(const QString &what, const DbResult &result) con
     return tr("%1暂时无法写入数据库，已保留，稍后自动写入：%2").arg(what, result.Error);
 }
 
-DbResult TWriteJournal::WriteChunk(int count)
+void TWriteJournal::Announce(bool log, bool onceList)
+{
+    FChanges.Log = FChanges.Log || log;
+    FChanges.OnceList = FChanges.OnceList || onceList;
+}
+
+DbResult TWriteJournal::WriteChunk(int count, bool *other, bool *seen)
 {
     bool anySaved = false;
-    for (int i = 0; i < count; ++i)
+    bool anyLog = false;
+    for (int i = 0; i < count; ++i) {
         anySaved = anySaved || FEntries[i].Saved;
+        anyLog = anyLog || FEntries[i].IsLog;
+    }
     // The keys are kept only while a file may still hold writes that went in, or a start record
     // whose end row may have gone in.
     const bool forgetDone = FDoneForgettable && !QFileInfo::exists(StartedPath());
-    const DbResult result = SqliteHelper::ExecInTransaction(
-        JournalDrain::Statements({FEntries, count, FJournalDb.Id, FBatchMark, forgetDone}));
+    // Which database plan.dll is, read under the write lock of the write itself: one
+    // connection, and no other program can put another file in its place between the two.
+    const DbResult result = SqliteHelper::ExecInTransactionAfter(
+        {DbIdentity::CreateTable()}, DbIdentity::Query(),
+        [&](const ResultTable &rows) -> DbValue<QStringList> {
+            *seen = true;
+            if (!TakeDatabase(DbIdentity::FromRows(rows))) {
+                *other = true;
+                return DbResult::Failure(0, tr("待写入记录属于另一个数据库"));
+            }
+            return JournalDrain::Statements(
+                {FEntries, count, FJournalDb.Id, FBatchMark, forgetDone});
+        });
     if (!result)
         return result;
     FEntries.remove(0, count);
+    // Statuses were announced when they were kept.
+    Announce(anyLog, false);
     FLatestDirty = true;
     FKnownDb = FJournalDb.Id;
     FChanged = true;
@@ -254,16 +281,33 @@ DbResult TWriteJournal::Flush()
     }
     FLastAttempt = Clock::CurrentDateTime();
     DbResult failure;
-    const std::optional<QString> dbId = DbIdentity::Read(FDbPath, &failure);
-    if (!dbId) {
+    if (!QFileInfo::exists(FDbPath)) {
+        // Opening a missing file would leave an empty one behind.
+        DbIdentity::Read(FDbPath, &failure);
         Persist();
         return failure;
     }
-    if (!TakeDatabase(*dbId)) {
+    bool other = false;
+    bool seen = false;
+    const DbResult result =
+        WriteChunk(int(qMin<qsizetype>(FEntries.size(), WritesPerFlush)), &other, &seen);
+    if (other) {
         SetAside();
         return DbResult::Success();
     }
-    const DbResult result = WriteChunk(int(qMin<qsizetype>(FEntries.size(), WritesPerFlush)));
+    if (!result && !seen) {
+        // No write lock: a reader may still get in, and a file of another database is set aside
+        // now, not once the lock is gone.
+        const std::optional<QString> dbId = DbIdentity::Read(FDbPath, &failure);
+        if (!dbId) {
+            Persist();
+            return failure;
+        }
+        if (!TakeDatabase(*dbId)) {
+            SetAside();
+            return DbResult::Success();
+        }
+    }
     FDraining = !FEntries.isEmpty();
     if (!result || FDraining)
         Persist();
@@ -403,6 +447,8 @@ bool TWriteJournal::PollBackgroundRead()
     FVerified = false;
     LearnIdentity();
     FDraining = !FEntries.isEmpty();
+    // Its statuses show in the once-only list; the log is read once its rows are in.
+    Announce(true, true);
     return true;
 }
 
@@ -417,6 +463,7 @@ void TWriteJournal::Reload()
     FLastAttempt = {};
     FDraining = false;
     FChanged = false;
+    FChanges = {};
     FNotices.clear();
     LoadNow();
 }

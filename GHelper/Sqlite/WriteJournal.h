@@ -87,8 +87,26 @@ public:
     bool Draining() const { return FDraining || !AllInMemory(); }
     // The lists have been read since the last writes went in: RetryIfDue need not say so again.
     void NoteShown() { FChanged = false; }
-    // Nothing kept, nothing being read, nothing to report: RetryIfDue() has no work.
-    bool Idle() const { return FEntries.isEmpty() && AllInMemory() && !FChanged; }
+
+    // Which lists the writes changed since each was last read: rows went into the run log; a
+    // plan's status was kept or written (a kept status shows in the once-only list as if
+    // written), or kept writes left (a file set aside, a long file read). The loaders clear it
+    // as they show the lists.
+    struct Changes
+    {
+        bool Log = false;
+        bool OnceList = false;
+        bool Any() const { return Log || OnceList; }
+    };
+    const Changes &Changed() const { return FChanges; }
+    void LogShown() { FChanges.Log = false; }
+    void OnceListShown() { FChanges.OnceList = false; }
+
+    // Nothing kept, nothing being read, nothing to report or show: RetryIfDue() has no work.
+    bool Idle() const
+    {
+        return FEntries.isEmpty() && AllInMemory() && !FChanged && !FChanges.Any();
+    }
     // The newest kept status of a plan; a null text when none is kept.
     QString PendingStatus(const QString &planId) const;
     QString FilePath() const;
@@ -103,6 +121,12 @@ public:
 
     // plan.dll has just been read: the journal learns which database it is.
     void NoteDatabaseRead();
+    // Which database plan.dll is, is known and every kept write is checked against it: a list
+    // read just after the journal's own write has nothing to teach it.
+    bool DatabaseKnown() const
+    {
+        return FKnownDb.has_value() && ((FEntries.isEmpty() && AllInMemory()) || FVerified);
+    }
 
     // Forgets the writes in memory and reads the file again (what a restart does).
     void Reload();
@@ -129,7 +153,11 @@ private:
     bool TakeDatabase(const QString &dbId);
     // plan.dll is another database: the file is renamed, the writes leave memory.
     void SetAside();
-    DbResult WriteChunk(int count);
+    // The first count writes in one transaction, which reads first which database plan.dll is.
+    // *other: it is another database, nothing went in; *seen: its identity was read.
+    DbResult WriteChunk(int count, bool *other, bool *seen);
+    // Writes went in, or the lists no longer show writes kept for another database.
+    void Announce(bool log, bool onceList);
     void ResetIdentity();
 
     QString FDbPath;
@@ -147,4 +175,5 @@ private:
     mutable bool FLatestDirty = true;
     QDateTime FLastAttempt;
     bool FDraining = false; // a long journal is going in over several calls
+    Changes FChanges;
 };
