@@ -292,17 +292,31 @@ DbValue<TGridRows> ReadLogRows(bool todayOnly, const QDate &today)
     return rowsOf(*result, kLogFields);
 }
 
-void ShowPlanRows(TVirtualTreeAdapter &adapter, const QString &kind, TGridRows rows)
+namespace {
+
+void showPlanRows(TVirtualTreeAdapter &adapter, const QString &kind, TGridRows rows,
+                  bool learnDatabase)
 {
+    TWriteJournal &journal = TWriteJournal::Instance();
     // Which database the lists come from: kept writes apply only to their own.
-    TWriteJournal::Instance().NoteDatabaseRead();
+    if (learnDatabase || !journal.DatabaseKnown())
+        journal.NoteDatabaseRead();
     const QString focused = focusedId(adapter);
     adapter.ResetRows(std::move(rows));
-    if (kind == PlanKindText(PlanKind::Once))
+    if (kind == PlanKindText(PlanKind::Once)) {
         applyPendingStatuses(
             adapter, planIds(adapter),
             {PlanStatusText(PlanStatus::Enabled), PlanStatusText(PlanStatus::Disabled)});
+        journal.OnceListShown();
+    }
     refocus(adapter, focused);
+}
+
+} // namespace
+
+void ShowPlanRows(TVirtualTreeAdapter &adapter, const QString &kind, TGridRows rows)
+{
+    showPlanRows(adapter, kind, std::move(rows), true);
 }
 
 void ShowHolidayRows(TVirtualTreeAdapter &adapter, TGridRows rows)
@@ -332,6 +346,7 @@ QueueLoadResult ShowQueueRows(TVirtualTreeAdapter &adapter, TGridRows rows)
 void ShowLogRows(TVirtualTreeAdapter &adapter, TGridRows rows)
 {
     showRows(adapter, std::move(rows));
+    TWriteJournal::Instance().LogShown();
 }
 
 DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
@@ -340,6 +355,15 @@ DbResult LoadPlanList(TVirtualTreeAdapter &adapter, const QString &kind)
     if (!rows)
         return rows.Result();
     ShowPlanRows(adapter, kind, std::move(rows).Value());
+    return DbResult::Success();
+}
+
+DbResult LoadPlanListAfterWrites(TVirtualTreeAdapter &adapter, const QString &kind)
+{
+    DbValue<TGridRows> rows = ReadPlanRows(kind);
+    if (!rows)
+        return rows.Result();
+    showPlanRows(adapter, kind, std::move(rows).Value(), false);
     return DbResult::Success();
 }
 

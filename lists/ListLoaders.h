@@ -42,6 +42,9 @@ struct QueueLoadResult
 // one run-log row. The caller reloads the once-only list and the log when they changed.
 DbValue<QueueLoadResult> LoadPlayQueue(TVirtualTreeAdapter &adapter);
 [[nodiscard]] DbResult LoadLogList(TVirtualTreeAdapter &adapter, bool todayOnly);
+// LoadPlanList just after a write of the journal, which read which database plan.dll is: the
+// journal is not asked to read it again.
+[[nodiscard]] DbResult LoadPlanListAfterWrites(TVirtualTreeAdapter &adapter, const QString &kind);
 
 // Each Load above in its two halves, so that a large plan.dll is read off the window's thread.
 // Reading runs the queries and forms the rows' texts; it touches no list, no clock and nothing

@@ -7,6 +7,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
+#include "schedule/ListReloads.h"
 #include "schedule/PlayQueue.h"
 
 #include <QElapsedTimer>
@@ -204,9 +205,10 @@ void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
     if (!written)
         emit Report(TWriteJournal::Instance().KeptText(tr("计划状态"), written));
     const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
-    // The list keeps the rows marked in memory.
-    if (const DbResult loaded = LoadPlanList(FLists.vstOnce, kOnce); !loaded)
-        emit Report(tr("一次性计划列表暂时无法重新读取：%1").arg(loaded.Error));
+    // The list keeps the rows marked in memory. Read already where the queue check that the
+    // rows started wrote their statuses.
+    if (const DbValue<bool> loaded = ListReloads::OnceList(FLists); !loaded.Ok())
+        emit Report(tr("一次性计划列表暂时无法重新读取：%1").arg(loaded.Error()));
 }
 
 void TDuePlanScan::MarkOnceWaiting(const QList<PlanFields> &plans)

@@ -7,6 +7,7 @@
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
 #include "schedule/DueRules.h"
+#include "schedule/ListReloads.h"
 #include "schedule/PlayQueue.h"
 
 TItemEndLog::TItemEndLog(TMainLists &lists, QObject *parent)
@@ -53,34 +54,36 @@ void TItemEndLog::Write(const PlanFields &item, PlanStatus status, bool finalSta
         return;
     }
     // Behind a long batch: the row goes in with it, and the lists are read once it is all in.
-    if (journal.Draining()) {
-        FReloadDue = true;
+    if (journal.Draining())
         return;
-    }
-    ReloadAfterWrites(once);
+    ReloadChanged();
 }
 
 void TItemEndLog::RetryKept()
 {
     TWriteJournal &journal = TWriteJournal::Instance();
-    FReloadDue = journal.RetryIfDue() || FReloadDue;
+    const bool wrote = journal.RetryIfDue();
     // Today's log may hold 100,000 rows: read once after a batch, not after each part of it.
-    if (FReloadDue && !journal.Draining()) {
-        FReloadDue = false;
-        ReloadAfterWrites(true);
-    }
+    if (!journal.Changed().Any() || journal.Draining())
+        return;
+    const QDateTime now = Clock::CurrentDateTime();
+    if (!wrote && FReloadFailedAt.isValid() && now >= FReloadFailedAt
+        && FReloadFailedAt.secsTo(now) < TWriteJournal::RetrySeconds)
+        return;
+    ReloadChanged();
 }
 
-void TItemEndLog::ReloadAfterWrites(bool onceList)
+void TItemEndLog::ReloadChanged()
 {
     const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(TWriteJournal::BusyTimeoutMs);
-    DbResult loaded = LoadLogList(FLists.vstLog, true);
-    if (loaded) {
-        TWriteJournal::Instance().NoteShown();
-        emit LogChanged();
-        if (onceList)
-            loaded = LoadPlanList(FLists.vstOnce, PlanKindText(PlanKind::Once));
+    const DbValue<bool> log = ListReloads::Log(FLists);
+    DbResult loaded = log.Result();
+    if (log.Ok()) {
+        if (*log)
+            emit LogChanged();
+        loaded = ListReloads::OnceList(FLists).Result();
     }
+    FReloadFailedAt = loaded ? QDateTime() : Clock::CurrentDateTime();
     if (!loaded)
         emit Report(tr("列表暂时无法重新读取：%1").arg(loaded.Error));
 }

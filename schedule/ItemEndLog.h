@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -33,12 +34,12 @@ signals:
     void Report(const QString &message);
 
 private:
-    // Today's log and, if asked, the once-only list, read again after writes went in.
-    void ReloadAfterWrites(bool onceList);
+    // Today's log and the once-only list, each read again if the journal's writes changed it.
+    void ReloadChanged();
 
     TMainLists &FLists;
     // Start keys of the items started and not yet ended, by kind, ID and begin time.
     QHash<QString, QString> FStarted;
-    // Writes went in while a batch was still going in: the lists are read once it is in.
-    bool FReloadDue = false;
+    // A list that could not be read is tried again, but not at every queue check.
+    QDateTime FReloadFailedAt;
 };

@@ -6,6 +6,7 @@
 #include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
 #include "schedule/DueRules.h"
+#include "schedule/ListReloads.h"
 
 #include <QCoreApplication>
 
@@ -163,15 +164,9 @@ TOutcome Record(TMainLists &lists, const QDateTime &from, const QDateTime &to, i
     // The rest of a long batch goes in with the queue checks, which read the lists once after.
     if (journal.Draining())
         return outcome;
-    const bool once =
-        std::any_of(outcome.Missed.cbegin(), outcome.Missed.cend(), [](const TMissedBell &b) {
-            return b.Plan.PlanType == PlanKindText(PlanKind::Once);
-        });
-    DbResult loaded = LoadLogList(lists.vstLog, true);
+    DbResult loaded = ListReloads::Log(lists).Result();
     if (loaded)
-        journal.NoteShown();
-    if (loaded && once)
-        loaded = LoadPlanList(lists.vstOnce, PlanKindText(PlanKind::Once));
+        loaded = ListReloads::OnceList(lists).Result();
     if (!loaded)
         outcome.Error = loaded.Error;
     return outcome;

@@ -86,7 +86,9 @@ bool parseEntry(const QJsonObject &o, qint32 mark, Entry *e)
     e->Key = key.toString();
     e->Status = status.toString();
     e->Saved = true;
-    e->Legacy = !e->Key.isEmpty() ? 0 : mark != 0 ? 1 : 2;
+    e->Form = !e->Key.isEmpty() ? JournalForm::Keyed
+              : mark != 0       ? JournalForm::BatchMarked
+                                : JournalForm::Unmarked;
     if (o.contains(kLogKey)) {
         const QJsonValue stamp = o.value(kLogKey);
         const QJsonValue plan = o.value(kPlanKey);

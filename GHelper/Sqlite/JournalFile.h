@@ -6,6 +6,18 @@
 #include <QList>
 #include <QString>
 
+// How a kept write is known to have gone in, by the form of the file it was read from.
+enum class JournalForm {
+    // Under its own key, which plan.dll takes with it (quelm_JournalDone).
+    Keyed,
+    // An earlier version's file that starts with {"batch":<mark>}: its writes went in all
+    // together, with plan.dll's user_version set to the mark.
+    BatchMarked,
+    // An earlier version's file with neither keys nor a mark: a row went in if an equal row is
+    // in the log, a status is simply set again.
+    Unmarked,
+};
+
 // One kept write of the write journal.
 struct JournalEntry
 {
@@ -15,8 +27,7 @@ struct JournalEntry
     PlanFields Plan; // the log row's plan fields; for a status only its ID
     QString Status;
     bool Saved = false; // in the file
-    // From a file of an earlier version: 1 with its mark, 2 without one.
-    int Legacy = 0;
+    JournalForm Form = JournalForm::Keyed;
 };
 
 // Which database the kept writes are for.

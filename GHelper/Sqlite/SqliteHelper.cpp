@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
@@ -19,12 +20,14 @@ const QString kHeadExecStatement = QStringLiteral("Error executing SQL statement
 const QString kHeadRetrieve = QStringLiteral("Could not retrieve data");
 
 thread_local int tBusyTimeoutMs = SqliteHelper::DefaultBusyTimeoutMs;
+std::atomic<quint64> gConnectionsOpened{0};
 
 // Each statement opens plan.dll (or the file given) afresh, creating it when it is missing.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 
 DbResult opened(const TSqliteConnection &c, const QString &path)
 {
+    ++gConnectionsOpened;
     if (c.Ok())
         return DbResult::Success();
     return DbResult::Failure(
@@ -131,6 +134,38 @@ void removeWithJournal(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+// Every row of the query, read on an open connection.
+DbRows queryRows(const TSqliteConnection &c, const QString &sql)
+{
+    const TSqliteStatement stmt(c, sql);
+    if (DbResult compiled = prepared(c, stmt, sql); !compiled)
+        return compiled;
+
+    const int columnCount = sqlite3_column_count(stmt.Handle());
+    QStringList columns;
+    for (int col = 0; col < columnCount; ++col)
+        columns << QString::fromUtf8(sqlite3_column_name(stmt.Handle(), col));
+
+    QVector<Kind> kinds;
+    QVector<QString> cells;
+    int rowCount = 0;
+    for (;;) {
+        const int rc = sqlite3_step(stmt.Handle());
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            return sqlError(kHeadRetrieve, c.Handle(), sql);
+        if (kinds.isEmpty()) {
+            for (int col = 0; col < columnCount; ++col)
+                kinds << kindOfColumn(stmt.Handle(), col);
+        }
+        for (int col = 0; col < columnCount; ++col)
+            cells.append(cellText(stmt.Handle(), col, kinds[col]));
+        ++rowCount;
+    }
+    return ResultTable(std::move(columns), std::move(cells), rowCount);
+}
+
 } // namespace
 
 namespace SqliteHelper {
@@ -162,33 +197,7 @@ DbRows QueryTable(const QString &sql, const QString &dbFile)
     const TSqliteConnection c(path, kOpenFlags, tBusyTimeoutMs);
     if (DbResult open = opened(c, path); !open)
         return open;
-    const TSqliteStatement stmt(c, sql);
-    if (DbResult compiled = prepared(c, stmt, sql); !compiled)
-        return compiled;
-
-    const int columnCount = sqlite3_column_count(stmt.Handle());
-    QStringList columns;
-    for (int col = 0; col < columnCount; ++col)
-        columns << QString::fromUtf8(sqlite3_column_name(stmt.Handle(), col));
-
-    QVector<Kind> kinds;
-    QVector<QString> cells;
-    int rowCount = 0;
-    for (;;) {
-        const int rc = sqlite3_step(stmt.Handle());
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            return sqlError(kHeadRetrieve, c.Handle(), sql);
-        if (kinds.isEmpty()) {
-            for (int col = 0; col < columnCount; ++col)
-                kinds << kindOfColumn(stmt.Handle(), col);
-        }
-        for (int col = 0; col < columnCount; ++col)
-            cells.append(cellText(stmt.Handle(), col, kinds[col]));
-        ++rowCount;
-    }
-    return ResultTable(std::move(columns), std::move(cells), rowCount);
+    return queryRows(c, sql);
 }
 
 DbValue<bool> RecordExists(const QString &sql)
@@ -225,6 +234,12 @@ DbResult DeleteSql(const QString &sql, const QString &dbFile)
 
 DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile)
 {
+    return ExecInTransactionAfter(statements, {}, {}, dbFile);
+}
+
+DbResult ExecInTransactionAfter(const QStringList &first, const QString &query,
+                                const FollowingStatements &then, const QString &dbFile)
+{
     const QString path = AppFilePath(dbFile);
     const TSqliteConnection c(path, kOpenFlags, tBusyTimeoutMs);
     if (DbResult open = opened(c, path); !open)
@@ -234,17 +249,37 @@ DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile)
     DbResult r = execute(c, QStringLiteral("begin immediate"));
     if (!r)
         return r;
-    for (const QString &sql : statements) {
-        r = execute(c, sql);
-        if (!r) {
-            sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
-            return r;
-        }
+    const auto rollBack = [&c](DbResult failure) {
+        sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+        return failure;
+    };
+    const auto run = [&](const QStringList &statements) {
+        for (const QString &sql : statements)
+            if (DbResult done = execute(c, sql); !done)
+                return done;
+        return DbResult::Success();
+    };
+    if (r = run(first); !r)
+        return rollBack(r);
+    if (then) {
+        const DbRows rows = queryRows(c, query);
+        if (!rows)
+            return rollBack(rows.Result());
+        const DbValue<QStringList> following = then(*rows);
+        if (!following)
+            return rollBack(following.Result());
+        if (r = run(*following); !r)
+            return rollBack(r);
     }
     r = execute(c, QStringLiteral("commit"));
     if (!r)
-        sqlite3_exec(c.Handle(), "rollback", nullptr, nullptr, nullptr);
+        return rollBack(r);
     return r;
+}
+
+quint64 ConnectionsOpened()
+{
+    return gConnectionsOpened;
 }
 
 QString SqliteErrorText(int code)

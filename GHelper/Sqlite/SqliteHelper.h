@@ -4,6 +4,9 @@
 #include "GHelper/Sqlite/ResultTable.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // Every call opens the database file afresh, runs one statement and closes the file again.
 namespace SqliteHelper {
@@ -46,6 +49,17 @@ DbResult UpdateSql(const QString &sql, const QString &dbFile = DbFile);
 DbResult DeleteSql(const QString &sql, const QString &dbFile = DbFile);
 // Executes the statements in order in one transaction: all of them or none.
 DbResult ExecInTransaction(const QStringList &statements, const QString &dbFile = DbFile);
+// One transaction on one connection: once the write lock is taken, the statements of first run,
+// then query; then gives the statements that follow from its rows, or a failure that
+// rolls everything back and is the result. A write that depends on what the file holds needs
+// no connection of its own to read it first.
+using FollowingStatements = std::function<DbValue<QStringList>(const ResultTable &rows)>;
+DbResult ExecInTransactionAfter(const QStringList &first, const QString &query,
+                                const FollowingStatements &then, const QString &dbFile = DbFile);
+
+// How many connections this process has opened to any database file so far; how often a bell
+// opens plan.dll is watched through it.
+quint64 ConnectionsOpened();
 
 // The text of an SQLite result code as the operator sees it in messages.
 QString SqliteErrorText(int code);

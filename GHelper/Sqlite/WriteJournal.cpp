@@ -1,23 +1,18 @@
 #include "GHelper/Sqlite/WriteJournal.h"
 
 #include "GHelper/AppFilePath.h"
-#include "GHelper/Sqlite/JournalFile.h"
-#include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/DbIdentity.h"
+#include "GHelper/Sqlite/JournalDrain.h"
+#include "GHelper/Sqlite/RandomHex.h"
+#include "GHelper/Sqlite/ResultTable.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
-#include "GHelper/Sqlite/StartedItems.h"
 #include "platform/Clock.h"
-#include "platform/DurableFile.h"
 #include "platform/OwnFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -31,43 +26,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("TWriteJournal", text);
 }
 
-// What tb_Log keeps of a plan: everything but its ID.
-bool sameLogColumns(const PlanFields &a, const PlanFields &b)
-{
-    for (int c = PlanCol::PlanType; c <= PlanCol::LimitEndDate; ++c)
-        if (a.Cell(c) != b.Cell(c))
-            return false;
-    return true;
-}
-
-const QString kIdentityTable = QStringLiteral("quelm_DbIdentity");
-const QString kDoneTable = QStringLiteral("quelm_JournalDone");
-
-QString randomHex(int words)
-{
-    QString text;
-    for (int i = 0; i < words; ++i)
-        text += QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                         QLatin1Char('0'));
-    return text;
-}
-
 using Entry = TWriteJournal::Entry;
 using Identity = TWriteJournal::Identity;
 } // namespace
-
-struct TWriteJournal::Background
-{
-    std::thread Thread;
-    std::atomic<bool> Done{false};
-    JournalFile::Contents Result;
-
-    ~Background()
-    {
-        if (Thread.joinable())
-            Thread.join();
-    }
-};
 
 TWriteJournal &TWriteJournal::Instance()
 {
@@ -80,6 +41,7 @@ TWriteJournal &TWriteJournal::Instance()
 
 TWriteJournal::TWriteJournal(QString path)
     : FDbPath(std::move(path))
+    , FFile(FDbPath + QStringLiteral(".pending"), [this](const QString &text) { Notice(text); })
 {
     LoadNow();
 }
@@ -88,7 +50,7 @@ TWriteJournal::~TWriteJournal() = default;
 
 QString TWriteJournal::FilePath() const
 {
-    return FDbPath + QStringLiteral(".pending");
+    return FFile.Path();
 }
 
 void TWriteJournal::Notice(const QString &text)
@@ -124,75 +86,27 @@ void TWriteJournal::AddStatus(const QString &planId, const QString &status, cons
     Add(std::move(e));
 }
 
-QString TWriteJournal::StartedPath() const
-{
-    return StartedItems::PathFor(FDbPath);
-}
-
-QString TWriteJournal::NoteStarted(const PlanFields &plan, const QDateTime &begin,
-                                   const QDateTime &now)
-{
-    const StartedItems::TStarted item{randomHex(1), plan, begin, now};
-    if (!StartedItems::Append(StartedPath(), item))
-        return {};
-    // The keys plan.dll took stay while a start record may still ask for them.
-    FDoneForgettable = false;
-    return item.Key;
-}
-
-void TWriteJournal::RetireStarted(const QString &key)
-{
-    if (!key.isEmpty())
-        StartedItems::Remove(StartedPath(), {key});
-}
-
-void TWriteJournal::SettleStarted()
-{
-    const QList<StartedItems::TStarted> items = StartedItems::Read(StartedPath());
-    if (items.isEmpty()) {
-        QFile::remove(StartedPath());
-        return;
-    }
-    // An end row that went in before the kill took this key with it: it must not be forgotten
-    // before the row for the interrupted item is written (and skipped).
-    FDoneForgettable = false;
-    const QString interrupted = PlanStatusText(PlanStatus::Interrupted);
-    QStringList keys;
-    for (const StartedItems::TStarted &item : items) {
-        // Stamped when it started: within its bell's day, never before its second.
-        const QDateTime stamp = qMax(item.Started, item.Begin);
-        AddLog(stamp.toString(PlanText::StampFormat), item.Plan, interrupted,
-               StartedItems::EndKey(item.Key));
-        if (item.Plan.PlanType == PlanKindText(PlanKind::Once))
-            AddStatus(item.Plan.ID, interrupted, StartedItems::StatusKey(item.Key));
-        keys << item.Key;
-    }
-    // The records go only once the rows are on the disk; a kill before leaves both, and the
-    // keys keep it to one row.
-    if (Persist())
-        StartedItems::Remove(StartedPath(), keys);
-}
-
 void TWriteJournal::Add(Entry e)
 {
     // A journal that starts afresh is for the database the program reads now.
-    if (FEntries.isEmpty() && !FReadLater && !FReading) {
+    if (FEntries.isEmpty() && AllInMemory()) {
         if (!FKnownDb)
             FJournalDb = Identity{Identity::State::Adopt, {}, false};
-        else if (FKnownDb->isEmpty())
-            FJournalDb = Identity{Identity::State::Known, randomHex(2), true};
         else
-            FJournalDb = Identity{Identity::State::Known, *FKnownDb, false};
+            FJournalDb = DbIdentity::Taken(*FKnownDb);
         FVerified = FJournalDb.St == Identity::State::Known;
-        FIdentitySaved = false;
+        FFile.DatabaseUnnamed();
     }
     if (e.Key.isEmpty()) {
-        e.Key = randomHex(1);
+        e.Key = RandomHex(1);
     } else {
         for (const Entry &kept : std::as_const(FEntries))
             if (kept.Key == e.Key)
                 return;
     }
+    // A kept status shows in the once-only list at once (ShowPlanRows), written or not.
+    if (!e.IsLog)
+        FChanges.OnceList = true;
     FEntries << std::move(e);
     FLatestDirty = true;
 }
@@ -201,75 +115,31 @@ void TWriteJournal::ResetIdentity()
 {
     FJournalDb = Identity{};
     FVerified = false;
-    FHeaderSaved = false;
-    FIdentitySaved = false;
-    FLegacyMark = 0;
-}
-
-// plan.dll's identity; "" when it has none yet; nullopt when it cannot be read now.
-std::optional<QString> TWriteJournal::ReadIdentity(DbResult *failure) const
-{
-    if (!QFileInfo::exists(FDbPath)) {
-        *failure = DbResult::Failure(0, tr("找不到数据库文件 %1").arg(FDbPath));
-        return std::nullopt;
-    }
-    const DbRows identity =
-        SqliteHelper::QueryTable(QStringLiteral("select Id from %1 limit 1").arg(kIdentityTable));
-    if (identity && identity->RowCount() > 0)
-        return identity->FieldAsText(QStringLiteral("Id"));
-    // Most often a database that has no identity yet.
-    const DbRows tables = SqliteHelper::QueryTable(
-        QStringLiteral(
-            "select count(*) as N from sqlite_master where type = 'table' and name = '%1'")
-            .arg(kIdentityTable));
-    if (!tables) {
-        *failure = DbResult::Failure(SQLITE_BUSY, tables.Error());
-        return std::nullopt;
-    }
-    if (tables->FieldAsText(QStringLiteral("N")).toInt() <= 0)
-        return QString();
-    // The table is there but could not be read: try again later.
-    *failure = DbResult::Failure(0, tr("无法读取数据库的标识"));
-    return std::nullopt;
-}
-
-bool TWriteJournal::Matches(const QString &dbId) const
-{
-    switch (FJournalDb.St) {
-    case Identity::State::Adopt:
-        return true;
-    case Identity::State::Unknown:
-        // An earlier version's file, or one written before the program could read plan.dll:
-        // only a database that was never given an identity can be its own.
-        return dbId.isEmpty();
-    case Identity::State::Known:
-        return dbId == FJournalDb.Id || (FJournalDb.New && dbId.isEmpty());
-    }
-    return false;
+    FFile.Forget();
+    FBatchMark = 0;
 }
 
 void TWriteJournal::LearnIdentity()
 {
     const auto wait = SqliteHelper::ScopedBusyTimeout::AtMost(BusyTimeoutMs);
     DbResult failure;
-    const std::optional<QString> id = ReadIdentity(&failure);
+    const std::optional<QString> id = DbIdentity::Read(FDbPath, &failure);
     if (!id)
         return;
     FKnownDb = id;
-    const bool kept = !FEntries.isEmpty() || FReadLater || FReading;
+    const bool kept = !FEntries.isEmpty() || !AllInMemory();
     if (!kept || FVerified)
         return;
     if (FJournalDb.St == Identity::State::Adopt) {
-        FJournalDb = id->isEmpty() ? Identity{Identity::State::Known, randomHex(2), true}
-                                   : Identity{Identity::State::Known, *id, false};
-        FIdentitySaved = false;
+        FJournalDb = DbIdentity::Taken(*id);
+        FFile.DatabaseUnnamed();
         FVerified = true;
         return;
     }
-    if (Matches(*id))
+    if (DbIdentity::Belongs(FJournalDb, *id))
         FVerified = true;
     else
-        SetAside(*id);
+        SetAside();
 }
 
 void TWriteJournal::NoteDatabaseRead()
@@ -281,55 +151,37 @@ void TWriteJournal::EnsureIdentity()
 {
     if (FKnownDb && !FKnownDb->isEmpty())
         return;
-    if (!QFileInfo::exists(FDbPath))
-        return;
-    const DbResult made = SqliteHelper::ExecInTransaction({
-        QStringLiteral("create table if not exists %1 (Id text not null)").arg(kIdentityTable),
-        QStringLiteral("insert into %1 (Id) select '%2' where not exists (select 1 from %1)")
-            .arg(kIdentityTable, randomHex(2)),
-    });
-    if (made)
+    if (DbIdentity::Ensure(FDbPath))
         LearnIdentity();
 }
 
-// The file is renamed, never applied and never removed: its rows may still be wanted for the
-// database it was written for.
-void TWriteJournal::SetAside(const QString &dbId)
+bool TWriteJournal::TakeDatabase(const QString &dbId)
 {
-    Q_UNUSED(dbId);
-    const QString stamp = Clock::CurrentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = FilePath() + QLatin1Char('.') + stamp + QStringLiteral(".other");
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = FilePath() + QStringLiteral(".%1-%2.other").arg(stamp).arg(n);
-    const bool onDisk = FFileOurs && QFileInfo::exists(FilePath());
-    if (onDisk && !QFile::rename(FilePath(), target)) {
-        Notice(tr("%1 是另一个数据库的待写入记录，但无法改名，暂不写入也不删除").arg(FilePath()));
+    FKnownDb = dbId;
+    if (FJournalDb.St == Identity::State::Adopt
+        || (FJournalDb.St == Identity::State::Unknown && dbId.isEmpty())) {
+        FJournalDb = DbIdentity::Taken(dbId);
+        FFile.NameDatabase(FJournalDb);
+    } else if (!DbIdentity::Belongs(FJournalDb, dbId)) {
+        return false;
+    }
+    FVerified = true;
+    return true;
+}
+
+void TWriteJournal::SetAside()
+{
+    QString target;
+    if (!FFile.SetAside(FEntries, FJournalDb, &target))
         return;
-    }
-    QList<Entry> unsaved;
-    for (const Entry &e : std::as_const(FEntries))
-        if (!e.Saved || !onDisk)
-            unsaved << e;
-    if (!unsaved.isEmpty()) {
-        QByteArray bytes = onDisk ? QByteArray() : JournalFile::HeaderLine(FJournalDb);
-        for (const Entry &e : std::as_const(unsaved))
-            bytes += JournalFile::EntryLine(e);
-        QString error;
-        if (!DurableFile::Instance().Append(target, bytes, &error)) {
-            FAsideUnsaved = unsaved;
-            FAsidePath = target;
-        }
-    }
     const int count = int(FEntries.size());
     FEntries.clear();
     FLatestDirty = true;
     ResetIdentity();
-    FFileOurs = true;
     FDoneForgettable = true;
-    FHeldInMemory = false;
     FDraining = false;
-    FReadLater = false;
     FChanged = true;
+    Announce(true, true);
     Notice(tr("%1 中的 %2 条待写入记录属于另一个数据库，未写入当前的数据库；文件已改名为 %3")
                .arg(FilePath())
                .arg(count)
@@ -338,133 +190,68 @@ void TWriteJournal::SetAside(const QString &dbId)
 
 bool TWriteJournal::Persist()
 {
-    const bool anyUnsaved =
-        std::any_of(FEntries.cbegin(), FEntries.cend(), [](const Entry &e) { return !e.Saved; });
-    if (!anyUnsaved)
-        return true;
-    if (!FFileOurs) {
-        if (QFileInfo::exists(FilePath())) {
-            FHeldInMemory = true;
-            FPersistError = tr("%1 无法读取").arg(FilePath());
-            return false;
-        }
-        FFileOurs = true; // the other file went away
-    }
-    if (!OwnFile::ClearOdd(FilePath())) {
-        FHeldInMemory = true;
-        FPersistError = tr("%1 不是普通文件").arg(FilePath());
-        return false;
-    }
-    if (!QFileInfo::exists(FilePath()))
-        FHeaderSaved = false;
-    QByteArray bytes;
-    if (!FHeaderSaved)
-        bytes += JournalFile::HeaderLine(FJournalDb);
-    else if (!FIdentitySaved && FJournalDb.St == Identity::State::Known)
-        bytes += JournalFile::IdentityLine(FJournalDb);
-    for (const Entry &e : std::as_const(FEntries))
-        if (!e.Saved)
-            bytes += JournalFile::EntryLine(e);
-    QString error;
-    if (!DurableFile::Instance().Append(FilePath(), bytes, &error)) {
-        FHeldInMemory = true;
-        FPersistError = error;
-        return false;
-    }
-    for (Entry &e : FEntries)
-        e.Saved = true;
-    FHeaderSaved = true;
-    FIdentitySaved = FJournalDb.St != Identity::State::Adopt;
-    if (FHeldInMemory)
-        Notice(tr("暂存在内存中的待写入记录已保存到 %1").arg(FilePath()));
-    FHeldInMemory = false;
-    return true;
+    return FFile.Save(FEntries, FJournalDb);
 }
 
 QString TWriteJournal::KeptText(const QString &what, const DbResult &result) const
 {
-    if (FHeldInMemory) {
+    if (FFile.HeldInMemory()) {
         const auto inMemory = std::count_if(FEntries.cbegin(), FEntries.cend(),
                                             [](const Entry &e) { return !e.Saved; });
         return tr("磁盘已满或不可写：%1 "
                   "条记录暂存在内存中，将继续重试（%2；%3暂时无法写入数据库：%4）")
             .arg(inMemory)
-            .arg(FPersistError, what, result.Error);
+            .arg(FFile.SaveError(), what, result.Error);
     }
     return tr("%1暂时无法写入数据库，已保留，稍后自动写入：%2").arg(what, result.Error);
 }
 
-QString TWriteJournal::Statement(qsizetype index) const
+void TWriteJournal::Announce(bool log, bool onceList)
 {
-    const Entry &e = FEntries[index];
-    if (e.Legacy == 2) {
-        if (!e.IsLog)
-            return PlanStore::Sql::SetPlanStatus(e.Plan.ID, e.Status);
-        // The kept rows went in all together or not at all: equal rows among them count up.
-        int occurrence = 1;
-        for (qsizetype i = 0; i < index; ++i) {
-            const Entry &before = FEntries[i];
-            if (before.IsLog && before.Legacy == 2 && before.Stamp == e.Stamp
-                && before.Status == e.Status && sameLogColumns(before.Plan, e.Plan))
-                ++occurrence;
-        }
-        return PlanStore::Sql::AppendLogOnce(e.Stamp, e.Plan, e.Status, occurrence);
-    }
-    // Only where it did not go in before a kill: by its key, or for an earlier version's file
-    // by the mark that plan.dll took with its writes.
-    const QString condition =
-        e.Legacy == 1 ? QStringLiteral("(select user_version from pragma_user_version) <> %1")
-                            .arg(FLegacyMark)
-                      : QStringLiteral("not exists (select 1 from %1 where Key = %2)")
-                            .arg(kDoneTable, SqliteHelper::Quoted(e.Key));
-    if (e.IsLog)
-        return PlanStore::Sql::AppendLogIf(e.Stamp, e.Plan, e.Status, condition);
-    return PlanStore::Sql::SetPlanStatusIf(e.Plan.ID, e.Status, condition);
+    FChanges.Log = FChanges.Log || log;
+    FChanges.OnceList = FChanges.OnceList || onceList;
 }
 
-DbResult TWriteJournal::WriteChunk(int count)
+DbResult TWriteJournal::WriteChunk(int count, bool *other, bool *seen)
 {
-    QStringList statements{
-        QStringLiteral("create table if not exists %1 (Id text not null)").arg(kIdentityTable),
-        QStringLiteral("insert into %1 (Id) select %2 where not exists (select 1 from %1)")
-            .arg(kIdentityTable, SqliteHelper::Quoted(FJournalDb.Id)),
-        QStringLiteral("create table if not exists %1 (Key text primary key)").arg(kDoneTable),
-    };
+    bool anySaved = false;
+    bool anyLog = false;
+    for (int i = 0; i < count; ++i) {
+        anySaved = anySaved || FEntries[i].Saved;
+        anyLog = anyLog || FEntries[i].IsLog;
+    }
     // The keys are kept only while a file may still hold writes that went in, or a start record
     // whose end row may have gone in.
-    if (FDoneForgettable && !QFileInfo::exists(StartedPath()))
-        statements << QStringLiteral("delete from %1").arg(kDoneTable);
-    bool legacyMark = false;
-    bool anySaved = false;
-    QStringList keys;
-    for (int i = 0; i < count; ++i) {
-        statements << Statement(i);
-        const Entry &e = FEntries[i];
-        legacyMark = legacyMark || e.Legacy == 1;
-        anySaved = anySaved || e.Saved;
-        if (!e.Key.isEmpty())
-            keys << QStringLiteral("(%1)").arg(SqliteHelper::Quoted(e.Key));
-    }
-    for (qsizetype i = 0; i < keys.size(); i += 500)
-        statements << QStringLiteral("insert or ignore into %1 (Key) values %2")
-                          .arg(kDoneTable, keys.mid(i, 500).join(QLatin1Char(',')));
-    if (legacyMark)
-        statements << QStringLiteral("pragma user_version = %1").arg(FLegacyMark);
-    const DbResult result = SqliteHelper::ExecInTransaction(statements);
+    const bool forgetDone = FDoneForgettable && !QFileInfo::exists(StartedPath());
+    // Which database plan.dll is, read under the write lock of the write itself: one
+    // connection, and no other program can put another file in its place between the two.
+    const DbResult result = SqliteHelper::ExecInTransactionAfter(
+        {DbIdentity::CreateTable()}, DbIdentity::Query(),
+        [&](const ResultTable &rows) -> DbValue<QStringList> {
+            *seen = true;
+            if (!TakeDatabase(DbIdentity::FromRows(rows))) {
+                *other = true;
+                return DbResult::Failure(0, tr("待写入记录属于另一个数据库"));
+            }
+            return JournalDrain::Statements(
+                {FEntries, count, FJournalDb.Id, FBatchMark, forgetDone});
+        });
     if (!result)
         return result;
     FEntries.remove(0, count);
+    // Statuses were announced when they were kept.
+    Announce(anyLog, false);
     FLatestDirty = true;
     FKnownDb = FJournalDb.Id;
     FChanged = true;
     if (anySaved)
         FDoneForgettable = false;
     if (FEntries.isEmpty()) {
-        FHeldInMemory = false;
+        FFile.NothingHeld();
         FDraining = false;
-        if (!FFileOurs) {
+        if (!FFile.Ours()) {
             ResetIdentity();
-        } else if (!QFileInfo::exists(FilePath()) || QFile::remove(FilePath())) {
+        } else if (FFile.Remove()) {
             FDoneForgettable = true;
             ResetIdentity();
         }
@@ -475,16 +262,9 @@ DbResult TWriteJournal::WriteChunk(int count)
 DbResult TWriteJournal::Flush()
 {
     PollBackgroundRead();
-    if (!FAsideUnsaved.isEmpty()) {
-        QByteArray bytes;
-        for (const Entry &e : std::as_const(FAsideUnsaved))
-            bytes += JournalFile::EntryLine(e);
-        QString error;
-        if (DurableFile::Instance().Append(FAsidePath, bytes, &error))
-            FAsideUnsaved.clear();
-    }
+    FFile.RetryAside();
     // A long file still being read goes in first: until then the writes are only kept.
-    if (FReadLater || FReading) {
+    if (!AllInMemory()) {
         Persist();
         return DbResult::Success();
     }
@@ -492,7 +272,7 @@ DbResult TWriteJournal::Flush()
     if (FEntries.isEmpty()) {
         // A file left with nothing to write (a kill cut off its only write, or its writes went
         // in and its removal was lost) goes.
-        if (FFileOurs && QFileInfo::exists(FilePath()) && QFile::remove(FilePath())) {
+        if (FFile.Ours() && FFile.Exists() && FFile.Remove()) {
             FDoneForgettable = true;
             ResetIdentity();
         }
@@ -501,30 +281,33 @@ DbResult TWriteJournal::Flush()
     }
     FLastAttempt = Clock::CurrentDateTime();
     DbResult failure;
-    const std::optional<QString> dbId = ReadIdentity(&failure);
-    if (!dbId) {
+    if (!QFileInfo::exists(FDbPath)) {
+        // Opening a missing file would leave an empty one behind.
+        DbIdentity::Read(FDbPath, &failure);
         Persist();
         return failure;
     }
-    FKnownDb = dbId;
-    if (FJournalDb.St == Identity::State::Adopt
-        || (FJournalDb.St == Identity::State::Unknown && dbId->isEmpty())) {
-        FJournalDb = dbId->isEmpty() ? Identity{Identity::State::Known, randomHex(2), true}
-                                     : Identity{Identity::State::Known, *dbId, false};
-        FIdentitySaved = false;
-        // The file names it before plan.dll takes it: after a kill between the two, the file
-        // still applies to plan.dll.
-        QString error;
-        if (FFileOurs && QFileInfo::exists(FilePath())
-            && DurableFile::Instance().Append(FilePath(), JournalFile::IdentityLine(FJournalDb),
-                                              &error))
-            FIdentitySaved = true;
-    } else if (!Matches(*dbId)) {
-        SetAside(*dbId);
+    bool other = false;
+    bool seen = false;
+    const DbResult result =
+        WriteChunk(int(qMin<qsizetype>(FEntries.size(), WritesPerFlush)), &other, &seen);
+    if (other) {
+        SetAside();
         return DbResult::Success();
     }
-    FVerified = true;
-    const DbResult result = WriteChunk(int(qMin<qsizetype>(FEntries.size(), WritesPerFlush)));
+    if (!result && !seen) {
+        // No write lock: a reader may still get in, and a file of another database is set aside
+        // now, not once the lock is gone.
+        const std::optional<QString> dbId = DbIdentity::Read(FDbPath, &failure);
+        if (!dbId) {
+            Persist();
+            return failure;
+        }
+        if (!TakeDatabase(*dbId)) {
+            SetAside();
+            return DbResult::Success();
+        }
+    }
     FDraining = !FEntries.isEmpty();
     if (!result || FDraining)
         Persist();
@@ -534,11 +317,11 @@ DbResult TWriteJournal::Flush()
 bool TWriteJournal::RetryIfDue()
 {
     bool changed = PollBackgroundRead();
-    if (FReadLater) {
-        StartBackgroundRead();
+    if (FFile.ReadsLater()) {
+        FFile.StartRead();
         return changed;
     }
-    if (FReading || FEntries.isEmpty()) {
+    if (FFile.Reading() || FEntries.isEmpty()) {
         changed = changed || FChanged;
         FChanged = false;
         return changed;
@@ -556,13 +339,10 @@ bool TWriteJournal::RetryIfDue()
 
 DbResult TWriteJournal::WriteAllNow()
 {
-    if (FReading && FReading->Thread.joinable())
-        FReading->Thread.join();
+    FFile.WaitRead();
     PollBackgroundRead();
-    if (FReadLater) {
-        FReadLater = false;
-        TakeOver(JournalFile::Read(FilePath(), false));
-    }
+    if (FFile.ReadsLater())
+        TakeOver(FFile.ReadNow());
     // As long as an operator command waits for a lock; each Flush() waits only a moment.
     QElapsedTimer waited;
     waited.start();
@@ -612,7 +392,7 @@ void TWriteJournal::LoadFile()
     JournalFile::Contents loaded = JournalFile::Read(FilePath(), later);
     if (!loaded.Readable) {
         // Another user's file, or one this user may not read: it stays as it is.
-        FFileOurs = false;
+        FFile.Unreadable();
         FDoneForgettable = true;
         Notice(tr("无法读取 %1（%2）：它保持原样，不会被使用或删除；新的待写入记录暂存在内存中")
                    .arg(FilePath(), loaded.Error));
@@ -621,9 +401,8 @@ void TWriteJournal::LoadFile()
     }
     if (later) {
         FJournalDb = loaded.Db;
-        FHeaderSaved = true;
-        FIdentitySaved = true;
-        FReadLater = true;
+        FFile.TakenFromDisk();
+        FFile.ReadLater();
     } else {
         TakeOver(std::move(loaded));
     }
@@ -633,15 +412,14 @@ void TWriteJournal::LoadFile()
 void TWriteJournal::TakeOver(JournalFile::Contents &&loaded)
 {
     if (!loaded.Readable) {
-        FFileOurs = false;
+        FFile.Unreadable();
         Notice(tr("无法读取 %1（%2）：它保持原样，不会被使用或删除；新的待写入记录暂存在内存中")
                    .arg(FilePath(), loaded.Error));
         return;
     }
     FJournalDb = loaded.Db;
-    FLegacyMark = loaded.Mark;
-    FHeaderSaved = true;
-    FIdentitySaved = true;
+    FBatchMark = loaded.Mark;
+    FFile.TakenFromDisk();
     // Writes kept while the file was read were appended to its end and may have been read with
     // it; a start's row added again after a kill may be in it too: a key goes in once.
     QList<Entry> entries = std::move(loaded.Entries);
@@ -660,48 +438,32 @@ void TWriteJournal::TakeOver(JournalFile::Contents &&loaded)
         Notice(tr("%1 中有 %2 行无法识别，已跳过").arg(FilePath()).arg(loaded.Skipped));
 }
 
-void TWriteJournal::StartBackgroundRead()
-{
-    FReadLater = false;
-    FReading = std::make_unique<Background>();
-    Background *job = FReading.get();
-    const QString path = FilePath();
-    job->Thread = std::thread([job, path] {
-        job->Result = JournalFile::Read(path, false);
-        job->Done = true;
-    });
-}
-
 bool TWriteJournal::PollBackgroundRead()
 {
-    if (!FReading || !FReading->Done)
+    std::optional<JournalFile::Contents> loaded = FFile.TakeRead();
+    if (!loaded)
         return false;
-    if (FReading->Thread.joinable())
-        FReading->Thread.join();
-    JournalFile::Contents loaded = std::move(FReading->Result);
-    FReading.reset();
-    TakeOver(std::move(loaded));
+    TakeOver(std::move(*loaded));
     FVerified = false;
     LearnIdentity();
     FDraining = !FEntries.isEmpty();
+    // Its statuses show in the once-only list; the log is read once its rows are in.
+    Announce(true, true);
     return true;
 }
 
 void TWriteJournal::Reload()
 {
-    FReading.reset();
+    FFile.Reset();
     FEntries.clear();
     FLatestDirty = true;
     ResetIdentity();
     FKnownDb.reset();
-    FFileOurs = true;
     FDoneForgettable = true;
-    FHeldInMemory = false;
     FLastAttempt = {};
     FDraining = false;
-    FReadLater = false;
     FChanged = false;
-    FAsideUnsaved.clear();
+    FChanges = {};
     FNotices.clear();
     LoadNow();
 }

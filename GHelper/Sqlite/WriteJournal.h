@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/JournalFile.h"
+#include "GHelper/Sqlite/PendingFile.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <optional>
 
 // The run log's rows and the once-only plans' statuses that the timed path writes. A write the
@@ -81,19 +81,37 @@ public:
     // The kept writes, oldest first (a long file still being read is not among them).
     const QList<JournalEntry> &Kept() const { return FEntries; }
     // Every kept write is in memory: no long file waits to be read or is being read.
-    bool AllInMemory() const { return !FReadLater && !FReading; }
+    bool AllInMemory() const { return !FFile.ReadsLater() && !FFile.Reading(); }
     // A batch is going in over several calls, or a long file waits to be read: the lists are
     // read again once it is all in, not after each part.
     bool Draining() const { return FDraining || !AllInMemory(); }
     // The lists have been read since the last writes went in: RetryIfDue need not say so again.
     void NoteShown() { FChanged = false; }
-    // Nothing kept, nothing being read, nothing to report: RetryIfDue() has no work.
-    bool Idle() const { return FEntries.isEmpty() && !FReading && !FReadLater && !FChanged; }
+
+    // Which lists the writes changed since each was last read: rows went into the run log; a
+    // plan's status was kept or written (a kept status shows in the once-only list as if
+    // written), or kept writes left (a file set aside, a long file read). The loaders clear it
+    // as they show the lists.
+    struct Changes
+    {
+        bool Log = false;
+        bool OnceList = false;
+        bool Any() const { return Log || OnceList; }
+    };
+    const Changes &Changed() const { return FChanges; }
+    void LogShown() { FChanges.Log = false; }
+    void OnceListShown() { FChanges.OnceList = false; }
+
+    // Nothing kept, nothing being read, nothing to report or show: RetryIfDue() has no work.
+    bool Idle() const
+    {
+        return FEntries.isEmpty() && AllInMemory() && !FChanged && !FChanges.Any();
+    }
     // The newest kept status of a plan; a null text when none is kept.
     QString PendingStatus(const QString &planId) const;
     QString FilePath() const;
     // True while kept writes are only in memory (the file could not be written).
-    bool HeldInMemoryOnly() const { return FHeldInMemory; }
+    bool HeldInMemoryOnly() const { return FFile.HeldInMemory(); }
     // The status-bar text for writes the database did not take now: kept in the file, or held
     // in memory only.
     QString KeptText(const QString &what, const DbResult &result) const;
@@ -103,6 +121,12 @@ public:
 
     // plan.dll has just been read: the journal learns which database it is.
     void NoteDatabaseRead();
+    // Which database plan.dll is, is known and every kept write is checked against it: a list
+    // read just after the journal's own write has nothing to teach it.
+    bool DatabaseKnown() const
+    {
+        return FKnownDb.has_value() && ((FEntries.isEmpty() && AllInMemory()) || FVerified);
+    }
 
     // Forgets the writes in memory and reads the file again (what a restart does).
     void Reload();
@@ -118,44 +142,38 @@ private:
     // Items a former run started and never ended get their "播放中断" row and status.
     void SettleStarted();
     void TakeOver(JournalFile::Contents &&loaded);
-    void StartBackgroundRead();
     bool PollBackgroundRead();
     // Appends the writes not yet in the file; false when they stay in memory only.
     bool Persist();
     void Notice(const QString &text);
-    std::optional<QString> ReadIdentity(DbResult *failure) const;
     void LearnIdentity();
     void EnsureIdentity();
-    bool Matches(const QString &dbId) const;
+    // plan.dll, of identity dbId, is to take the kept writes: a journal that adopts whatever
+    // database it finds takes this one. False when they belong to another database.
+    bool TakeDatabase(const QString &dbId);
     // plan.dll is another database: the file is renamed, the writes leave memory.
-    void SetAside(const QString &dbId);
-    DbResult WriteChunk(int count);
-    QString Statement(qsizetype index) const;
+    void SetAside();
+    // The first count writes in one transaction, which reads first which database plan.dll is.
+    // *other: it is another database, nothing went in; *seen: its identity was read.
+    DbResult WriteChunk(int count, bool *other, bool *seen);
+    // Writes went in, or the lists no longer show writes kept for another database.
+    void Announce(bool log, bool onceList);
     void ResetIdentity();
 
     QString FDbPath;
     QList<Entry> FEntries;
+    TPendingFile FFile;
     Identity FJournalDb;
     bool FVerified = false;          // FJournalDb was compared with plan.dll's identity
     std::optional<QString> FKnownDb; // plan.dll's identity as last read ("" for none)
-    // The file is ours to append to and remove (false: another user's, or unreadable).
-    bool FFileOurs = true;
-    bool FHeaderSaved = false;
-    bool FIdentitySaved = false;
     // No file on disk holds a write that went in: the keys kept in plan.dll may be forgotten.
     bool FDoneForgettable = true;
-    bool FHeldInMemory = false;
-    QString FPersistError;
     bool FChanged = false; // writes went in or were set aside since RetryIfDue() last said so
-    qint32 FLegacyMark = 0;
+    qint32 FBatchMark = 0; // of an earlier version's file
     QStringList FNotices;
-    QList<Entry> FAsideUnsaved; // set aside, but their file could not be written yet
-    QString FAsidePath;
     mutable QHash<QString, QString> FLatestStatus;
     mutable bool FLatestDirty = true;
     QDateTime FLastAttempt;
-    bool FDraining = false;  // a long journal is going in over several calls
-    bool FReadLater = false; // a long file waits to be read
-    struct Background;
-    std::unique_ptr<Background> FReading;
+    bool FDraining = false; // a long journal is going in over several calls
+    Changes FChanges;
 };
