@@ -287,6 +287,18 @@ private:
         return (to.toJulianDay() * 86400 - wallSecs(dtstart)) / unit > MaxStepsPerRule;
     }
 
+    // The rule's UNTIL as wall seconds in DTSTART's zone (a date: its last second); no end when
+    // it has none.
+    static qint64 untilSecs(const icalrecurrencetype &rule, const icaltimetype &dtstart)
+    {
+        if (icaltime_is_null_time(rule.until))
+            return std::numeric_limits<qint64>::max();
+        icaltimetype u = rule.until;
+        if (u.zone && dtstart.zone && u.zone != dtstart.zone)
+            u = icaltime_convert_to_zone(u, const_cast<icaltimezone *>(dtstart.zone));
+        return wallSecs(u) + (u.is_date ? 86399 : 0);
+    }
+
     // A rule that repeats within a day and has BY parts: each day that may match on its own,
     // through an iterator that ends with that day. One call then searches a day at most,
     // whatever the rule. The iterator starts at the last second of the day before: moved to
@@ -294,13 +306,7 @@ private:
     bool ByDay(const icalrecurrencetype &rule, const icaltimetype &dtstart, const QDate &from,
                const QDate &to, QList<icaltimetype> *out)
     {
-        qint64 until = std::numeric_limits<qint64>::max();
-        if (!icaltime_is_null_time(rule.until)) {
-            icaltimetype u = rule.until;
-            if (u.zone && dtstart.zone && u.zone != dtstart.zone)
-                u = icaltime_convert_to_zone(u, const_cast<icaltimezone *>(dtstart.zone));
-            until = wallSecs(u) + (u.is_date ? 86399 : 0);
-        }
+        const qint64 until = untilSecs(rule, dtstart);
         const QDate first = dateOf(dtstart);
         int steps = 0;
         for (QDate day = std::max(from, first); day < to; day = day.addDays(1)) {
@@ -350,13 +356,7 @@ private:
         qint64 lastStep = std::numeric_limits<qint64>::max();
         if (rule.count > 0)
             lastStep = rule.count - 1;
-        qint64 until = std::numeric_limits<qint64>::max();
-        if (!icaltime_is_null_time(rule.until)) {
-            icaltimetype u = rule.until;
-            if (u.zone && dtstart.zone && u.zone != dtstart.zone)
-                u = icaltime_convert_to_zone(u, const_cast<icaltimezone *>(dtstart.zone));
-            until = wallSecs(u) + (u.is_date ? 86399 : 0);
-        }
+        const qint64 until = untilSecs(rule, dtstart);
         QDate day = std::max(from, dateOf(dtstart));
         while (day < to && !Stopped()) {
             const qint64 target = std::max(first, day.toJulianDay() * 86400);

@@ -11,6 +11,7 @@
 #include "common/HeldLock.h"
 #include "common/PlanTexts.h"
 #include "common/RunLog.h"
+#include "common/SchedulerRig.h"
 #include "common/SchedulerRun.h"
 #include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
@@ -30,25 +31,9 @@ namespace {
 const QDate kDay(2015, 3, 18);
 const QString kNotPlayed = PlanStatusText(PlanStatus::NotPlayed);
 
-struct Rig
+struct Rig : TSchedulerRig
 {
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeClock clock;
-    TMainLists lists;
-    FakeMediaPlayer mp, preview;
-    FakeSoundVolume volume;
-    QHash<QString, qint64> lengths;
-    std::unique_ptr<TScheduler> scheduler;
-    QStringList statuses;
-
-    explicit Rig(const QDateTime &start)
-        : clock(start)
-    {
-        lists.SetupColumns();
-        mp.FailMissingFiles = true;
-        mp.LengthOf = [this](const QString &file) { return lengths.value(file, 0); };
-    }
+    using TSchedulerRig::TSchedulerRig;
 
     // count daily plans "计划<n>" in one transaction, their begin seconds spread over
     // [fromSecond, toSecond) of the day, with IDs from 1000 on.
@@ -69,28 +54,10 @@ struct Rig
                 .arg(toSecond - fromSecond));
     }
 
-    QString Music(const QString &name) const
-    {
-        return QDir(db.Folder()).filePath(name + QStringLiteral(".mp3"));
-    }
     void AddBell(const QString &name, const QTime &begin, qint64 lengthMs)
     {
-        QFile f(Music(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("ID3");
-        lengths.insert(Music(name), lengthMs);
-        db.AddPlan(kDaily, kEnabled, name, QStringLiteral("每天"), begin.toString(u"HH:mm:ss"),
-                   begin.addSecs(600).toString(u"HH:mm:ss"), Music(name));
-    }
-
-    void Load()
-    {
-        scheduler = std::make_unique<TScheduler>(
-            lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
-        QObject::connect(scheduler.get(), &TScheduler::Status,
-                         [this](const QString &text) { statuses << text; });
-        scheduler->LoadAtStart();
-        QVERIFY(scheduler->Loaded());
+        Add(kDaily, name, QStringLiteral("每天"), begin.toString(u"HH:mm:ss"),
+            begin.addSecs(600).toString(u"HH:mm:ss"), lengthMs);
     }
 
     int Rows(const QString &where) const { return RunLog::Count(db.DbPath(), where); }

@@ -8,6 +8,7 @@
 #include "common/FakeSoundVolume.h"
 #include "common/PlanTexts.h"
 #include "common/RunLog.h"
+#include "common/SchedulerRig.h"
 #include "common/SchedulerRun.h"
 #include "common/SchedulerServices.h"
 #include "common/TestDatabase.h"
@@ -28,55 +29,9 @@ namespace {
 
 const QString kNotPlayed = PlanStatusText(PlanStatus::NotPlayed);
 
-// Plans over a test plan.dll, fake players whose music lasts what each plan says, and the
-// scheduler over them.
-struct Rig
+struct Rig : TSchedulerRig
 {
-    FakeDialogs dialogs;
-    TestDatabase db;
-    FakeClock clock;
-    TMainLists lists;
-    FakeMediaPlayer mp, preview;
-    FakeSoundVolume volume;
-    QHash<QString, qint64> lengths;
-    std::unique_ptr<TScheduler> scheduler;
-    QStringList statuses;
-
-    explicit Rig(const QDateTime &start, int firstId = 1)
-        : clock(start)
-    {
-        lists.SetupColumns();
-        // IDs that are no row numbers.
-        db.Exec(QStringLiteral("insert into sqlite_sequence (name, seq) values ('tb_Plan', %1)")
-                    .arg(firstId - 1));
-        mp.FailMissingFiles = true;
-        mp.LengthOf = [this](const QString &file) { return lengths.value(file, 0); };
-    }
-
-    QString Music(const QString &name) const
-    {
-        return QDir(db.Folder()).filePath(name + QStringLiteral(".mp3"));
-    }
-
-    qint64 Add(const QString &kind, const QString &name, const QString &playDate,
-               const QString &begin, const QString &end, qint64 lengthMs)
-    {
-        QFile f(Music(name));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("ID3");
-        lengths.insert(Music(name), lengthMs);
-        return db.AddPlan(kind, kEnabled, name, playDate, begin, end, Music(name));
-    }
-
-    void Load()
-    {
-        scheduler = std::make_unique<TScheduler>(
-            lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
-        QObject::connect(scheduler.get(), &TScheduler::Status,
-                         [this](const QString &text) { statuses << text; });
-        scheduler->LoadAtStart();
-        QVERIFY(scheduler->Loaded());
-    }
+    using TSchedulerRig::TSchedulerRig;
 
     void Run(const QDateTime &from, const QDateTime &to, quint32 seed,
              const std::function<void(const QDateTime &)> &atSecond = {})
@@ -84,7 +39,6 @@ struct Rig
         RunSchedulerSeconds(*scheduler, clock, from, to, seed, {}, atSecond);
     }
 
-    QStringList Log() const { return RunLog::Rows(db.DbPath()); }
     QString StatusOf(qint64 id) const
     {
         return db.Column(QStringLiteral("select Status from tb_Plan where ID = %1").arg(id))
