@@ -365,7 +365,7 @@ struct Counters
     int Visits = 0, Passes = 0, Checks = 0, Ticks = 0, QuietSeconds = 0;
     int ShortSkips = 0, LongSkips = 0, MidnightSkips = 0;
     int MustPlay = 0, ByKind[4] = {0, 0, 0, 0};
-    int CaughtLate = 0, Lost = 0, HeldBack = 0, SharedSeconds = 0, TwinPlays = 0;
+    int CaughtLate = 0, Lost = 0, HeldBack = 0, SharedSeconds = 0, TwinPlays = 0, WaitedOut = 0;
     int ProfilePlays = 0, OutOfProfile = 0; // plays of non-regular plans; plans of another profile
     int Locks = 0, LocksByKind[3] = {0, 0, 0}, LockReports = 0, MostKept = 0;
     int DiskFulls = 0, HeldVisits = 0, Restarts = 0;
@@ -439,7 +439,14 @@ private:
     std::map<qint64, int> FSkips;   // begin seconds still to skip, and by how much
     bool FTickerWasOn = false;
     int FPassNo = 0;
-    int FInserted = 0;
+    // The rows appended to the queue in this pass: their row while still queued, else the plan
+    // they held when they left (within a pass the head may leave: an item waited out).
+    struct NewRow
+    {
+        int Row = -1;
+        int Plan = -1;
+    };
+    std::vector<NewRow> FNewRows;
 
     // What the run did.
     std::vector<Append> FAppends;
@@ -447,6 +454,7 @@ private:
     std::vector<Skip> FSkipped;
     std::vector<int> FOpens;
     std::vector<int> FLogged;
+    std::vector<int> FNotPlayed; // items whose end time had passed before they could start
 
     // Another program's locks: begin second -> length in seconds and kind.
     struct LockPlan
@@ -479,9 +487,26 @@ YearRun::YearRun(quint32 seed, bool withLocks, bool withDisk)
     FYear.Make(FRng, FDb.Folder());
     FOpens.assign(FPlans.size(), 0);
     FLogged.assign(FPlans.size(), 0);
+    FNotPlayed.assign(FPlans.size(), 0);
 
     connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { FInserted += last - first + 1; });
+            [this](const QModelIndex &, int first, int last) {
+                for (int r = first; r <= last; ++r)
+                    FNewRows.push_back({r, -1});
+            });
+    connect(FLists.vstPlaying.Model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                for (NewRow &n : FNewRows) {
+                    if (n.Row < first)
+                        continue;
+                    if (n.Row <= last) {
+                        n.Plan = PlanOfQueueRow(n.Row);
+                        n.Row = -1;
+                    } else {
+                        n.Row -= last - first + 1;
+                    }
+                }
+            });
     // The fake player gives each plan's file its plan's length.
     FMp.LengthOf = [this](const QString &file) {
         const int i = FPlanByMusic.value(file, -1);
@@ -560,7 +585,10 @@ void YearRun::DiskAndRestarts()
     // them, as a real one would. A restarted program plays again once it has read its lists,
     // which an exclusive lock forbids; reading them tells the journal which database it is.
     const bool readable = !FLock.Held() || FLockKind != 0;
-    if (FDiskRng.bounded(1000) < 5 && !journal.HeldInMemoryOnly() && readable) {
+    // A restart while an item plays would cut it off (its start record then gives it one
+    // "播放中断" row, tested on its own); the year restarts between items.
+    const bool between = FLists.vstPlaying.GetRowCount() == 0;
+    if (FDiskRng.bounded(1000) < 5 && !journal.HeldInMemoryOnly() && readable && between) {
         journal.Reload();
         journal.NoteDatabaseRead();
         ++N.Restarts;
@@ -824,15 +852,13 @@ void YearRun::Visit(qint64 t, bool withPasses, bool quiet)
 
 void YearRun::Pass(qint64 t)
 {
-    const int before = FInserted;
+    FNewRows.clear();
     ++FPassNo;
     FScheduler.RunScanPass();
-    // New rows are appended; only the head ever leaves.
-    const TVirtualTreeAdapter &q = FLists.vstPlaying;
-    for (int r = q.GetRowCount() - (FInserted - before); r < q.GetRowCount(); ++r) {
-        const int i = PlanOfQueueRow(r);
+    for (const NewRow &n : FNewRows) {
+        const int i = n.Row >= 0 ? PlanOfQueueRow(n.Row) : n.Plan;
         if (i < 0)
-            Problem(QStringLiteral("queued an unknown row ") + q.GetCell(PlanCol::PlanName, r));
+            Problem(QStringLiteral("queued an unknown row"));
         else
             FAppends.push_back({i, t, FPassNo});
     }
@@ -851,8 +877,9 @@ void YearRun::HarvestLog()
 {
     QElapsedTimer timer;
     timer.start();
-    const QStringList rows =
-        RunLog::Rows(FDb.DbPath(), QStringLiteral("PlanType || '|' || Status || '|' || MusicUrl"));
+    const QStringList rows = RunLog::Rows(
+        FDb.DbPath(),
+        QStringLiteral("PlanType || '|' || Status || '|' || MusicUrl || '|' || CreateTime"));
     if (!rows.isEmpty())
         FDb.Exec(QStringLiteral("delete from tb_Log"));
     for (const QString &row : rows) {
@@ -863,8 +890,16 @@ void YearRun::HarvestLog()
             continue;
         }
         ++FLogged[size_t(i)];
-        if (f.value(1) != kCompleted)
-            Problem(QStringLiteral("%1 logged %2").arg(FPlans[size_t(i)].Name, f.value(1)));
+        // Not played only when its end time had come before it could start: at or after the end
+        // second, or on a later day (before its begin second).
+        const SimPlan &p = FPlans[size_t(i)];
+        const QTime ended = QDateTime::fromString(f.value(3), PlanText::StampFormat).time();
+        const int endedAt = ended.isValid() ? ended.msecsSinceStartOfDay() / 1000 : -1;
+        const bool waitedOut = endedAt >= p.End || (endedAt >= 0 && endedAt < p.Begin);
+        if (f.value(1) == PlanStatusText(PlanStatus::NotPlayed) && waitedOut)
+            ++FNotPlayed[size_t(i)];
+        else if (f.value(1) != kCompleted)
+            Problem(QStringLiteral("%1 logged %2 at %3").arg(p.Name, f.value(1), f.value(3)));
     }
     N.HarvestNs += timer.nsecsElapsed();
 }
@@ -945,7 +980,8 @@ void YearRun::Check()
         }
     }
 
-    // Every queued item was opened once and logged once as completed.
+    // Every queued item was logged once: opened once and completed, or, waited out past its
+    // end time, never opened and not played.
     QHash<QString, int> nameCount;
     for (const SimPlan &p : FPlans)
         ++nameCount[p.Name];
@@ -955,12 +991,14 @@ void YearRun::Check()
             queued[i] += played[i][size_t(d)];
         if (nameCount.value(FPlans[i].Name) > 1)
             N.TwinPlays += queued[i];
-        if (FOpens[i] != queued[i] || FLogged[i] != queued[i])
-            Problem(QStringLiteral("%1: queued %2, opened %3, logged %4")
+        N.WaitedOut += FNotPlayed[i];
+        if (FOpens[i] != queued[i] - FNotPlayed[i] || FLogged[i] != queued[i])
+            Problem(QStringLiteral("%1: queued %2, opened %3, logged %4, waited out %5")
                         .arg(FPlans[i].Name)
                         .arg(queued[i])
                         .arg(FOpens[i])
-                        .arg(FLogged[i]));
+                        .arg(FLogged[i])
+                        .arg(FNotPlayed[i]));
     }
 
     // Within one begin second of one day: one pass queued them, once-only, daily, weekly,
@@ -996,9 +1034,12 @@ void YearRun::Check()
             continue;
         }
         const SimPlan &p = FPlans[size_t(i)];
-        const QString expected = !p.Enabled                                            ? kDisabled
-                                 : (p.Kind == PlanKind::Once && queued[size_t(i)] > 0) ? kCompleted
-                                                                                       : kEnabled;
+        const bool once = p.Kind == PlanKind::Once && queued[size_t(i)] > 0;
+        const QString expected =
+            !p.Enabled ? kDisabled
+            : once
+                ? (FNotPlayed[size_t(i)] > 0 ? PlanStatusText(PlanStatus::NotPlayed) : kCompleted)
+                : kEnabled;
         if (p.Kind == PlanKind::Once && queued[size_t(i)] == 0)
             ++onceListed;
         if (f.value(2) != expected)
@@ -1025,8 +1066,10 @@ void YearRun::Summary(qint64 elapsedMs) const
           N.MustPlay, N.ByKind[0], N.ByKind[1], N.ByKind[2], N.ByKind[3], N.SharedSeconds,
           N.HeldBack);
     qInfo("skips: %d of 1..5 s, %d longer, %d over midnight; %d plays caught late, %d bells "
-          "lost to skips; %d plays of plans that share their name",
-          N.ShortSkips, N.LongSkips, N.MidnightSkips, N.CaughtLate, N.Lost, N.TwinPlays);
+          "lost to skips; %d plays of plans that share their name; %d items waited out past "
+          "their end time",
+          N.ShortSkips, N.LongSkips, N.MidnightSkips, N.CaughtLate, N.Lost, N.TwinPlays,
+          N.WaitedOut);
     if (FWithLocks)
         qInfo("locks: %d (exclusive %d, immediate %d, read %d), %lld locked seconds; %d status-bar "
               "reports while locked; at most %d writes waiting at once",
@@ -1101,6 +1144,7 @@ void tst_SimulatedYear::everyPlanPlaysOnItsDaysOnly()
     QVERIFY(run.N.SharedSeconds > 0);
     QVERIFY(run.N.HeldBack > 0);
     QVERIFY(run.N.TwinPlays > 0);
+    QVERIFY(run.N.WaitedOut > 0);
     if (withLocks) {
         QVERIFY(run.N.Locks > 0 && run.N.LockReports > 0 && run.N.MostKept > 0);
         QCOMPARE(TWriteJournal::Instance().Pending(), 0);
