@@ -530,10 +530,11 @@ YearRun::YearRun(quint32 seed, bool withLocks, bool withDisk)
         else
             Problem(QStringLiteral("scan report: ") + m);
     });
+    // A full disk is said too: an item's start record cannot be kept then.
     connect(&FPlayer, &TPlayer::Report, this, [this](const QString &m) {
         if (FLock.Held())
             ++N.LockReports;
-        else
+        else if (!(FDisk.Full && m.contains(QStringLiteral("的开始"))))
             Problem(QStringLiteral("player report: ") + m);
     });
 }
