@@ -376,8 +376,13 @@ void TestJournalKill::killedWhileTheDiskIsFullNoKeptRowIsLost()
 
         TWriteJournal &journal = TWriteJournal::Instance();
         journal.Reload();
+        // A long journal goes in WritesPerFlush rows at a time; each call gets on with it.
         QVERIFY(journal.Flush());
-        QCOMPARE(journal.Pending(), 0);
+        while (journal.Pending() > 0) {
+            const int before = journal.Pending();
+            QVERIFY(journal.Flush());
+            QVERIFY(journal.Pending() < before);
+        }
         QVERIFY(!QFile::exists(journal.FilePath()));
         const QStringList got = RunLog::Rows(dbFile, QStringLiteral("PlanName"),
                                              QStringLiteral("PlanName like '%1-%'").arg(tag));
