@@ -26,9 +26,9 @@ TTimerFdStepWatch::~TTimerFdStepWatch()
 
 bool TTimerFdStepWatch::Arm(int fd)
 {
-    itimerspec spec{};
-    spec.it_value.tv_sec = FarAhead;
-    return timerfd_settime(fd, ArmFlags, &spec, nullptr) == 0;
+    itimerspec setting{};
+    setting.it_value.tv_sec = FarAhead;
+    return timerfd_settime(fd, ArmFlags, &setting, nullptr) == 0;
 }
 
 bool TTimerFdStepWatch::Watching() const

@@ -68,10 +68,10 @@ TFdInfo FdInfo(int fd)
 // Seconds until the timer fires, as timerfd_gettime says; -1 when that fails, 0 when disarmed.
 qint64 SecondsLeft(int fd)
 {
-    itimerspec spec{};
-    if (timerfd_gettime(fd, &spec) != 0)
+    itimerspec setting{};
+    if (timerfd_gettime(fd, &setting) != 0)
         return -1;
-    return spec.it_value.tv_sec;
+    return setting.it_value.tv_sec;
 }
 
 void Disarm(int fd)
