@@ -1,6 +1,7 @@
 #include "platform/PowerCommand-logind.h"
 
 #include "platform/Clock.h"
+#include "platform/Logind.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -9,12 +10,6 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
-// logind answers in milliseconds (polkit's check included); a bus that does not answer at all
-// is given up on, as for the sleep hold.
-constexpr int kCallTimeoutMs = 10000;
 const QString kInteractiveAuthorizationRequired =
     QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired");
 
@@ -48,19 +43,19 @@ void TLogindPowerCommand::Run(TPowerAction action)
     }
     QDBusMessage call;
     if (action == TPowerAction::Abort) {
-        call = QDBusMessage::createMethodCall(kService, kPath, kManager,
+        call = QDBusMessage::createMethodCall(Logind::Service, Logind::Path, Logind::Manager,
                                               QStringLiteral("CancelScheduledShutdown"));
     } else {
         // logind's time is the wall clock in microseconds; "now" is the program's clock, which
         // is the wall clock outside tests.
         const qint64 at = Clock::CurrentDateTime().toMSecsSinceEpoch() + CountdownMs;
-        call = QDBusMessage::createMethodCall(kService, kPath, kManager,
+        call = QDBusMessage::createMethodCall(Logind::Service, Logind::Path, Logind::Manager,
                                               QStringLiteral("ScheduleShutdown"));
         call << (action == TPowerAction::Restart ? QStringLiteral("reboot")
                                                  : QStringLiteral("poweroff"))
              << quint64(at) * 1000u;
     }
-    auto *watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, kCallTimeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, Logind::CallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, action](QDBusPendingCallWatcher *w) { OnReply(w, action); });
 }

@@ -1,18 +1,12 @@
 #include "platform/SleepInhibitor-logind.h"
 
+#include "platform/Logind.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
-namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.login1");
-const QString kPath = QStringLiteral("/org/freedesktop/login1");
-const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
-// logind answers in milliseconds; a bus that does not answer at all is given up on.
-constexpr int kCallTimeoutMs = 10000;
-
-} // namespace
+namespace {} // namespace
 
 const QString TLogindSleepInhibitor::Who = QStringLiteral("Quelm定时播放音乐软件");
 const QString TLogindSleepInhibitor::What = QStringLiteral("sleep:idle");
@@ -50,10 +44,10 @@ void TLogindSleepInhibitor::Sync()
         Fail(NoBusText, true);
         return;
     }
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(Logind::Service, Logind::Path,
+                                                       Logind::Manager, QStringLiteral("Inhibit"));
     call << What << Who << *FWanted << Mode;
-    auto *watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, kCallTimeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(FBus.asyncCall(call, Logind::CallTimeoutMs), this);
     FAsking = true;
     const QString why = *FWanted;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -1,5 +1,7 @@
 #include "platform/SleepWatcher-logind.h"
 
+#include "platform/Logind.h"
+
 TLogindSleepWatcher::TLogindSleepWatcher(const QDBusConnection &bus, QObject *parent)
     : TSleepWatcher(parent)
     , FBus(bus)
@@ -7,9 +9,7 @@ TLogindSleepWatcher::TLogindSleepWatcher(const QDBusConnection &bus, QObject *pa
     // By the well-known name: the bus library follows logind when it restarts.
     FListening =
         FBus.isConnected()
-        && FBus.connect(QStringLiteral("org.freedesktop.login1"),
-                        QStringLiteral("/org/freedesktop/login1"),
-                        QStringLiteral("org.freedesktop.login1.Manager"),
+        && FBus.connect(Logind::Service, Logind::Path, Logind::Manager,
                         QStringLiteral("PrepareForSleep"), this, SLOT(OnPrepareForSleep(bool)));
 }
 
