@@ -13,6 +13,7 @@ TMainServices TMainServices::System()
     // showing: connected half a second after the start.
     QTimer::singleShot(500, [] { TGstMediaPlayer::WarmUp(); });
     s.Preview = std::make_unique<TGstMediaPlayer>();
+    s.Standby = std::make_unique<TGstMediaPlayer>();
     s.Volume = std::make_unique<TPulseSoundVolume>();
     s.Power = CreateSystemPowerCommand();
     s.Autorun = CreateSystemAutorun();

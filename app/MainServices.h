@@ -20,6 +20,8 @@ struct TMainServices
 {
     std::unique_ptr<TMediaPlayer> Player;  // the queue's player (`mp`)
     std::unique_ptr<TMediaPlayer> Preview; // test-listen, apart from the queue
+    // Takes turns with Player, so the next bell opens while an item sounds; may stay null.
+    std::unique_ptr<TMediaPlayer> Standby;
     std::unique_ptr<TSoundVolume> Volume;
     std::unique_ptr<TPowerCommand> Power;
     std::unique_ptr<TAutorun> Autorun;

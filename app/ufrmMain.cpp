@@ -91,6 +91,7 @@ void TfrmMain::FormCreate()
     TSchedulerServices services;
     services.Player = FServices.Player.get();
     services.Preview = FServices.Preview.get();
+    services.Standby = FServices.Standby.get();
     services.Volume = FServices.Volume.get();
     services.Power = FServices.Power.get();
     services.Inhibitor = FServices.Inhibitor.get();

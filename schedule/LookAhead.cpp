@@ -59,13 +59,12 @@ std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, con
     return Due{*bestPlan, begins.at(best)};
 }
 
-TLookAhead::TLookAhead(TMainLists &lists, TMediaPlayer &queuePlayer, TItemEndLog &endLog,
-                       std::function<bool()> playerFree, QObject *parent)
+TLookAhead::TLookAhead(TMainLists &lists, TItemEndLog &endLog, FreePlayer freePlayer,
+                       QObject *parent)
     : QObject(parent)
     , FLists(lists)
-    , mp(queuePlayer)
     , FEndLog(endLog)
-    , FPlayerFree(std::move(playerFree))
+    , FFreePlayer(std::move(freePlayer))
 {
     tmrLookAhead.setSingleShot(true);
     tmrLookAhead.setTimerType(Qt::PreciseTimer);
@@ -85,11 +84,12 @@ bool TLookAhead::Same(const Due &due) const
     return FInView && FInView->Plan == due.Plan && FInView->Begin == due.Begin;
 }
 
-// Nothing else holds the queue player and the file can be opened; a file that cannot is left
-// to its second, where it ends as it always did.
-bool TLookAhead::StillPlayable(const QString &musicUrl) const
+TMediaPlayer *TLookAhead::PlayerFor(const QString &musicUrl, const QDateTime &begin,
+                                    TMediaPlayer *held) const
 {
-    return FPlayerFree() && TrackFileProblem(musicUrl).isEmpty();
+    if (!TrackFileProblem(musicUrl).isEmpty())
+        return nullptr;
+    return FFreePlayer(begin, held);
 }
 
 // The open file sounds when the steady clock reaches SoundsAtMs; a wall clock that stepped
@@ -108,11 +108,12 @@ void TLookAhead::Consider(const std::optional<Due> &next)
         // second comes; after that second the scan has had its say.
         const bool keep =
             !FInView->FileOpen || (Clock::CurrentDateTime() < FInView->Begin && OnTime());
-        if (keep && next && Same(*next) && StillPlayable(FInView->Plan.MusicUrl))
+        if (keep && next && Same(*next)
+            && PlayerFor(FInView->Plan.MusicUrl, FInView->Begin, FInView->Player))
             return;
         Drop();
     }
-    if (!next || !StillPlayable(next->Plan.MusicUrl))
+    if (!next || !PlayerFor(next->Plan.MusicUrl, next->Begin, nullptr))
         return;
     const qint64 lead = Clock::CurrentDateTime().msecsTo(next->Begin);
     if (lead <= OpenLeadMs)
@@ -143,35 +144,55 @@ void TLookAhead::tmrLookAheadTimer()
     // Asked again by the scan's rules, now: a step forward past the second, or a plan no
     // longer due, leaves the bell to the scan as if nothing had been opened.
     const auto again = FirstDue(FLists, now, OpenLeadMs / 1000 + 1, FQueuedToday);
-    if (lead < 0 || !again || !Same(*again) || !StillPlayable(FInView->Plan.MusicUrl)) {
+    TMediaPlayer *player = again && Same(*again)
+                               ? PlayerFor(FInView->Plan.MusicUrl, FInView->Begin, nullptr)
+                               : nullptr;
+    if (lead < 0 || !player) {
         Drop();
         return;
     }
     FInView->FileOpen = true;
+    FInView->Player = player;
     FInView->SoundsAtMs = Clock::Instance().SteadyMs() + lead;
-    mp.Close();
-    mp.SetFileName(FInView->Plan.MusicUrl);
-    mp.Open();
+    player->Close();
+    player->SetFileName(FInView->Plan.MusicUrl);
+    player->Open();
     // Opening may fail at once (OpenFailed lets the plan go).
     if (FInView)
-        mp.PlayAfter(lead);
+        player->PlayAfter(lead);
     if (FInView)
         tmrLookAhead.start(int(lead + 1500));
 }
 
-bool TLookAhead::HandOver(const PlanFields &head)
+bool TLookAhead::Matches(const PlanFields &item) const
 {
-    if (!FInView || !FInView->FileOpen || !mp.HasFile() || !OnTime())
+    if (!FInView || !FInView->FileOpen || !FInView->Player->HasFile() || !OnTime())
         return false;
     const PlanFields &plan = FInView->Plan;
-    if (head.PlanType != plan.PlanType || head.ID != plan.ID || head.MusicUrl != plan.MusicUrl
-        || head.BeginTime != plan.BeginTime)
-        return false;
+    return item.PlanType == plan.PlanType && item.ID == plan.ID && item.MusicUrl == plan.MusicUrl
+           && item.BeginTime == plan.BeginTime;
+}
+
+TMediaPlayer *TLookAhead::HandOver(const PlanFields &head)
+{
+    if (!Matches(head))
+        return nullptr;
+    TMediaPlayer *player = FInView->Player;
     FInView.reset();
     tmrLookAhead.stop();
     // The bell's own stream runs now.
     FollowInView();
-    return true;
+    return player;
+}
+
+bool TLookAhead::Sounding(const PlanFields &item) const
+{
+    return Matches(item) && Clock::Instance().SteadyMs() >= FInView->SoundsAtMs;
+}
+
+bool TLookAhead::Holds(const TMediaPlayer &player) const
+{
+    return FInView && FInView->FileOpen && FInView->Player == &player;
 }
 
 void TLookAhead::OfferSounded()
@@ -193,7 +214,7 @@ void TLookAhead::Drop()
     FollowInView();
     if (!held.FileOpen)
         return;
-    mp.Close();
+    held.Player->Close();
     // Let go at or after its moment, the file has sounded, however briefly: whatever sounds
     // gets its run-log row. The plan itself keeps its status: it may still be due later. A
     // bell the scan queued gets its row as a queue item.

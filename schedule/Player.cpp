@@ -1,6 +1,7 @@
 #include "schedule/Player.h"
 
 #include "GHelper/HandlerEdge.h"
+#include "GHelper/StoredValues.h"
 #include "GHelper/TextHelpers.h"
 #include "grid/TVirtualTreeAdapter.h"
 #include "lists/MainLists.h"
@@ -17,16 +18,15 @@ const QString kPlaying = PlanStatusText(PlanStatus::Playing);
 } // namespace
 
 TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &previewPlayer,
-                 QObject *parent)
+                 TMediaPlayer *standbyPlayer, QObject *parent)
     : QObject(parent)
     , FLists(lists)
-    , mp(queuePlayer)
+    , mp(&queuePlayer)
+    , FSpare(standbyPlayer)
     , FPreview(previewPlayer)
     , FEndLog(lists)
-    , FLookAhead(lists, queuePlayer, FEndLog, [this] {
-        // A head stopped with ■ gives way to the next bell: its file may be opened ahead.
-        return FQueue.IsIdle() && FPreviewTrack.IsIdle()
-               && (FLists.Queue.IsEmpty() || (FLists.Queue.Count() == 1 && HeadStopped()));
+    , FLookAhead(lists, FEndLog, [this](const QDateTime &begin, TMediaPlayer *held) {
+        return FreePlayerFor(begin, held);
     })
 {
     connect(&FEndLog, &TItemEndLog::LogChanged, this, &TPlayer::LogChanged);
@@ -35,28 +35,19 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
 
     tmrMusicPlayTime.setInterval(1000);
     tmrMusicPlayTime.setTimerType(Qt::PreciseTimer);
+    tmrEndTime.setSingleShot(true);
+    tmrEndTime.setTimerType(Qt::PreciseTimer);
     // The countdown and the end of an item are on the timed path: what they raise is reported
     // in the status bar and goes no further.
     const auto report = [this](const QString &m) { emit Report(m); };
     connect(&tmrMusicPlayTime, &QTimer::timeout, this,
             [this, report] { RunAtHandlerEdge([this] { tmrMusicPlayTimeTimer(); }, report); });
+    connect(&tmrEndTime, &QTimer::timeout, this,
+            [this, report] { RunAtHandlerEdge([this] { tmrEndTimeTimer(); }, report); });
 
-    connect(&mp, &TMediaPlayer::Loaded, this, [this, report](qint64 ms) {
-        RunAtHandlerEdge([this, ms] { OnQueueLoaded(ms); }, report);
-    });
-    connect(&mp, &TMediaPlayer::Failed, this, [this, report](const QString &reason) {
-        RunAtHandlerEdge([this, reason] { OnQueueFailed(reason); }, report);
-    });
-    // The music may end before the length its header claimed: the item ends with it, not
-    // when the countdown runs out.
-    connect(&mp, &TMediaPlayer::Finished, this, [this, report] {
-        RunAtHandlerEdge(
-            [this] {
-                if (FQueue.IsPlaying())
-                    EndHeadItem(PlanStatus::Completed);
-            },
-            report);
-    });
+    FollowQueuePlayer(queuePlayer);
+    if (FSpare)
+        FollowQueuePlayer(*FSpare);
     connect(&FPreview, &TMediaPlayer::Loaded, this, &TPlayer::OnPreviewLoaded);
     connect(&FPreview, &TMediaPlayer::Failed, this, &TPlayer::OnPreviewFailed);
     connect(&FPreview, &TMediaPlayer::Finished, this, [this] {
@@ -67,14 +58,43 @@ TPlayer::TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &pre
     });
 }
 
+void TPlayer::FollowQueuePlayer(TMediaPlayer &player)
+{
+    const auto report = [this](const QString &m) { emit Report(m); };
+    TMediaPlayer *p = &player;
+    connect(p, &TMediaPlayer::Loaded, this, [this, p, report](qint64 ms) {
+        if (p == mp)
+            RunAtHandlerEdge([this, ms] { OnQueueLoaded(ms); }, report);
+    });
+    connect(p, &TMediaPlayer::Failed, this, [this, p, report](const QString &reason) {
+        RunAtHandlerEdge([this, p, reason] { OnQueueFailed(*p, reason); }, report);
+    });
+    // The music may end before the length its header claimed: the item ends with it, not
+    // when the countdown runs out.
+    connect(p, &TMediaPlayer::Finished, this, [this, p, report] {
+        RunAtHandlerEdge(
+            [this, p] {
+                if (p == mp && FQueue.IsPlaying())
+                    EndHeadItem(PlanStatus::Completed);
+            },
+            report);
+    });
+}
+
 void TPlayer::tmrCheckPlayingTimer()
 {
     const QTime now = Clock::CurrentDateTime().time();
     while (const std::optional<PlanFields> head = FLists.Queue.Head()) {
         if (head->Status == kPlaying && OwnsHead(*head)) {
-            // Playing or loading: the countdown and the player end it.
-            if (FQueue.IsPlaying())
-                break;
+            // Playing or loading: the countdown, the end time and the player end it; but the
+            // next bell, opened ahead, already sounds: the item's time is up.
+            if (FQueue.IsPlaying()) {
+                const std::optional<PlanFields> next = FLists.Queue.At(1);
+                if (!next || !FLookAhead.Sounding(*next))
+                    break;
+                EndHeadItem(PlanStatus::Completed);
+                continue;
+            }
             // Stopped with ■ or paused: it waits for ▶, but never holds up a bell. The next
             // item's second ends it, and a stopped one also its end time.
             const bool nextDue = FLists.Queue.Count() > 1;
@@ -111,17 +131,23 @@ void TPlayer::StartHead(const PlanFields &head)
     FOwnedHead = QueueKey(head);
     // A queue item that starts ends test-listen and whatever the queue player had open.
     StopPreview();
-    if (FLookAhead.HandOver(head)) {
+    if (TMediaPlayer *open = FLookAhead.HandOver(head)) {
+        if (open != mp) {
+            // The earlier item's player waits for the bell after this one.
+            mp->Close();
+            std::swap(mp, FSpare);
+        }
         FEndLog.Started(head);
         FQueue = TTrack{head.MusicUrl, head.EndTime, TTrack::State::Playing};
-        if (mp.Length() > 0)
-            FQueue.TakeLength(mp.Length(), 0);
+        if (mp->Length() > 0)
+            FQueue.TakeLength(mp->Length(), 0);
         UpdateTimer();
+        ArmEndTime();
         Refresh();
         return;
     }
     FLookAhead.Drop();
-    mp.Close();
+    mp->Close();
     FQueue = TTrack{};
 
     const QString problem = TrackFileProblem(head.MusicUrl);
@@ -130,47 +156,74 @@ void TPlayer::StartHead(const PlanFields &head)
         return;
     }
     FQueue = TTrack{head.MusicUrl, head.EndTime, TTrack::State::Playing};
-    mp.SetFileName(head.MusicUrl);
-    mp.Open();
+    mp->SetFileName(head.MusicUrl);
+    mp->Open();
     if (FQueue.IsIdle()) // failed at once
         return;
     FEndLog.Started(head);
-    mp.Play();
+    mp->Play();
     // On before the length is known, so a plan's end time is watched also while loading.
     UpdateTimer();
+    ArmEndTime();
     Refresh();
 }
 
 void TPlayer::OnQueueLoaded(qint64 lengthMs)
 {
-    if (!FQueue.TakeLength(lengthMs, mp.Position()))
+    if (!FQueue.TakeLength(lengthMs, mp->Position()))
         return;
     if (FQueue.IsPlaying())
         tmrMusicPlayTime.start(); // the countdown runs from the moment the length is known
     Refresh();
 }
 
-void TPlayer::OnQueueFailed(const QString &reason)
+void TPlayer::OnQueueFailed(TMediaPlayer &player, const QString &reason)
 {
-    if (FQueue.IsIdle()) {
-        // The look-ahead's file: at its second it is tried again, and fails as usual.
-        FLookAhead.OpenFailed();
+    if (&player == mp && !FQueue.IsIdle()) {
+        EndHeadItem(PlanStatus::PlayFailed, reason);
         return;
     }
-    EndHeadItem(PlanStatus::PlayFailed, reason);
+    // The look-ahead's file: at its second it is tried again, and fails as usual.
+    if (FLookAhead.Holds(player))
+        FLookAhead.OpenFailed();
 }
 
 void TPlayer::tmrMusicPlayTimeTimer()
 {
     if (FQueue.IsPlaying()
         && (FQueue.PastEndTime(Clock::CurrentDateTime().time())
-            || (!FQueue.FollowPosition(mp.Position()) && !FQueue.CountSecond())))
+            || (!FQueue.FollowPosition(mp->Position()) && !FQueue.CountSecond())))
         EndHeadItem(PlanStatus::Completed);
     if (FPreviewTrack.IsPlaying() && !FPreviewTrack.FollowPosition(FPreview.Position())
         && !FPreviewTrack.CountSecond())
         StopPreview();
     UpdateTimer();
     Refresh();
+}
+
+void TPlayer::tmrEndTimeTimer()
+{
+    if (!FQueue.IsPlaying())
+        return;
+    if (!FQueue.PastEndTime(Clock::CurrentDateTime().time())) {
+        ArmEndTime(); // early by a hair, or the clock stepped back
+        return;
+    }
+    EndHeadItem(PlanStatus::Completed);
+    Refresh();
+}
+
+void TPlayer::ArmEndTime()
+{
+    tmrEndTime.stop();
+    const std::optional<QTime> end = StoredValues::ParseTime(FQueue.EndTime);
+    if (!FQueue.IsPlaying() || !end)
+        return;
+    // Today's end time only: one past midnight is watched by the countdown's tick.
+    const QDateTime now = Clock::CurrentDateTime();
+    const qint64 ms = now.msecsTo(QDateTime(now.date(), *end));
+    if (ms > 0)
+        tmrEndTime.start(int(qMin<qint64>(ms, 24 * 3600 * 1000)));
 }
 
 void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
@@ -254,7 +307,7 @@ void TPlayer::btnPlayClick()
         FPreview.Resume();
         FPreviewTrack.St = TTrack::State::Playing;
     } else if (FQueue.IsPaused()) {
-        mp.Resume();
+        mp->Resume();
         FQueue.St = TTrack::State::Playing;
     } else if (FQueue.IsIdle() && !FPreviewTrack.IsPlaying() && HeadRestartable()) {
         // After Stop: the head's own music again, counted down from its full length.
@@ -271,7 +324,7 @@ void TPlayer::btnPauseClick()
         FPreview.Pause();
         FPreviewTrack.St = TTrack::State::Paused;
     } else if (FQueue.IsPlaying()) {
-        mp.Pause();
+        mp->Pause();
         FQueue.St = TTrack::State::Paused;
     }
     UpdateTimer();
@@ -289,8 +342,10 @@ void TPlayer::btnStopClick()
 
 void TPlayer::StopQueue()
 {
-    FLookAhead.Drop();
-    mp.Close();
+    // The next bell's file on the other player stays: it is due whatever became of this one.
+    if (FLookAhead.Holds(*mp) || !FSpare)
+        FLookAhead.Drop();
+    mp->Close();
     FQueue = TTrack{};
     UpdateTimer();
 }
@@ -315,6 +370,41 @@ bool TPlayer::HeadStopped() const
     return FQueue.IsIdle() && head && head->Status == kPlaying && OwnsHead(*head);
 }
 
+TMediaPlayer *TPlayer::FreePlayerFor(const QDateTime &begin, TMediaPlayer *held) const
+{
+    // The preview never sounds over a bell, nor a bell over it.
+    if (!FPreviewTrack.IsIdle())
+        return nullptr;
+    const qsizetype queued = FLists.Queue.Count();
+    const auto free = [&](TMediaPlayer *p) {
+        if (!p)
+            return false;
+        if (p == mp) // nothing of the queue's on it; a stopped head gives way to the bell
+            return FQueue.IsIdle() && (queued == 0 || (queued == 1 && HeadStopped()));
+        return queued == 0 || (queued == 1 && HeadGivesWayBy(begin));
+    };
+    if (held)
+        return free(held) ? held : nullptr;
+    if (free(mp))
+        return mp;
+    return free(FSpare) ? FSpare : nullptr;
+}
+
+bool TPlayer::HeadGivesWayBy(const QDateTime &begin) const
+{
+    const std::optional<PlanFields> head = FLists.Queue.Head();
+    if (!head || head->Status != kPlaying || !OwnsHead(*head))
+        return false;
+    if (!FQueue.IsPlaying())
+        return true;
+    if (begin.date() == Clock::Today() && TTrack::EndTimePassed(head->EndTime, begin.time()))
+        return true;
+    // The music's own end, by what the player has got to.
+    const qint64 length = mp->Length();
+    return FQueue.Loaded && length > 0
+           && Clock::CurrentDateTime().msecsTo(begin) >= length - mp->Position();
+}
+
 bool TPlayer::HeadRestartable() const
 {
     const std::optional<PlanFields> head = FLists.Queue.Head();
@@ -328,6 +418,8 @@ void TPlayer::UpdateTimer()
         tmrMusicPlayTime.start();
     else if (!needed && tmrMusicPlayTime.isActive())
         tmrMusicPlayTime.stop();
+    if (FQueue.IsPlaying() != tmrEndTime.isActive())
+        ArmEndTime();
 }
 
 qint64 TPlayer::RemainingMs() const

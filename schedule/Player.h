@@ -27,14 +27,18 @@ class TPlayer : public QObject
 
 public:
     // queuePlayer plays the queue (and the look-ahead's file); previewPlayer plays test-listen
-    // music only.
+    // music only. standbyPlayer, when given, takes turns with queuePlayer: the next bell's file
+    // opens there while an item still sounds, and the item after it on the other.
     TPlayer(TMainLists &lists, TMediaPlayer &queuePlayer, TMediaPlayer &previewPlayer,
-            QObject *parent = nullptr);
+            TMediaPlayer *standbyPlayer = nullptr, QObject *parent = nullptr);
 
-    // Timer handlers. tmrMusicPlayTime is owned here (1000 ms, precise, on while music plays).
+    // Timer handlers. tmrMusicPlayTime is owned here (1000 ms, precise, on while music plays):
+    // the countdown. tmrEndTime (single shot, precise) cuts the item at its end time's second.
     void tmrCheckPlayingTimer();
     void tmrMusicPlayTimeTimer();
+    void tmrEndTimeTimer();
     QTimer tmrMusicPlayTime;
+    QTimer tmrEndTime;
 
     // After each scan pass: the plan due next within a few seconds, or none (TLookAhead).
     void LookAhead(const std::optional<TLookAhead::Due> &next) { FLookAhead.Consider(next); }
@@ -77,11 +81,20 @@ private:
     // log row and a once-only plan's status are written.
     void EndHeadItem(PlanStatus status, const QString &reason = {});
 
+    // Signals of a queue player: its item's when it plays the queue, else the look-ahead's.
+    void FollowQueuePlayer(TMediaPlayer &player);
     void OnQueueLoaded(qint64 lengthMs);
-    void OnQueueFailed(const QString &reason);
+    void OnQueueFailed(TMediaPlayer &player, const QString &reason);
     void OnPreviewLoaded(qint64 lengthMs);
     void OnPreviewFailed(const QString &reason);
 
+    // The queue player that may take a bell due at `begin` ahead (TLookAhead::FreePlayer).
+    TMediaPlayer *FreePlayerFor(const QDateTime &begin, TMediaPlayer *held) const;
+    // The head is this player's item and it makes way by `begin`: stopped, paused (the next
+    // item's second ends it), cut by its end time, or its music over.
+    bool HeadGivesWayBy(const QDateTime &begin) const;
+    // Arms tmrEndTime for the playing item's end time today.
+    void ArmEndTime();
     bool HeadRestartable() const;
     // The head is this player's item, stopped with ■ (not paused).
     bool HeadStopped() const;
@@ -91,7 +104,8 @@ private:
     void Refresh();
 
     TMainLists &FLists;
-    TMediaPlayer &mp;
+    TMediaPlayer *mp;     // the queue's item plays here
+    TMediaPlayer *FSpare; // the other queue player; null with one only
     TMediaPlayer &FPreview;
     TItemEndLog FEndLog;
     TLookAhead FLookAhead;

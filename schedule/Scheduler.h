@@ -38,6 +38,9 @@ struct TSchedulerServices
 {
     TMediaPlayer *Player = nullptr;  // the queue's player
     TMediaPlayer *Preview = nullptr; // test-listen only
+    // Takes turns with Player: the next bell's file opens there while an item still sounds, so
+    // a bell that cuts the music before it starts on its second. Null: one queue player.
+    TMediaPlayer *Standby = nullptr;
     TSoundVolume *Volume = nullptr;
     TPowerCommand *Power = nullptr; // null: no daily shutdown or restart
     TSleepInhibitor *Inhibitor = nullptr;

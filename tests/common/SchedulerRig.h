@@ -27,6 +27,9 @@ struct TSchedulerRig
     FakeClock clock;
     TMainLists lists;
     FakeMediaPlayer mp, preview;
+    // The second queue player, handed to the scheduler when UseStandby is set before Load().
+    FakeMediaPlayer standby;
+    bool UseStandby = false;
     FakeSoundVolume volume;
     QHash<QString, qint64> lengths;
     std::unique_ptr<TScheduler> scheduler;
@@ -40,8 +43,10 @@ struct TSchedulerRig
         if (firstId > 1)
             db.Exec(QStringLiteral("insert into sqlite_sequence (name, seq) values ('tb_Plan', %1)")
                         .arg(firstId - 1));
-        mp.FailMissingFiles = true;
-        mp.LengthOf = [this](const QString &file) { return lengths.value(file, 0); };
+        for (FakeMediaPlayer *p : {&mp, &standby}) {
+            p->FailMissingFiles = true;
+            p->LengthOf = [this](const QString &file) { return lengths.value(file, 0); };
+        }
     }
 
     QString Music(const QString &name) const
@@ -62,8 +67,10 @@ struct TSchedulerRig
 
     void Load()
     {
-        scheduler = std::make_unique<TScheduler>(
-            lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
+        TSchedulerServices services = TestSchedulerServices(mp, preview, volume, db.Folder());
+        if (UseStandby)
+            services.Standby = &standby;
+        scheduler = std::make_unique<TScheduler>(lists, services);
         QObject::connect(scheduler.get(), &TScheduler::Status,
                          [this](const QString &text) { statuses << text; });
         scheduler->LoadAtStart();

@@ -16,7 +16,8 @@
 
 // Runs the scheduler's timed handlers second by second on a simulated clock, as the program's
 // timers would: scan passes early in each third of a second, three queue checks and a countdown
-// tick at phases drawn from the seed, and the look-ahead's own timer when its moment has come.
+// tick at phases drawn from the seed, the end-time cut at the start of each second while armed,
+// and the look-ahead's own timer when its moment has come.
 // The seconds are walked in real time, so a daylight-saving jump skips the local times it
 // skips. stalled: seconds with no scan pass (the thread busy). atSecond runs before each
 // second's handlers (a button pressed, a check). Returns how often the look-ahead opened a
@@ -43,6 +44,9 @@ inline int RunSchedulerSeconds(TScheduler &scheduler, FakeClock &clock, QDateTim
             events.push_back({checkPhase + 333 * i, 1});
         if (player.tmrMusicPlayTime.isActive())
             events.push_back({int(rng.bounded(1000)), 2});
+        // End times are whole seconds: the cut comes first in its second.
+        if (player.tmrEndTime.isActive())
+            events.push_back({0, 3});
         std::stable_sort(events.begin(), events.end());
         for (const auto &[ms, what] : events) {
             clock.Set(second.addMSecs(ms));
@@ -60,7 +64,10 @@ inline int RunSchedulerSeconds(TScheduler &scheduler, FakeClock &clock, QDateTim
                 scheduler.RunScanPass();
             else if (what == 1)
                 scheduler.RunQueueCheck();
-            else if (player.tmrMusicPlayTime.isActive())
+            else if (what == 3) {
+                if (player.tmrEndTime.isActive())
+                    player.tmrEndTimeTimer();
+            } else if (player.tmrMusicPlayTime.isActive())
                 player.tmrMusicPlayTimeTimer();
         }
         second = second.addSecs(1);
