@@ -3,8 +3,8 @@
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
+#include "schedule/Track.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QTimer>
 
@@ -29,18 +29,6 @@ void TMissingMusicCheck::ArmDayTimer()
     FDayTimer->start(int(qBound(qint64(1000), now.msecsTo(next), qint64(25) * 3600 * 1000)));
 }
 
-QString TMissingMusicCheck::Problem(const QString &path)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
-        return QStringLiteral("音乐文件不存在：%1").arg(path);
-    if (!info.isFile())
-        return QStringLiteral("音乐文件不是文件：%1").arg(path);
-    if (!info.isReadable())
-        return QStringLiteral("音乐文件无法读取：%1").arg(path);
-    return {};
-}
-
 int TMissingMusicCheck::Check()
 {
     QHash<QString, QString> problems; // every path seen in this check, with its problem
@@ -55,7 +43,7 @@ int TMissingMusicCheck::Check()
             const QString &path = data->Cells[PlanCol::MusicUrl];
             auto known = problems.constFind(path);
             if (known == problems.cend())
-                known = problems.insert(path, Problem(path));
+                known = problems.insert(path, TrackFileProblem(path));
             if (known->isEmpty())
                 continue;
             ++missing;

@@ -7,7 +7,7 @@ class QTimer;
 class TMainLists;
 
 // Marks the plans whose music file cannot be played from where it is (missing, a folder, not
-// readable): their 播放内容 cell is painted red with the reason as its tooltip, and Report says
+// readable, empty: as the player would find it): their 播放内容 cell is painted red with the reason as its tooltip, and Report says
 // how many there are. A plan saved with "（音乐文件不存在）" otherwise looks as healthy as any.
 //
 // Checked when the lists have loaded (Check) and when a day begins; each path once per check,
@@ -22,9 +22,6 @@ public:
     // Checks every plan's file now and marks the lists. The number of plans that lack theirs.
     int Check();
     int Missing() const { return FMissing; }
-
-    // Why a path cannot be played; empty when it can.
-    static QString Problem(const QString &path);
 
 signals:
     // A line for the status bar after each check that found plans without their music.

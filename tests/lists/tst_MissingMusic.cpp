@@ -43,7 +43,7 @@ QString makeFile(const QString &folder, const QString &kind)
     } else if (kind != QLatin1String("missing")) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly))
-            file.write("ID3");
+            file.write(kind == QLatin1String("empty") ? "" : "ID3");
         file.close();
         if (kind == QLatin1String("unreadable"))
             QFile::setPermissions(path, QFileDevice::WriteOwner);
@@ -67,7 +67,9 @@ private slots:
         QTest::addRow("a file that is gone") << "missing"
                                              << "不存在";
         QTest::addRow("a folder in its place") << "folder"
-                                               << "不是文件";
+                                               << "无法读取";
+        QTest::addRow("an empty file") << "empty"
+                                       << "空文件";
         QTest::addRow("a file the user may not read") << "unreadable"
                                                       << "无法读取";
     }
