@@ -205,6 +205,61 @@ QString MonthDayText(int day)
     return QStringLiteral("每月 %1 号").arg(day);
 }
 
+namespace {
+const QString kNthChars = QStringLiteral("一二三四");
+const QString kMonthWeekdayHead = QStringLiteral("每月第");
+const QString kMonthLastHead = QStringLiteral("每月最后一个周");
+const QString kNthTail = QStringLiteral("个周");
+} // namespace
+
+bool MonthWeekday::Holds(const QDate &day) const
+{
+    if (!day.isValid() || day.dayOfWeek() != DayOfWeek)
+        return false;
+    if (Nth == Last)
+        return day.addDays(7).month() != day.month();
+    return Nth >= 1 && Nth <= 4 && (day.day() - 1) / 7 + 1 == Nth;
+}
+
+std::optional<MonthWeekday> ParseMonthWeekday(QStringView text)
+{
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            compact.append(c);
+    MonthWeekday rule;
+    qsizetype at = 0;
+    if (compact.startsWith(kMonthLastHead)) {
+        rule.Nth = MonthWeekday::Last;
+        at = kMonthLastHead.size();
+    } else if (compact.startsWith(kMonthWeekdayHead) && compact.size() > kMonthWeekdayHead.size()) {
+        const qsizetype nth = kNthChars.indexOf(compact.at(kMonthWeekdayHead.size()));
+        if (nth < 0
+            || QStringView(compact).sliced(kMonthWeekdayHead.size() + 1).indexOf(kNthTail) != 0)
+            return std::nullopt;
+        rule.Nth = int(nth) + 1;
+        at = kMonthWeekdayHead.size() + 1 + kNthTail.size();
+    } else {
+        return std::nullopt;
+    }
+    if (compact.size() != at + 1)
+        return std::nullopt;
+    const qsizetype weekday = kWeekdayChars.indexOf(compact.at(at));
+    if (weekday < 0)
+        return std::nullopt;
+    rule.DayOfWeek = int(weekday) + 1;
+    return rule;
+}
+
+QString MonthWeekdayText(const MonthWeekday &rule)
+{
+    const QChar weekday = WeekdayChar(rule.DayOfWeek);
+    if (rule.Nth == MonthWeekday::Last)
+        return kMonthLastHead + weekday;
+    return kMonthWeekdayHead + kNthChars.at(qBound(1, rule.Nth, 4) - 1) + kNthTail + weekday;
+}
+
 QString WithoutNul(QString text)
 {
     if (HasNul(text))

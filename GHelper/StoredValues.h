@@ -61,6 +61,20 @@ int ParseMonthDay(QStringView text);
 // "每月 8 号": the form the monthly editor writes.
 QString MonthDayText(int day);
 
+// Monthly play dates by weekday: "每月第一个周一" through "每月第四个周日", and
+// "每月最后一个周五" (blanks ignored). Such a text holds no "号", so a reader of day numbers
+// alone finds no day in it and never plays the plan.
+struct MonthWeekday
+{
+    int Nth = 0;       // 1..4, or Last
+    int DayOfWeek = 0; // 1 (Monday) .. 7 (Sunday)
+    static constexpr int Last = -1;
+    bool Holds(const QDate &day) const;
+    bool operator==(const MonthWeekday &) const = default;
+};
+std::optional<MonthWeekday> ParseMonthWeekday(QStringView text);
+QString MonthWeekdayText(const MonthWeekday &rule);
+
 // A stored text without NUL characters: they cut texts short in other programs and cannot be
 // typed, so they are dropped when read and refused when entered.
 QString WithoutNul(QString text);

@@ -201,6 +201,11 @@ const TableColumns kProfileTables[] = {
       QStringLiteral("BeginDate"), QStringLiteral("EndDate")},
      "ID",
      "ProfileID IS NOT NULL"},
+    {"quelm_ProfileDayRule",
+     {QStringLiteral("EveryWeeks"), QStringLiteral("CycleWeek"), QStringLiteral("CycleStart"),
+      QStringLiteral("AsWeekday")},
+     "DayID",
+     "EveryWeeks IS NOT NULL AND CycleWeek IS NOT NULL AND AsWeekday IS NOT NULL"},
 };
 
 bool validUtf8(const unsigned char *p, int n)
@@ -502,7 +507,9 @@ TOutcome fill(const QString &chosen, const QString &target, bool immutable)
         // Membership of plans that chosen no longer has would move a later plan of that ID.
         if (!db.Exec(kProfileSchemaSql)
             || !db.Exec("DELETE FROM main.quelm_PlanProfile WHERE PlanID NOT IN (SELECT ID FROM "
-                        "main.tb_Plan)"))
+                        "main.tb_Plan)")
+            || !db.Exec("DELETE FROM main.quelm_ProfileDayRule WHERE DayID NOT IN (SELECT ID "
+                        "FROM main.quelm_ProfileDay)"))
             return failed(QStringLiteral("无法写入“%1”：%2").arg(target, db.Reason()));
         if (TOutcome checked = checkProfiles(db); !checked)
             return checked;

@@ -33,8 +33,8 @@ TOutcome CheckPlanDatabase(const QString &path);
 // Builds the database a restore of chosen puts in place of current: a new file beside current,
 // made from the program's own schema, holding the rows of tb_Plan, tb_Holiday and tb_Log of
 // chosen as text, in the columns the schema knows (names without regard to case), and those of
-// the day-profile tables (quelm_Profile, quelm_PlanProfile, quelm_ProfileDay) where chosen has
-// them: a file without them is restored without them. Membership rows of plans that chosen
+// the day-profile tables (quelm_Profile, quelm_PlanProfile, quelm_ProfileDay,
+// quelm_ProfileDayRule) where chosen has them: a file without them is restored without them. Membership rows of plans that chosen
 // does not have are left behind. Nothing else of chosen comes along: no trigger, view, index
 // or setting. chosen is read only and left as it was. Refused (Unfit) when a table is missing
 // or is not a table, a column is missing, a value is not text, chosen fails its integrity

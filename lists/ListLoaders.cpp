@@ -27,9 +27,10 @@ const QStringList kHolidayFields = {
     QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
 };
 const QStringList kProfileDayFields = {
-    QStringLiteral("ID"),          QStringLiteral("Status"),    QStringLiteral("DayName"),
-    QStringLiteral("ProfileName"), QStringLiteral("BeginDate"), QStringLiteral("EndDate"),
-    QStringLiteral("ProfileID"),
+    QStringLiteral("ID"),          QStringLiteral("Status"),     QStringLiteral("DayName"),
+    QStringLiteral("ProfileName"), QStringLiteral("BeginDate"),  QStringLiteral("EndDate"),
+    QStringLiteral("ProfileID"),   QStringLiteral("Rule"),       QStringLiteral("EveryWeeks"),
+    QStringLiteral("CycleWeek"),   QStringLiteral("CycleStart"), QStringLiteral("AsWeekday"),
 };
 const QStringList kLogFields =
     QStringList{QStringLiteral("ID"), QStringLiteral("CreateTime")} + kPlanFields.mid(1);
@@ -270,9 +271,14 @@ DbValue<TGridRows> ReadProfileDayRows()
     DbRows result = ProfileStore::SelectProfileDays();
     if (!result)
         return result.Result();
-    return rowsOf(
-        *result, kProfileDayFields,
-        {Form::Text, Form::Text, Form::Text, Form::Text, Form::Date, Form::Date, Form::Text});
+    DbValue<TGridRows> rows =
+        rowsOf(*result, kProfileDayFields,
+               {Form::Text, Form::Text, Form::Text, Form::Text, Form::Date, Form::Date, Form::Text,
+                Form::Text, Form::Text, Form::Text, Form::Date, Form::Text});
+    if (rows)
+        for (auto &row : *rows)
+            row->Cells[ProfileDayCol::Rule] = DueRules::RuleText(*row);
+    return rows;
 }
 
 DbValue<TGridRows> ReadQueueRows()

@@ -90,7 +90,9 @@ void TMainLists::SetupProfileDayColumns(TVirtualTreeAdapter &adapter)
     static const ColumnSpec columns[] = {
         {u"序号", 70, true},      {u"ID", 70, false},         {u"状态", 70, true},
         {u"名称", 150, true},     {u"作息方案", 120, true},   {u"开始日期", 160, true},
-        {u"结束日期", 160, true}, {u"作息方案ID", 70, false},
+        {u"结束日期", 160, true}, {u"作息方案ID", 70, false}, {u"规则", 160, true},
+        {u"每几周", 50, false},   {u"第几周", 50, false},     {u"周期起始", 100, false},
+        {u"按星期", 50, false},
     };
     declare(adapter, columns);
 }

@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "schedule/DueRules.h"
 #include "schedule/PlayQueue.h"
 
 #include <QDate>
@@ -59,7 +60,7 @@ public:
     {
         QDate Day;
         quint64 Revision = 0; // 0: nothing worked out yet
-        QString Profile;
+        DueRules::CalendarDay Calendar;
         QList<std::pair<TGridData, QString>> BadDates;
         int Walks = 0;
     };

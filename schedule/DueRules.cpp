@@ -107,7 +107,8 @@ bool IsEnabled(const QString &status)
     return status == kEnabled;
 }
 
-bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day, bool *readable)
+bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day, bool *readable,
+                   int dayOfWeek)
 {
     bool ok = true;
     bool holds = false;
@@ -124,13 +125,17 @@ bool DateRuleHolds(PlanKind kind, const QString &playDate, const QDate &day, boo
     case PlanKind::Weekly: {
         const quint8 days = StoredValues::ParseWeekdays(playDate);
         ok = days != 0;
-        holds = StoredValues::HasWeekday(days, day.dayOfWeek());
+        holds = StoredValues::HasWeekday(days, dayOfWeek ? dayOfWeek : day.dayOfWeek());
         break;
     }
     case PlanKind::Monthly: {
-        const int monthDay = StoredValues::ParseMonthDay(playDate);
-        ok = monthDay != 0;
-        holds = monthDay == day.day();
+        if (const int monthDay = StoredValues::ParseMonthDay(playDate)) {
+            holds = monthDay == day.day();
+            break;
+        }
+        const auto byWeekday = StoredValues::ParseMonthWeekday(playDate);
+        ok = byWeekday.has_value();
+        holds = byWeekday && byWeekday->Holds(day);
         break;
     }
     }
@@ -171,13 +176,55 @@ bool IsHoliday(const TVirtualTreeAdapter &holidays, const QDate &day,
     return false;
 }
 
+int CycleWeekOf(const TGridData &row, const QDate &day)
+{
+    const int every = row.Cells[ProfileDayCol::EveryWeeks].toInt();
+    if (every <= 1)
+        return 0;
+    const int week = row.Cells[ProfileDayCol::CycleWeek].toInt();
+    const QDate start = ReadDate(row.Cells[ProfileDayCol::CycleStart]);
+    if (every > 8 || week < 1 || week > every || !start.isValid() || !day.isValid())
+        return -1;
+    const QDate startMonday = start.addDays(1 - start.dayOfWeek());
+    const QDate monday = day.addDays(1 - day.dayOfWeek());
+    const qint64 weeks = startMonday.daysTo(monday) / 7;
+    return int(((weeks % every) + every) % every) + 1;
+}
+
+int MakeUpWeekday(const TGridData &row)
+{
+    const int weekday = row.Cells[ProfileDayCol::AsWeekday].toInt();
+    return weekday >= 1 && weekday <= 7 ? weekday : 0;
+}
+
+QString MakeUpText(int dayOfWeek)
+{
+    return QStringLiteral("调休上班（按周%1）").arg(StoredValues::WeekdayChar(dayOfWeek));
+}
+
+QString RuleText(const TGridData &row)
+{
+    if (const int weekday = MakeUpWeekday(row))
+        return MakeUpText(weekday);
+    const int every = row.Cells[ProfileDayCol::EveryWeeks].toInt();
+    if (every <= 1)
+        return {};
+    return QStringLiteral("每 %1 周的第 %2 周").arg(every).arg(row.Cells[ProfileDayCol::CycleWeek]);
+}
+
 bool ProfileDayCovers(const TGridData &row, const QDate &day, QString *badText)
 {
-    // A row whose profile is gone covers nothing.
-    if (row.Cells[ProfileDayCol::ProfileName].isEmpty())
+    // A row whose profile is gone covers nothing, nor does a make-up row: its days take the
+    // profile of the weekday they run as.
+    if (row.Cells[ProfileDayCol::ProfileName].isEmpty() || MakeUpWeekday(row))
         return false;
-    return enabledRowCovers(row, ProfileDayCol::Status, ProfileDayCol::BeginDate,
-                            ProfileDayCol::EndDate, day, badText);
+    if (!enabledRowCovers(row, ProfileDayCol::Status, ProfileDayCol::BeginDate,
+                          ProfileDayCol::EndDate, day, badText))
+        return false;
+    const int week = CycleWeekOf(row, day);
+    if (week < 0 && badText)
+        *badText = row.Cells[ProfileDayCol::CycleStart];
+    return week == 0 || week == row.Cells[ProfileDayCol::CycleWeek].toInt();
 }
 
 bool ProfileDayWins(const TGridData &a, const TGridData &b)
@@ -189,25 +236,48 @@ bool ProfileDayWins(const TGridData &a, const TGridData &b)
     return a.Cells[ProfileDayCol::ID].toLongLong() > b.Cells[ProfileDayCol::ID].toLongLong();
 }
 
-QString DayProfile(const TVirtualTreeAdapter &profileDays, const QDate &day,
-                   const BadHolidayDate &onBadDate)
+CalendarDay CalendarOf(const TVirtualTreeAdapter &profileDays, const QDate &day,
+                       const BadHolidayDate &onBadDate)
 {
-    const TGridData *winner = nullptr;
+    // Of the make-up rows covering the day, the one a profile row would win by.
+    const TGridData *makeUp = nullptr;
     for (int i = 0, n = profileDays.GetRowCount(); i < n; ++i) {
         const TGridData *row = profileDays.GetRow(i);
         if (!row)
             continue;
         QString bad;
-        if (ProfileDayCovers(*row, day, &bad)) {
-            if (!winner || ProfileDayWins(*row, *winner))
-                winner = row;
-        } else if (!bad.isNull() && onBadDate) {
-            onBadDate(*row, bad);
+        if (MakeUpWeekday(*row)) {
+            if (enabledRowCovers(*row, ProfileDayCol::Status, ProfileDayCol::BeginDate,
+                                 ProfileDayCol::EndDate, day, &bad)
+                && (!makeUp || ProfileDayWins(*row, *makeUp)))
+                makeUp = row;
+        } else {
+            ProfileDayCovers(*row, day, &bad);
         }
+        if (!bad.isNull() && onBadDate)
+            onBadDate(*row, bad);
     }
-    if (!winner)
-        return ProfileStore::RegularId;
-    return winner->Cells[ProfileDayCol::ProfileID];
+    CalendarDay result;
+    result.MakeUpAs = makeUp ? MakeUpWeekday(*makeUp) : 0;
+    // A make-up day takes the profile of the weekday it runs as, in its own week.
+    const QDate profileDay = result.MakeUpAs ? day.addDays(result.MakeUpAs - day.dayOfWeek()) : day;
+    const TGridData *winner = nullptr;
+    for (int i = 0, n = profileDays.GetRowCount(); i < n; ++i) {
+        const TGridData *row = profileDays.GetRow(i);
+        if (row && ProfileDayCovers(*row, profileDay) && (!winner || ProfileDayWins(*row, *winner)))
+            winner = row;
+    }
+    result.Profile = winner ? winner->Cells[ProfileDayCol::ProfileID] : ProfileStore::RegularId;
+    const TGridData *named = makeUp ? makeUp : winner;
+    if (named)
+        result.RowName = named->Cells[ProfileDayCol::DayName];
+    return result;
+}
+
+QString DayProfile(const TVirtualTreeAdapter &profileDays, const QDate &day,
+                   const BadHolidayDate &onBadDate)
+{
+    return CalendarOf(profileDays, day, onBadDate).Profile;
 }
 
 namespace {
@@ -233,12 +303,17 @@ Value Remembered(Answer &memo, Value Answer::*value, quint64 revision, const QDa
 }
 } // namespace
 
-QString DayProfile(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
+CalendarDay CalendarOf(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
 {
     return Remembered(
-        lists.ProfileMemo(), &TMainLists::ProfileAnswer::Profile, lists.ProfileDayRevision(), day,
-        [&](const BadHolidayDate &bad) { return DayProfile(lists.vstProfileDay, day, bad); },
+        lists.ProfileMemo(), &TMainLists::ProfileAnswer::Calendar, lists.ProfileDayRevision(), day,
+        [&](const BadHolidayDate &bad) { return CalendarOf(lists.vstProfileDay, day, bad); },
         onBadDate);
+}
+
+QString DayProfile(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
+{
+    return CalendarOf(lists, day, onBadDate).Profile;
 }
 
 QString PlanProfile(const TGridData &plan)
@@ -267,19 +342,38 @@ std::array<KindList, 4> PlanLists(const TMainLists &lists)
 
 bool IsHoliday(const TMainLists &lists, const QDate &day, const BadHolidayDate &onBadDate)
 {
-    return Remembered(
+    const bool holiday = Remembered(
         lists.HolidayMemo(), &TMainLists::HolidayAnswer::Holiday, lists.HolidayRevision(), day,
         [&](const BadHolidayDate &bad) { return IsHoliday(lists.vstHoliday, day, bad); },
         onBadDate);
+    return holiday && !CalendarOf(lists, day).MakeUpAs;
+}
+
+Day DayOf(const TMainLists &lists, const QDate &date, const BadHolidayDate &onBadDate)
+{
+    const CalendarDay calendar = CalendarOf(lists, date, onBadDate);
+    Day day;
+    day.Date = date;
+    day.Holiday = IsHoliday(lists, date, onBadDate);
+    day.Profile = calendar.Profile;
+    day.MakeUpAs = calendar.MakeUpAs;
+    day.DayOfWeek = calendar.MakeUpAs ? calendar.MakeUpAs : date.dayOfWeek();
+    day.RowName = calendar.RowName;
+    return day;
 }
 
 Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool holiday,
                 const QString &dayProfile, QString *badText)
 {
+    return PlaysOn(kind, plan, Day{day, holiday, dayProfile, day.dayOfWeek(), 0, {}}, badText);
+}
+
+Verdict PlaysOn(PlanKind kind, const TGridData &plan, const Day &day, QString *badText)
+{
     if (!IsEnabled(plan.Cells[PlanCol::Status]))
         return Verdict::HeldBack;
     bool readable = true;
-    if (!DateRuleHolds(kind, plan.Cells[PlanCol::PlayDate], day, &readable)) {
+    if (!DateRuleHolds(kind, plan.Cells[PlanCol::PlayDate], day.Date, &readable, day.DayOfWeek)) {
         if (readable)
             return Verdict::HeldBack;
         if (badText)
@@ -288,10 +382,10 @@ Verdict PlaysOn(PlanKind kind, const TGridData &plan, const QDate &day, bool hol
     }
     if (kind == PlanKind::Once)
         return Verdict::Plays;
-    if (holiday || !InForce(kind, plan, dayProfile))
+    if (day.Holiday || !InForce(kind, plan, day.Profile))
         return Verdict::HeldBack;
-    return LimitRule(plan.Cells[PlanCol::LimitBeginDate], plan.Cells[PlanCol::LimitEndDate], day,
-                     badText);
+    return LimitRule(plan.Cells[PlanCol::LimitBeginDate], plan.Cells[PlanCol::LimitEndDate],
+                     day.Date, badText);
 }
 
 } // namespace DueRules

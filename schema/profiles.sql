@@ -22,3 +22,15 @@ CREATE TABLE IF NOT EXISTS quelm_ProfileDay (
   BeginDate TEXT,
   EndDate   TEXT
 );
+-- How a calendar row repeats, or that it marks make-up working days (调休上班); a row without a
+-- rule here covers every day of its range. EveryWeeks 2..8: the row covers week CycleWeek of
+-- each cycle of EveryWeeks weeks, counted from the week (Monday to Sunday) of CycleStart
+-- ("yyyy-MM-dd"). AsWeekday 1..7 (Monday..Sunday): the row's days are working days run as that
+-- weekday, and its own profile is not used.
+CREATE TABLE IF NOT EXISTS quelm_ProfileDayRule (
+  DayID      INTEGER PRIMARY KEY,
+  EveryWeeks INTEGER NOT NULL DEFAULT 1,
+  CycleWeek  INTEGER NOT NULL DEFAULT 1,
+  CycleStart TEXT,
+  AsWeekday  INTEGER NOT NULL DEFAULT 0
+);

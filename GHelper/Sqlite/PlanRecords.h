@@ -80,7 +80,18 @@ enum : int {
     BeginDate = 5,
     EndDate = 6,
     ProfileID = 7, // a hidden column
-    Count = 8
+    // How the row repeats or what it marks, as shown ("每 2 周的第 2 周", "调休上班（按周一）");
+    // empty for a row that covers every day of its range.
+    Rule = 8,
+    // The rule itself (hidden): a cycle of EveryWeeks weeks (2..8; "1" or empty: none) of which
+    // the row covers week CycleWeek, counted from the week (Monday to Sunday) of CycleStart;
+    // AsWeekday 1..7 (Monday..Sunday) makes the row's days make-up working days (调休上班) run
+    // as that weekday ("0" or empty: none). Such a row assigns no profile of its own.
+    EveryWeeks = 9,
+    CycleWeek = 10,
+    CycleStart = 11,
+    AsWeekday = 12,
+    Count = 13
 };
 }
 

@@ -240,6 +240,10 @@ DbResult DeleteProfile(const QString &profileId)
         QStringLiteral("delete from quelm_PlanProfile where ProfileID = %1 and PlanID not in "
                        "(select ID from tb_Plan where PlanType <> %2)")
             .arg(p, q(kOnce)),
+        QStringLiteral("delete from quelm_ProfileDayRule where DayID in (select ID from "
+                       "quelm_ProfileDay where ProfileID = %1)")
+                .arg(p)
+            + noPlans,
         QStringLiteral("delete from quelm_ProfileDay where ProfileID = %1").arg(p) + noPlans,
         QStringLiteral("delete from quelm_Profile where ID = %1 and ID <> 1").arg(p) + noPlans,
     });
@@ -401,50 +405,82 @@ DbRows SelectProfileDays()
         if (!*exists)
             return ResultTable();
     }
+    // A file written before rows had rules reads as rows without one.
+    const DbValue<bool> rules = tableExists("quelm_ProfileDayRule");
+    if (!rules.Ok())
+        return rules.Result();
     return SqliteHelper::QueryTable(JoinLines({
         QStringLiteral(" select d.ID, d.ProfileID, f.ProfileName, d.DayName, d.Status, "
-                       "d.BeginDate, d.EndDate "),
+                       "d.BeginDate, d.EndDate, '' as Rule, "),
+        *rules ? QStringLiteral(" r.EveryWeeks, r.CycleWeek, r.CycleStart, r.AsWeekday ")
+               : QStringLiteral(" null as EveryWeeks, null as CycleWeek, null as CycleStart, "
+                                "null as AsWeekday "),
         QStringLiteral(" from quelm_ProfileDay d "),
         QStringLiteral(" left join quelm_Profile f on f.ID = d.ProfileID "),
+        *rules ? QStringLiteral(" left join quelm_ProfileDayRule r on r.DayID = d.ID ") : QString(),
         QStringLiteral(" order by d.BeginDate asc, d.ID asc "),
     }));
 }
 
-DbResult InsertProfileDay(const QString &profileId, const QString &name, const QString &beginDate,
-                          const QString &endDate)
+namespace {
+// The rule of a calendar row that exists, written or (plain) removed; dayId an SQL expression.
+QString ruleStatement(const QString &dayId, const ProfileStore::TDayRule &rule)
 {
-    if (!profileExists(profileId).ValueOr(true))
+    if (rule.Plain())
+        return QStringLiteral("delete from quelm_ProfileDayRule where DayID = %1").arg(dayId);
+    return QStringLiteral("insert or replace into quelm_ProfileDayRule (DayID, EveryWeeks, "
+                          "CycleWeek, CycleStart, AsWeekday) select ID, %2, %3, %4, %5 from "
+                          "quelm_ProfileDay where ID = %1")
+        .arg(dayId, QString::number(qMax(1, rule.EveryWeeks)),
+             QString::number(qMax(1, rule.CycleWeek)), q(rule.CycleStart),
+             QString::number(rule.AsWeekday));
+}
+} // namespace
+
+DbResult InsertProfileDay(const QString &profileId, const QString &name, const QString &beginDate,
+                          const QString &endDate, const TDayRule &rule)
+{
+    const QString profile = rule.AsWeekday ? RegularId : profileId;
+    if (!profileExists(profile).ValueOr(true))
         return refused(profileGone());
     // A profile deleted meanwhile makes the NOT NULL column refuse the row.
-    return change(
-        {QStringLiteral("insert into quelm_ProfileDay (ProfileID, DayName, Status, "
-                        "BeginDate, EndDate) values ((select ID from quelm_Profile "
-                        "where ID = %1), %2, %3, %4, %5)")
-             .arg(id(profileId), q(name), q(enabledText(true)), q(beginDate), q(endDate))});
+    QStringList statements{
+        QStringLiteral("insert into quelm_ProfileDay (ProfileID, DayName, Status, "
+                       "BeginDate, EndDate) values ((select ID from quelm_Profile "
+                       "where ID = %1), %2, %3, %4, %5)")
+            .arg(id(profile), q(name), q(enabledText(true)), q(beginDate), q(endDate))};
+    if (!rule.Plain())
+        statements << ruleStatement(QStringLiteral("last_insert_rowid()"), rule);
+    return change(statements);
 }
 
 DbResult UpdateProfileDay(const QString &dayId, const QString &profileId, const QString &name,
-                          const QString &beginDate, const QString &endDate)
+                          const QString &beginDate, const QString &endDate, const TDayRule &rule)
 {
-    if (!profileExists(profileId).ValueOr(true))
+    const QString profile = rule.AsWeekday ? RegularId : profileId;
+    if (!profileExists(profile).ValueOr(true))
         return refused(profileGone());
-    return oneRow(change({QStringLiteral("update quelm_ProfileDay set ProfileID = (select ID "
+    // The row's own statement last: its changes tell whether the row was still there.
+    return oneRow(change({ruleStatement(id(dayId), rule),
+                          QStringLiteral("update quelm_ProfileDay set ProfileID = (select ID "
                                          "from quelm_Profile where ID = %1), DayName = %2, "
                                          "BeginDate = %3, EndDate = %4 where ID = %5")
-                              .arg(id(profileId), q(name), q(beginDate), q(endDate), id(dayId))}),
+                              .arg(id(profile), q(name), q(beginDate), q(endDate), id(dayId))}),
                   tr("找不到该作息日历，它可能已被删除"));
 }
 
 DbResult DeleteProfileDay(const QString &dayId)
 {
     return oneRow(
-        change({QStringLiteral("delete from quelm_ProfileDay where ID = %1").arg(id(dayId))}),
+        change({QStringLiteral("delete from quelm_ProfileDayRule where DayID = %1").arg(id(dayId)),
+                QStringLiteral("delete from quelm_ProfileDay where ID = %1").arg(id(dayId))}),
         tr("找不到该作息日历，它可能已被删除"));
 }
 
 DbResult DeleteAllProfileDays()
 {
-    return change({QStringLiteral("delete from quelm_ProfileDay")});
+    return change({QStringLiteral("delete from quelm_ProfileDayRule"),
+                   QStringLiteral("delete from quelm_ProfileDay")});
 }
 
 DbResult SetProfileDayStatus(const QString &dayId, bool enabled)

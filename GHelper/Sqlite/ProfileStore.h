@@ -115,15 +115,30 @@ DbResult ForgetDeletedPlans();
 
 // --- Calendar (作息日历), like the holidays ---
 
-// Columns ID, ProfileID, ProfileName, DayName, Status, BeginDate, EndDate, ordered by
-// BeginDate then ID. ProfileName is null for a row whose profile does not exist (such a row
-// assigns nothing). Without the tables: no rows.
+// How a calendar row repeats, or that its days are make-up working days (ProfileDayCol has the
+// rule in words). Kept in quelm_ProfileDayRule; a plain row has no row there.
+struct TDayRule
+{
+    int EveryWeeks = 1; // 2..8: a cycle
+    int CycleWeek = 1;  // 1..EveryWeeks
+    QString CycleStart; // "yyyy-MM-dd": a day of the cycle's first week
+    int AsWeekday = 0;  // 1..7: make-up working days run as that weekday
+    bool Plain() const { return EveryWeeks <= 1 && AsWeekday == 0; }
+    bool operator==(const TDayRule &) const = default;
+};
+
+// Columns ID, ProfileID, ProfileName, DayName, Status, BeginDate, EndDate, Rule (empty),
+// EveryWeeks, CycleWeek, CycleStart, AsWeekday (null for a plain row), ordered by BeginDate then
+// ID. ProfileName is null for a row whose profile does not exist (such a row assigns nothing).
+// Without the tables: no rows.
 DbRows SelectProfileDays();
-// New rows are enabled ("已启用"). Refused when the profile does not exist.
+// New rows are enabled ("已启用"). Refused when the profile does not exist. A make-up row
+// (rule.AsWeekday) is kept under the regular profile, which it does not use.
 DbResult InsertProfileDay(const QString &profileId, const QString &name, const QString &beginDate,
-                          const QString &endDate);
+                          const QString &endDate, const TDayRule &rule = {});
 DbResult UpdateProfileDay(const QString &id, const QString &profileId, const QString &name,
-                          const QString &beginDate, const QString &endDate);
+                          const QString &beginDate, const QString &endDate,
+                          const TDayRule &rule = {});
 DbResult DeleteProfileDay(const QString &id);
 DbResult DeleteAllProfileDays();
 DbResult SetProfileDayStatus(const QString &id, bool enabled);
