@@ -32,6 +32,31 @@ TfrmEditMonth::TfrmEditMonth(TVirtualTreeAdapter *list, QWidget *parent)
         cbbDay->setCurrentIndex(0);
     }
     connect(cbbDay, &QComboBox::currentIndexChanged, this, &TfrmEditMonth::cbbDayChange);
+
+    auto *byWeekday = new QLabel(QStringLiteral("或按星期:"), gbTime);
+    byWeekday->move(250, 61);
+    cbbNth = new QComboBox(gbTime);
+    cbbNth->setObjectName(QStringLiteral("cbbNth"));
+    cbbNth->setAccessibleName(QStringLiteral("播放日期：每月第几个星期几"));
+    cbbNth->addItems({QStringLiteral("（按日期）"), QStringLiteral("第一个"),
+                      QStringLiteral("第二个"), QStringLiteral("第三个"), QStringLiteral("第四个"),
+                      QStringLiteral("最后一个")});
+    cbbNth->setGeometry(318, 57, 100, 24);
+    cbbWeekday = new QComboBox(gbTime);
+    cbbWeekday->setObjectName(QStringLiteral("cbbWeekday"));
+    cbbWeekday->setAccessibleName(QStringLiteral("播放日期：星期几"));
+    for (int d = 1; d <= 7; ++d)
+        cbbWeekday->addItem(QStringLiteral("周") + StoredValues::WeekdayChar(d));
+    cbbWeekday->setGeometry(423, 57, 70, 24);
+    byWeekday->setBuddy(cbbNth);
+    // One of the two forms at a time: the other's controls stand aside.
+    const auto follow = [this] {
+        const bool weekday = cbbNth->currentIndex() > 0;
+        cbbDay->setEnabled(!weekday);
+        cbbWeekday->setEnabled(weekday);
+    };
+    connect(cbbNth, &QComboBox::currentIndexChanged, this, follow);
+    follow();
     PrepareChildren();
 }
 
@@ -69,6 +94,13 @@ bool TfrmEditMonth::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmEditMonth::FillKindFields(TPlanDraft &draft) const
 {
+    if (const int nth = cbbNth->currentIndex(); nth > 0) {
+        StoredValues::MonthWeekday rule;
+        rule.Nth = nth == 5 ? StoredValues::MonthWeekday::Last : nth;
+        rule.DayOfWeek = cbbWeekday->currentIndex() + 1;
+        draft.PlayDate = StoredValues::MonthWeekdayText(rule);
+        return;
+    }
     draft.PlayDate = StoredValues::MonthDayText(cbbDay->currentText().toInt());
 }
 
@@ -76,7 +108,8 @@ bool TfrmEditMonth::LoadRow(const TGridData &row, QString *error)
 {
     const QString &playDate = row.Cells[PlanCol::PlayDate];
     const int day = StoredValues::ParseMonthDay(playDate);
-    if (day == 0) {
+    const auto byWeekday = StoredValues::ParseMonthWeekday(playDate);
+    if (day == 0 && !byWeekday) {
         if (error)
             *error = QStringLiteral("“%1”不是有效的每月播放日期").arg(playDate);
         return false;
@@ -84,6 +117,13 @@ bool TfrmEditMonth::LoadRow(const TGridData &row, QString *error)
     if (!LoadCommonRow(row, true, error))
         return false;
     LoadNameCells(row);
-    SelectComboItem(cbbDay, QString::number(day));
+    if (byWeekday) {
+        cbbNth->setCurrentIndex(
+            byWeekday->Nth == StoredValues::MonthWeekday::Last ? 5 : byWeekday->Nth);
+        cbbWeekday->setCurrentIndex(byWeekday->DayOfWeek - 1);
+    } else {
+        cbbNth->setCurrentIndex(0);
+        SelectComboItem(cbbDay, QString::number(day));
+    }
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "editors/ufrmEditMaster.h"
 
-// Monthly plans: the day of the month, 1 to 31.
+// Monthly plans: the day of the month, 1 to 31, or the first to fourth or last given weekday.
 class TfrmEditMonth : public TfrmEditMaster
 {
     Q_OBJECT
@@ -14,6 +14,9 @@ public:
     bool LoadRow(const TGridData &row, QString *error = nullptr) override;
 
     QComboBox *cbbDay;
+    // "（按日期）" plays on cbbDay's day; "第一个" ... "最后一个" on that cbbWeekday of the month.
+    QComboBox *cbbNth;
+    QComboBox *cbbWeekday;
 
 public slots:
     void cbbDayChange();

@@ -44,7 +44,7 @@ std::optional<PlanKind> kindOfPlayDate(const QString &text)
         return PlanKind::Daily;
     if (readDate(text))
         return PlanKind::Once;
-    if (monthDay(text) > 0)
+    if (monthDay(text) > 0 || StoredValues::ParseMonthWeekday(text))
         return PlanKind::Monthly;
     if (isWeekText(text))
         return PlanKind::Weekly;
@@ -206,6 +206,8 @@ std::optional<QString> NormalPlayDate(PlanKind kind, const QString &text)
     case PlanKind::Monthly:
         if (const int day = monthDay(text))
             return StoredValues::MonthDayText(day);
+        if (const auto byWeekday = StoredValues::ParseMonthWeekday(text))
+            return StoredValues::MonthWeekdayText(*byWeekday);
         break;
     }
     return std::nullopt;
@@ -261,7 +263,9 @@ QString Reason(const Fault &fault, const TPlanDraft &draft)
         case PlanKind::Weekly:
             return QStringLiteral("播放日期%1不是有效的星期（如“周一、三、五”）").arg(text);
         case PlanKind::Monthly:
-            return QStringLiteral("播放日期%1不是有效的每月日期（每月 1 号至 31 号）").arg(text);
+            return QStringLiteral("播放日期%1不是有效的每月日期（每月 1 号至 31 号，或如“每月第一个"
+                                  "周一”“每月最后一个周五”）")
+                .arg(text);
         }
         return {};
     }

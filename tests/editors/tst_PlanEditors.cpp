@@ -390,7 +390,13 @@ private slots:
                                       << "9";
         QTest::newRow("no 号 is refused") << "每月 15" << QString();
         QTest::newRow("no such day is refused") << "每月 32 号" << QString();
+        QTest::newRow("first Monday") << "每月第一个周一"
+                                      << "第一个|周一";
+        QTest::newRow("last Friday, blanks") << " 每月 最后一个 周五"
+                                             << "最后一个|周五";
+        QTest::newRow("no fifth is refused") << "每月第五个周一" << QString();
     }
+    // A day, or "nth|weekday": what the controls show, and the play date they hand back.
     void monthlyDayReadBack()
     {
         QFETCH(QString, playDate);
@@ -401,7 +407,20 @@ private slots:
             planRow(PlanKind::Monthly, QStringLiteral("m"), playDate, QStringLiteral("06:00:00"),
                     QStringLiteral("06:01:00"), QStringLiteral("/m.mp3"), kNoLimit, kNoLimit));
         QCOMPARE(loaded, !day.isEmpty());
+        const QStringList weekday = day.split(QLatin1Char('|'));
+        if (weekday.size() == 2) {
+            QCOMPARE(editor.cbbNth->currentText(), weekday[0]);
+            QCOMPARE(editor.cbbWeekday->currentText(), weekday[1]);
+            QVERIFY(!editor.cbbDay->isEnabled());
+            QCOMPARE(editor.Draft().PlayDate,
+                     QStringLiteral("每月%1%2").arg(weekday[0], weekday[1]));
+            return;
+        }
+        QCOMPARE(editor.cbbNth->currentText(), QStringLiteral("（按日期）"));
+        QVERIFY(editor.cbbDay->isEnabled() && !editor.cbbWeekday->isEnabled());
         QCOMPARE(editor.cbbDay->currentText(), loaded ? day : QStringLiteral("7"));
+        if (loaded)
+            QCOMPARE(editor.Draft().PlayDate, QStringLiteral("每月 %1 号").arg(day));
     }
 
     void monthlyDayTakesDigitsOnly()

@@ -77,6 +77,11 @@ private slots:
             << "0:00:00"
             << "2027-06-30"
             << "2027-06-30" << QStringList{"每月 5 号", "00:00:00", "2027-06-30", "2027-06-30"};
+        QTest::newRow("monthly by weekday, blanks")
+            << PlanKind::Monthly << " 每月 最后一个 周五"
+            << "17:30"
+            << ""
+            << "" << QStringList{"每月最后一个周五", "17:30:00", "不限制", "不限制"};
         QTest::newRow("daily, blanks around every cell")
             << PlanKind::Daily << "\u3000每天 "
             << " 08:00 "
@@ -127,6 +132,11 @@ private slots:
             << PlanKind::Once << QStringList{"date=每月 8 号"} << QStringList{"PlayDate:OtherKind"};
         QTest::newRow("no 32nd") << PlanKind::Monthly << QStringList{"date=每月 32 号"}
                                  << QStringList{"PlayDate:Unreadable"};
+        QTest::newRow("no fifth Monday") << PlanKind::Monthly << QStringList{"date=每月第五个周一"}
+                                         << QStringList{"PlayDate:Unreadable"};
+        QTest::newRow("monthly by weekday in the weekly list")
+            << PlanKind::Weekly << QStringList{"date=每月第一个周一"}
+            << QStringList{"PlayDate:OtherKind"};
         QTest::newRow("begin equals end")
             << PlanKind::Daily << QStringList{"begin=9:00", "end=09:00:00"}
             << QStringList{"EndTime:NotAfter"};
