@@ -13,12 +13,15 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class TVirtualTreeAdapter;
 struct TGridData;
 
 // Adds and changes one entry of the day-profile calendar (作息日历): which profile's daily,
-// weekly and monthly plans play from one date through another. Not modal; closing only hides
-// it and keeps its contents, the message line included.
+// weekly and monthly plans play from one date through another, every week of the range or one
+// week of a cycle (A/B weeks), or that the range's days are make-up working days (调休上班) run
+// as a given weekday. Not modal; closing only hides it and keeps its contents, the message
+// line included.
 class TfrmEditProfileDay : public TToolDialog
 {
     Q_OBJECT
@@ -44,6 +47,13 @@ public:
     static QString DeletedWhileOpenText();
     // What the editor says about overlapping entries.
     static QString OverlapRuleText();
+    // The rule the controls show (TDayRule, unchecked).
+    ProfileStore::TDayRule Rule() const;
+    // What the entry covers from `from` on, in words: the next weeks of a cycle, the make-up
+    // days with the weekday they run as.
+    QString PreviewText(const QDate &from) const;
+
+    enum RepeatIndex { EveryWeek = 0, Cycle = 1, MakeUp = 2 };
 
     QLabel *lbl1;
     QLabel *lbl2;
@@ -53,8 +63,18 @@ public:
     QComboBox *cbbProfile;
     QDateEdit *deBeginDate;
     QDateEdit *deEndDate;
+    QComboBox *cbbRepeat;
+    QLabel *lblCycle;
+    QSpinBox *spnEveryWeeks;
+    QLabel *lblCycleWeek;
+    QSpinBox *spnCycleWeek;
+    QLabel *lblCycleStart;
+    QDateEdit *deCycleStart;
+    QLabel *lblAsWeekday;
+    QComboBox *cbbAsWeekday;
     QCheckBox *chkEnabled;
     QLabel *lblRule;
+    QLabel *lblPreview;
     QLabel *lblMsg;
     QPushButton *btnOk;
     QPushButton *btnCancel;
@@ -67,6 +87,8 @@ public slots:
     void btnOkClick();
 
 private:
+    // Shows the controls of the repeat chosen and the preview.
+    void FollowRepeat();
     bool CheckFields();
     bool AddEntry();
     bool SaveEntry();
@@ -80,4 +102,5 @@ private:
     bool FEnabled = true;
     QString FBeginDate;
     QString FEndDate;
+    ProfileStore::TDayRule FRule;
 };
