@@ -1,6 +1,7 @@
-// The main window on a desktop without a tray (offscreen has none): the missed-bell notice goes
-// to the desktop's notice service, here python3-dbusmock's daemon on a private session bus; and
-// without the service only the status bar has it.
+// Where the main window's missed-bell notice goes. On a desktop without a tray (offscreen has
+// none) it goes to the desktop's notice service, here python3-dbusmock's daemon on a private
+// session bus, and without the service only the status bar has it; with a tray (with-tray.sh) it
+// is the tray's message and the service is not told.
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -11,37 +12,49 @@
 #include "platform/MockNotifications.h"
 #include "platform/PrivateBus.h"
 
+#include <QApplication>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+bool BalloonShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qstrcmp(w->metaObject()->className(), "QBalloonTip") == 0 && w->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
 class tst_desktopnotices : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void missedBellNoticeWithoutTray_data()
+    void missedBellNotice_data()
     {
         QTest::addColumn<bool>("daemon");
-        QTest::addColumn<QStringList>("delivered");
+        QTest::addColumn<QStringList>("delivered"); // without a tray
         // The sender is the test's; summary, body and urgency are the window's.
-        QTest::addRow("the service shows it")
+        QTest::addRow("the service is there")
             << true
             << QStringList{u"测试|0|test-icon|Quelm定时播放音乐软件 V1.2|今天有 2 个计划未播放||"
                            u"urgency=y:1|-1"_s};
-        QTest::addRow("no service: the status bar only") << false << QStringList{};
+        QTest::addRow("no service") << false << QStringList{};
     }
 
-    void missedBellNoticeWithoutTray()
+    void missedBellNotice()
     {
         QFETCH(bool, daemon);
         QFETCH(QStringList, delivered);
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            QSKIP("this desktop has a tray");
         if (!PrivateBus::HasDbusMock())
             QSKIP("python3-dbusmock is not installed (scripts/bootstrap installs it)");
+        const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
         PrivateBus bus;
         QVERIFY(bus.Start());
         if (daemon)
@@ -58,24 +71,31 @@ private slots:
         TMainServices services = fakes.Take();
         services.Notices = std::make_unique<TDbusDesktopNotices>(
             bus.Bus(), TNoticeSender{u"测试"_s, u"test-icon"_s, QString()});
+        // As the program starts: the lists, and so the check, come after the tray is made.
+        services.ReadListsInBackground = true;
         TfrmMain w(std::move(services));
         w.CreateOtherWindows();
         w.show();
 
-        QVERIFY(!w.findChild<QSystemTrayIcon *>());
-        QVERIFY2(w.statusBar()->currentMessage().contains(
-                     u"今天有 2 个计划未播放：“早读”（2015-03-18 07:30:05）、“课间”（2015-03-18 "
-                     u"07:41:37）"_s),
-                 qPrintable(w.statusBar()->currentMessage()));
+        QCOMPARE(w.findChild<QSystemTrayIcon *>() != nullptr, tray);
+        // The status bar's line, whatever else shows the notice.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            w.statusBar()->currentMessage().contains(
+                u"今天有 2 个计划未播放：“早读”（2015-03-18 07:30:05）、“课间”（2015-03-18 "
+                u"07:41:37）"_s),
+            qPrintable(w.statusBar()->currentMessage()), 15000);
+        if (tray)
+            QTRY_VERIFY(BalloonShown());
         if (!daemon) {
             // The bus's "no such service" comes back and is dropped.
             QTest::qWait(300);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(MockNotifications::Notices(bus.Bus()), delivered, 15000);
-        // One notice for one check.
+        if (!tray)
+            QTRY_COMPARE_WITH_TIMEOUT(MockNotifications::Notices(bus.Bus()), delivered, 15000);
+        // One notice for one check, and only one way.
         QTest::qWait(300);
-        QCOMPARE(MockNotifications::Notices(bus.Bus()), delivered);
+        QCOMPARE(MockNotifications::Notices(bus.Bus()), tray ? QStringList() : delivered);
     }
 };
 
