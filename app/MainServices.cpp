@@ -1,8 +1,10 @@
 #include "app/MainServices.h"
 
+#include "GHelper/TextHelpers.h"
 #include "platform/GstMediaPlayer.h"
 #include "platform/PulseSoundVolume.h"
 
+#include <QGuiApplication>
 #include <QTimer>
 
 TMainServices TMainServices::System()
@@ -24,6 +26,9 @@ TMainServices TMainServices::System()
     if (!qEnvironmentVariableIsSet("QUELM_NO_KEEP_AWAKE"))
         s.KeepAwake = CreateOutputKeepAwake();
     s.ClockSteps = CreateClockStepWatch();
+    // Named as the window's title; the icon is the launcher's.
+    s.Notices = CreateDesktopNotices(
+        {ProgramCaption(), QStringLiteral("quelmChimedeck"), QGuiApplication::desktopFileName()});
     s.ReadListsInBackground = true;
     return s;
 }

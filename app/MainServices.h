@@ -3,6 +3,7 @@
 #include "platform/Autorun.h"
 #include "platform/ClockStepWatch.h"
 #include "platform/ClockSync.h"
+#include "platform/DesktopNotices.h"
 #include "platform/MediaPlayer.h"
 #include "platform/OutputKeepAwake.h"
 #include "platform/PowerCommand.h"
@@ -32,6 +33,8 @@ struct TMainServices
     // Keeps the output awake for a bell; tells of a step of the wall clock.
     std::unique_ptr<TOutputKeepAwake> KeepAwake;
     std::unique_ptr<TClockStepWatch> ClockSteps;
+    // Where the desktop has no tray, notices go to its own notice service (null: nowhere).
+    std::unique_ptr<TDesktopNotices> Notices;
     // The lists are read off the window's thread after it shows (the program); tests of the
     // window read them as it shows, unless they ask otherwise. BeforeListRead runs on the
     // reading thread first (a test holds the read there).

@@ -115,6 +115,9 @@ private:
     void ShowPlayerState();
     void ShowVolume(int left, int right);
     void ShowClockNote(const QString &text);
+    // A notice for the operator: the tray's message, or the desktop's notice service where
+    // there is no tray (ufrmMainTray.cpp).
+    void ShowNotice(const QString &text);
     // While the lists are read in the background: their commands wait, the status bar says so.
     void ShowReading(bool reading);
     // The list commands of the popup menus and double clicks (ufrmMainCommands.cpp).

@@ -30,10 +30,7 @@ void TfrmMain::BindScheduler()
     connect(Scheduler, &TScheduler::ReadingChanged, this, &TfrmMain::ShowReading);
     connect(Scheduler, &TScheduler::VolumeChanged, this, &TfrmMain::ShowVolume);
     connect(Scheduler, &TScheduler::ClockNote, this, &TfrmMain::ShowClockNote);
-    connect(Scheduler, &TScheduler::Notify, this, [this](const QString &text) {
-        if (trayIcon && QSystemTrayIcon::supportsMessages())
-            trayIcon->showMessage(windowTitle(), text, QSystemTrayIcon::Warning);
-    });
+    connect(Scheduler, &TScheduler::Notify, this, &TfrmMain::ShowNotice);
 
     connect(ui.btnPlay, &QToolButton::clicked, Player, &TPlayer::btnPlayClick);
     connect(ui.btnPause, &QToolButton::clicked, Player, &TPlayer::btnPauseClick);

@@ -41,6 +41,16 @@ QString TfrmMain::TrayToolTip() const
     return tip;
 }
 
+void TfrmMain::ShowNotice(const QString &text)
+{
+    // Stock GNOME has no tray: there the desktop's own service shows the notice. Either way
+    // the status bar has its line already.
+    if (trayIcon && QSystemTrayIcon::supportsMessages())
+        trayIcon->showMessage(windowTitle(), text, QSystemTrayIcon::Warning);
+    else if (FServices.Notices)
+        FServices.Notices->Show(windowTitle(), text, TDesktopNotices::TLevel::Warning);
+}
+
 void TfrmMain::CreateTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())

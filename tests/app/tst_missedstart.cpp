@@ -1,10 +1,14 @@
 // The real program started after bells of today went by unplayed: each enabled plan that would
 // have played gets one "未播放" row, a disabled one and one held back by its limit range none,
-// and a second start records nothing again. (A limit range is the time a plan rests.)
+// and a second start records nothing again. (A limit range is the time a plan rests.) With no
+// tray (offscreen has none) the desktop's notice service is told once, here python3-dbusmock's
+// daemon on a private session bus.
 #include "PlanSchema.h"
 #include "common/ProgramCopy.h"
 #include "common/RunLog.h"
 #include "common/TestDatabase.h"
+#include "platform/MockNotifications.h"
+#include "platform/PrivateBus.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -15,19 +19,27 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
+
 namespace {
 
-// Runs the program in the folder for at least atLeastMs and until the run log has `rows` rows
-// and the watch mark is written after them (20 s at most), then kills it.
-void RunUntil(const QString &exe, const QString &folder, const QString &db, int rows, int atLeastMs)
+// Runs the program in the folder for at least atLeastMs and until the run log has `rows` rows,
+// the watch mark is written after them and `also` holds (20 s at most), then kills it. Its
+// session bus is `session`, or none.
+void RunUntil(const QString &exe, const QString &folder, const QString &db, int rows, int atLeastMs,
+              const QString &session, const std::function<bool()> &also)
 {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), folder);
-    // No system bus: the program must never hold the real PC's sleep off.
+    // No system bus: the program must never hold the real PC's sleep off. No session bus: its
+    // notice of the missed bells must not reach the real desktop.
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                QStringLiteral("unix:path=") + folder + QStringLiteral("/no-bus"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               session.isEmpty() ? QStringLiteral("unix:path=") + folder + QStringLiteral("/no-bus")
+                                 : session);
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(folder);
     program.setStandardOutputFile(QProcess::nullDevice());
@@ -37,7 +49,8 @@ void RunUntil(const QString &exe, const QString &folder, const QString &db, int 
     QDeadlineTimer most(20000);
     const QString mark = db + QStringLiteral(".watched");
     while (!most.hasExpired()
-           && (!least.hasExpired() || RunLog::CountBeside(db) < rows || !QFile::exists(mark)))
+           && (!least.hasExpired() || RunLog::CountBeside(db) < rows || !QFile::exists(mark)
+               || !also()))
         QThread::msleep(100);
     // Said in full when the program ended early, so a rare early end can be told apart.
     QVERIFY2(program.state() == QProcess::Running,
@@ -90,7 +103,25 @@ void TestMissedStart::bellsBeforeTheStartAreRecordedOnce()
                         row.arg("已启用", "课间", time(now.addSecs(-600)), "不限制", "不限制"),
                     }.join(QLatin1Char(',')));
 
-    RunUntil(exe, folder, db, 2, 0);
+    // The session bus leads to the mock only: the real desktop never sees these notices.
+    PrivateBus bus;
+    const bool daemon = PrivateBus::HasDbusMock();
+    if (daemon) {
+        QVERIFY(bus.Start());
+        QVERIFY(
+            bus.StartTemplate(QStringLiteral("notification_daemon"), MockNotifications::Service));
+    }
+    const QString session = daemon ? bus.Address() : QString();
+    const auto notices = [&] {
+        return daemon ? MockNotifications::Notices(bus.Bus()) : QStringList();
+    };
+    const QStringList notice =
+        daemon ? QStringList{QStringLiteral("Quelm定时播放音乐软件 V1.2|0|quelmChimedeck|"
+                                            "Quelm定时播放音乐软件 V1.2|今天有 2 个计划未播放||"
+                                            "desktop-entry=s:org.quelm.chimedeck,urgency=y:1|-1")}
+               : QStringList();
+
+    RunUntil(exe, folder, db, 2, 0, session, [&] { return !notices().isEmpty() || !daemon; });
     const auto rows = [&] {
         return RunLog::RowsBeside(db,
                                   QStringLiteral("PlanName || ' ' || BeginTime || ' ' || Status"),
@@ -100,10 +131,13 @@ void TestMissedStart::bellsBeforeTheStartAreRecordedOnce()
                                QStringLiteral("课间 %1 未播放").arg(time(now.addSecs(-600)))};
     QCOMPARE(rows().join(u'/'), expected.join(u'/'));
     QVERIFY(QFile::exists(db + QStringLiteral(".watched")));
+    QCOMPARE(notices(), notice);
 
-    // Started again: the watch mark and the log both say these are recorded.
-    RunUntil(exe, folder, db, 2, 3000);
+    // Started again: the watch mark and the log both say these are recorded, and no notice
+    // comes again.
+    RunUntil(exe, folder, db, 2, 3000, session, [] { return true; });
     QCOMPARE(rows().join(u'/'), expected.join(u'/'));
+    QCOMPARE(notices(), notice);
 }
 
 QTEST_GUILESS_MAIN(TestMissedStart)

@@ -55,6 +55,9 @@ void TestPowerCut::start(QProcess &program, const QString &exe, const QString &f
     // Its folder has no Config.ini: no shutdown, no autorun. The sound server's cookie stays
     // where the user's configuration has it.
     env.insert(QStringLiteral("TMPDIR"), folder);
+    // A notice of the bell the cut missed must not reach the real desktop.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + folder + QStringLiteral("/no-bus"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(folder);
     program.setStandardOutputFile(QProcess::nullDevice());

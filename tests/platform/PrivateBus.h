@@ -11,7 +11,8 @@
 #include <vector>
 
 // A D-Bus daemon of the test's own, with python3-dbusmock templates standing in for the
-// system's services (logind, timedated). Every process it starts ends with it.
+// system's and the session's services (logind, timedated, the notice service). Every process it
+// starts ends with it.
 class PrivateBus
 {
 public:
@@ -56,12 +57,13 @@ public:
     QString Address() const { return FAddress; }
     QDBusConnection Bus() const { return QDBusConnection::connectToBus(FAddress, FName); }
 
-    // Runs a dbusmock template as a system service on this bus and waits until it owns its
-    // name.
+    // Runs a dbusmock template on this bus, whether the template is a system or a session
+    // service, and waits until it owns its name.
     bool StartTemplate(const QString &name, const QString &busName)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), FAddress);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), FAddress);
         auto &mock = Spawn(
             Python(),
             {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"), name},
