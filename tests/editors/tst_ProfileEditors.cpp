@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSpinBox>
 
 #include <memory>
 
@@ -182,6 +183,60 @@ private slots:
         QCOMPARE(calendar(),
                  QStringList{half + QStringLiteral("|运动会|已启用|2015-06-24|2015-06-24")});
         QVERIFY(!editor->isVisible());
+    }
+
+    // An A/B cycle and a make-up day go in with their rules, read back into the controls, and
+    // the editor shows what they cover before OK.
+    void calendarRulesRoundTrip_data()
+    {
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<QString>("stored"); // EveryWeeks|CycleWeek|CycleStart|AsWeekday
+        QTest::addColumn<QString>("preview");
+        QTest::addRow("B week of two, counted from a Thursday")
+            << int(TfrmEditProfileDay::Cycle) << "2|2|2015-06-25|0"
+            << "接下来轮到：2015-06-29 至 2015-07-05；2015-07-13 至 2015-07-19";
+        QTest::addRow("make-up Sunday as Monday") << int(TfrmEditProfileDay::MakeUp) << "1|1||1"
+                                                  << "调休上班：2015-06-28（周日）按 周一 上课";
+    }
+    void calendarRulesRoundTrip()
+    {
+        QFETCH(int, repeat);
+        QFETCH(QString, stored);
+        QFETCH(QString, preview);
+        openForAdd();
+        const bool cycle = repeat == TfrmEditProfileDay::Cycle;
+        const QDate begin = cycle ? QDate(2015, 6, 22) : QDate(2015, 6, 28);
+        const QDate end = cycle ? QDate(2015, 7, 19) : begin;
+        fillEditor(QStringLiteral("轮换"), exam, begin, end, true);
+        editor->cbbRepeat->setCurrentIndex(repeat);
+        QVERIFY(editor->spnEveryWeeks->isVisible() == cycle);
+        QVERIFY(editor->cbbAsWeekday->isVisible() == !cycle);
+        QCOMPARE(editor->cbbProfile->isEnabled(), cycle);
+        if (cycle) {
+            editor->spnEveryWeeks->setValue(2);
+            editor->spnCycleWeek->setValue(2);
+            editor->deCycleStart->setDate(QDate(2015, 6, 25));
+        } else {
+            editor->cbbAsWeekday->setCurrentIndex(0);
+        }
+        QCOMPARE(editor->PreviewText(QDate(2015, 6, 1)), preview);
+        ClickOK(editor->btnOk);
+        QCOMPARE(db->Column(QStringLiteral(
+                     "select EveryWeeks || '|' || CycleWeek || '|' || ifnull(CycleStart, '') || "
+                     "'|' || AsWeekday from quelm_ProfileDayRule")),
+                 QStringList{stored});
+        // A make-up row keeps no profile of its own.
+        QCOMPARE(db->Column(QStringLiteral("select ProfileID from quelm_ProfileDay")),
+                 QStringList{cycle ? exam : ProfileStore::RegularId});
+
+        Required(LoadProfileDayList(*list));
+        TfrmEditProfileDay again(list.get());
+        again.SetProfiles(Required(ProfileStore::SelectProfiles()));
+        QVERIFY(again.LoadRow(*list->GetRow(0)));
+        QCOMPARE(again.cbbRepeat->currentIndex(), repeat);
+        QCOMPARE(again.Rule(), editor->Rule());
+        QCOMPARE(list->GetCell(ProfileDayCol::Rule, 0),
+                 cycle ? QStringLiteral("每 2 周的第 2 周") : QStringLiteral("调休上班（按周一）"));
     }
 
     // A row deleted while the editor was open: nothing stored, the operator's input kept.
