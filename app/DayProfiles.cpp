@@ -3,6 +3,7 @@
 #include "GHelper/Dialogs.h"
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/Sqlite/ProfileStore.h"
+#include "GHelper/StoredValues.h"
 #include "app/ProfileBar.h"
 #include "editors/ufrmEditMaster.h"
 #include "editors/ufrmEditProfileDay.h"
@@ -21,6 +22,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+const QString kTodayTip = QStringLiteral("今天播放该作息方案的每天、每周、每月计划");
+} // namespace
+
 TDayProfiles::TDayProfiles(TMainLists &lists, QWidget *window)
     : QObject(window)
     , FLists(lists)
@@ -30,7 +35,7 @@ TDayProfiles::TDayProfiles(TMainLists &lists, QWidget *window)
     lblTodayProfile->setObjectName(QStringLiteral("lblTodayProfile"));
     // Apart from the next plan beside it.
     lblTodayProfile->setContentsMargins(0, 0, 12, 0);
-    lblTodayProfile->setToolTip(QStringLiteral("今天播放该作息方案的每天、每周、每月计划"));
+    lblTodayProfile->setToolTip(kTodayTip);
 }
 
 TDayProfiles::~TDayProfiles() = default;
@@ -179,13 +184,22 @@ DbResult TDayProfiles::Load()
 
 void TDayProfiles::ShowToday()
 {
-    const QString id = DueRules::DayProfile(FLists, Clock::Today());
-    QString name = FBar ? FBar->NameOf(id) : QString();
+    const DueRules::CalendarDay today = DueRules::CalendarOf(FLists, Clock::Today());
+    QString name = FBar ? FBar->NameOf(today.Profile) : QString();
     if (name.isEmpty())
-        name = id == ProfileStore::RegularId ? ProfileStore::RegularName : id;
-    const QString text = QStringLiteral("今天：") + name;
+        name = today.Profile == ProfileStore::RegularId ? ProfileStore::RegularName : today.Profile;
+    // A make-up working day says so; the profile it takes from its weekday goes to the tip.
+    const QString text =
+        QStringLiteral("今天：") + (today.MakeUpAs ? DueRules::MakeUpText(today.MakeUpAs) : name);
+    const QString tip = today.MakeUpAs
+                            ? QStringLiteral("今天是调休上班日，按周%1的作息方案“%2”播放计划")
+                                  .arg(StoredValues::WeekdayChar(today.MakeUpAs))
+                                  .arg(name)
+                            : kTodayTip;
     if (lblTodayProfile->text() != text)
         lblTodayProfile->setText(text);
+    if (lblTodayProfile->toolTip() != tip)
+        lblTodayProfile->setToolTip(tip);
 }
 
 bool TDayProfiles::DeletePlansOf(const QString &profileId)
