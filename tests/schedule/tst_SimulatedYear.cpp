@@ -99,9 +99,12 @@ struct SimPlan
     PlanKind Kind = PlanKind::Daily;
     bool Enabled = true;
     QString Name;
-    QDate Date;               // once-only
-    QSet<QString> Weekdays;   // weekly: the chosen characters
-    int MonthDay = 0;         // monthly
+    QDate Date;             // once-only
+    QSet<QString> Weekdays; // weekly: the chosen characters
+    int MonthDay = 0;       // monthly
+    // Monthly by weekday instead: the MonthNth (1..4, or -1: the last) MonthWeekday (Sunday 0).
+    int MonthNth = 0;
+    int MonthWeekday = 0;
     bool LeadingZero = false; // monthly day written "05": still that day of month
     int Begin = 0;            // seconds of the day
     int End = 0;
@@ -128,6 +131,12 @@ struct SimPlan
             return QStringLiteral("周") + days.join(QStringLiteral("、"));
         }
         case PlanKind::Monthly:
+            if (MonthNth != 0)
+                return QStringLiteral("每月%1个周%2")
+                    .arg(MonthNth < 0
+                             ? QStringLiteral("最后一")
+                             : QStringLiteral("第") + QStringLiteral("一二三四")[MonthNth - 1],
+                         kCharFromSunday[MonthWeekday]);
             return QStringLiteral("每月 %1 号")
                 .arg(LeadingZero ? QStringLiteral("%1").arg(MonthDay, 2, 10, QLatin1Char('0'))
                                  : QString::number(MonthDay));
@@ -142,8 +151,9 @@ struct SimHoliday
     QDate Begin, End;
 };
 
-// The rules, from the plan as meant. Is the day one of the plan's days?
-bool OnItsDay(const SimPlan &p, const QDate &d)
+// The rules, from the plan as meant. Is the day one of the plan's days? A make-up working day
+// (makeUpAs: Monday 1 .. Sunday 7) is that weekday for weekly plans.
+bool OnItsDay(const SimPlan &p, const QDate &d, int makeUpAs = 0)
 {
     switch (p.Kind) {
     case PlanKind::Once:
@@ -151,19 +161,28 @@ bool OnItsDay(const SimPlan &p, const QDate &d)
     case PlanKind::Daily:
         return true;
     case PlanKind::Weekly:
-        return p.Weekdays.contains(WeekdayChar(d));
+        return p.Weekdays.contains(makeUpAs ? kCharFromSunday[makeUpAs % 7] : WeekdayChar(d));
     case PlanKind::Monthly:
+        if (p.MonthNth != 0) {
+            if (WeekdayChar(d) != kCharFromSunday[p.MonthWeekday])
+                return false;
+            // Counted in whole weeks from the month's start, or a week later in another month.
+            return p.MonthNth < 0 ? d.addDays(7).month() != d.month()
+                                  : (d.day() + 6) / 7 == p.MonthNth;
+        }
         return d.day() == p.MonthDay;
     }
     return false;
 }
 
-// Do a holiday or the plan's limit range hold it back? Never a once-only plan.
-bool HeldBack(const SimPlan &p, const QDate &d, bool holiday)
+// Do a holiday or the plan's limit range hold it back? Never a once-only plan; no holiday a
+// make-up working day.
+bool HeldBack(const SimPlan &p, const QDate &d, bool holiday, int makeUpAs = 0)
 {
     if (p.Kind == PlanKind::Once)
         return false;
-    return holiday || (p.LimitBegin.isValid() && p.LimitBegin <= d && d <= p.LimitEnd);
+    return (holiday && !makeUpAs)
+           || (p.LimitBegin.isValid() && p.LimitBegin <= d && d <= p.LimitEnd);
 }
 
 // Is the plan one of the day's profile? Once-only plans always are.
@@ -173,9 +192,10 @@ bool InForce(const SimPlan &p, int dayProfile)
 }
 
 // Must the plan play on this day, provided a pass sees its begin second?
-bool RuleSaysPlays(const SimPlan &p, const QDate &d, bool holiday, int dayProfile)
+bool RuleSaysPlays(const SimPlan &p, const QDate &d, bool holiday, int dayProfile, int makeUpAs = 0)
 {
-    return p.Enabled && OnItsDay(p, d) && !HeldBack(p, d, holiday) && InForce(p, dayProfile);
+    return p.Enabled && OnItsDay(p, d, makeUpAs) && !HeldBack(p, d, holiday, makeUpAs)
+           && InForce(p, dayProfile);
 }
 
 class FixedVolume final : public TSoundVolume
@@ -367,6 +387,8 @@ struct Counters
     int MustPlay = 0, ByKind[4] = {0, 0, 0, 0};
     int CaughtLate = 0, Lost = 0, HeldBack = 0, SharedSeconds = 0, TwinPlays = 0, WaitedOut = 0;
     int ProfilePlays = 0, OutOfProfile = 0; // plays of non-regular plans; plans of another profile
+    int MakeUpPlays = 0;                    // on make-up working days
+    int ByWeekdayPlays = 0;                 // of monthly plans by weekday
     int Locks = 0, LocksByKind[3] = {0, 0, 0}, LockReports = 0, MostKept = 0;
     int DiskFulls = 0, HeldVisits = 0, Restarts = 0;
     qint64 LockedSeconds = 0;
@@ -613,8 +635,15 @@ void YearRun::AddProfileCalendar()
     for (const SimPlan &p : FPlans)
         kinds.push_back(p.Kind);
     FYear.Calendar.Make(FSeed ^ 0xca1eu, kinds, kFirstDay, kYearDays);
-    for (size_t i = 0; i < FPlans.size(); ++i)
+    int monthly = 0;
+    for (size_t i = 0; i < FPlans.size(); ++i) {
         FPlans[i].Profile = FYear.Calendar.OfPlan(i);
+        // Every ninth monthly plan falls on an n-th or the last weekday instead of a day.
+        if (FPlans[i].Kind == PlanKind::Monthly && monthly++ % 9 == 0) {
+            FPlans[i].MonthNth = monthly % 5 == 0 ? -1 : monthly % 5;
+            FPlans[i].MonthWeekday = monthly % 7;
+        }
+    }
 }
 
 void YearRun::Store()
@@ -694,7 +723,8 @@ void YearRun::PlanDay(int day)
     FStops = FBeginSeconds;
     std::vector<int> dueBegins;
     for (const SimPlan &p : FPlans) {
-        if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)], FYear.Calendar.OfDay(day))) {
+        if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)], FYear.Calendar.OfDay(day),
+                          FYear.Calendar.MakeUpOn(day))) {
             FStops.push_back(p.End);
             dueBegins.push_back(p.Begin);
         }
@@ -707,7 +737,8 @@ void YearRun::PlanDay(int day)
         // Mostly over a bell or the end of an item, else anywhere in the day.
         std::vector<int> dueEnds;
         for (const SimPlan &p : FPlans)
-            if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)], FYear.Calendar.OfDay(day)))
+            if (RuleSaysPlays(p, d, FYear.HolidayOn[size_t(day)], FYear.Calendar.OfDay(day),
+                              FYear.Calendar.MakeUpOn(day)))
                 dueEnds.push_back(p.End);
         for (int i = 0; i < 3; ++i) {
             const int r = FLockRng.bounded(100);
@@ -951,7 +982,8 @@ void YearRun::Check()
         for (int d = 0; d < kDays; ++d) {
             const QDate date = kFirstDay.addDays(d);
             const bool holiday = FYear.HolidayOn[size_t(d)];
-            const bool rule = RuleSaysPlays(p, date, holiday, FYear.Calendar.OfDay(d));
+            const int makeUp = FYear.Calendar.MakeUpOn(d);
+            const bool rule = RuleSaysPlays(p, date, holiday, FYear.Calendar.OfDay(d), makeUp);
             const qint64 due = d * kDaySecs + p.Begin;
             const bool must = rule && Seen(due);
             if (rule && !must)
@@ -962,12 +994,14 @@ void YearRun::Check()
                 if (!std::binary_search(FPassSeconds.begin(), FPassSeconds.end(), due))
                     ++N.CaughtLate;
             }
-            if (p.Enabled && OnItsDay(p, date) && HeldBack(p, date, holiday))
+            if (p.Enabled && OnItsDay(p, date, makeUp) && HeldBack(p, date, holiday, makeUp))
                 ++N.HeldBack;
-            if (p.Enabled && OnItsDay(p, date) && !InForce(p, FYear.Calendar.OfDay(d)))
+            if (p.Enabled && OnItsDay(p, date, makeUp) && !InForce(p, FYear.Calendar.OfDay(d)))
                 ++N.OutOfProfile;
             if (must && p.Kind != PlanKind::Once && p.Profile != SimProfileCalendar::Regular)
                 ++N.ProfilePlays;
+            N.MakeUpPlays += must && makeUp;
+            N.ByWeekdayPlays += must && p.MonthNth != 0;
             const int got = played[i][size_t(d)];
             if (got != (must ? 1 : 0))
                 Problem(QStringLiteral("%1 %2 %3 %4 (%5) on %6 %7: played %8 times, expected %9")
@@ -1078,8 +1112,10 @@ void YearRun::Summary(qint64 elapsedMs) const
               N.LockReports, N.MostKept);
     if (FYear.Calendar.Used)
         qInfo("profiles: %d calendar rows; %d plays of plans outside the regular profile, %d "
-              "plan days held back for another profile",
-              int(FYear.Calendar.Assignments.size()), N.ProfilePlays, N.OutOfProfile);
+              "plan days held back for another profile; %d plays on make-up days, %d of monthly "
+              "plans by weekday",
+              int(FYear.Calendar.Assignments.size()), N.ProfilePlays, N.OutOfProfile, N.MakeUpPlays,
+              N.ByWeekdayPlays);
     if (FWithDisk)
         qInfo("disk full %d times, rows held in memory only at %d visits; the journal started "
               "again %d times",
