@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -223,6 +224,112 @@ private slots:
         at(QDate(2015, 3, 30), QTime(7, 0, 0));
         QCOMPARE(today->text(), u"今天：常规作息"_s);
         QCOMPARE(next->text(), u"下一个计划：08:00:00 早铃（还有 01:00:00）"_s);
+        QVERIFY(boxes.Errors.isEmpty() && boxes.Messages.isEmpty());
+    }
+
+    // A/B weeks and a make-up Sunday made in the calendar editor by keys, and the next-plan line
+    // and today's profile on each day of the three weeks around them.
+    void cycleAndMakeUpDayByKeyboard()
+    {
+        TestDatabase db;
+        FakeDialogs boxes;
+        QVERIFY(ProfileStore::InsertProfile(u"B周作息"_s));
+        QString bWeek;
+        for (const ProfileStore::TProfile &p : Required(ProfileStore::SelectProfiles()))
+            if (p.Name == u"B周作息"_s)
+                bWeek = p.ID;
+        db.AddPlan(kDaily, kEnabled, u"早铃"_s, PlanText::EveryDay, u"08:00:00"_s, u"08:01:00"_s);
+        db.AddPlan(kWeekly, kEnabled, u"升旗"_s, u"周一"_s, u"07:30:00"_s, u"07:31:00"_s);
+        const qint64 b = db.AddPlan(kDaily, kEnabled, u"B周早铃"_s, PlanText::EveryDay,
+                                    u"07:50:00"_s, u"07:51:00"_s);
+        QVERIFY(ProfileStore::SetPlanProfile(QString::number(b), bWeek));
+        FakeClock clock(QDateTime(QDate(2015, 2, 25), QTime(7, 0, 0)));
+        ShownWindow s(false);
+        TfrmMain &w = s.w;
+        QCursor::setPos(w.screen()->geometry().bottomRight());
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *next = Part<TSteadyLabel>(w, "lblNextPlan");
+        auto *today = Part<QLabel>(w, "lblTodayProfile");
+        auto *pages = Part<QTabWidget>(w, "pgcPlan");
+        QTabBar *bar = pages->tabBar();
+        const int calendarTab = pages->count() - 1;
+        auto *days = Part<TfrmEditProfileDay>(w, "frmEditProfileDay");
+
+        const auto addEntry = [&](const QString &name, int repeat, const QDate &begin,
+                                  const QDate &end) {
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            click(bar, bar->tabRect(calendarTab).center(), Qt::RightButton);
+            QVERIFY(chooseByKeys(openMenu(), u"添加"_s));
+            QVERIFY(QTest::qWaitForWindowActive(days));
+            QTRY_VERIFY(days->edtDayName->hasFocus());
+            type(days, name);
+            typeDate(days->deBeginDate, begin);
+            typeDate(days->deEndDate, end);
+            days->cbbRepeat->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(days->cbbRepeat->hasFocus());
+            key(days, Qt::Key_Home);
+            for (int i = 0; i < repeat; ++i)
+                key(days, Qt::Key_Down);
+            QCOMPARE(days->cbbRepeat->currentIndex(), repeat);
+        };
+        // Week 2 of every 2 from the term's first week: B weeks are 03-09 and 03-23 onwards.
+        addEntry(u"B周"_s, TfrmEditProfileDay::Cycle, QDate(2015, 3, 2), QDate(2015, 7, 10));
+        days->cbbProfile->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(days->cbbProfile->hasFocus());
+        key(days, Qt::Key_End);
+        QCOMPARE(days->cbbProfile->currentText(), u"B周作息"_s);
+        days->spnEveryWeeks->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(days->spnEveryWeeks->hasFocus());
+        days->spnEveryWeeks->selectAll();
+        type(days, u"2"_s);
+        days->spnCycleWeek->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(days->spnCycleWeek->hasFocus());
+        days->spnCycleWeek->selectAll();
+        type(days, u"2"_s);
+        typeDate(days->deCycleStart, QDate(2015, 3, 2));
+        QVERIFY(days->lblPreview->text().startsWith(u"接下来轮到：2015-03-09 至 2015-03-15"_s));
+        key(days, Qt::Key_Return);
+        QTRY_COMPARE(w.Lists.vstProfileDay.GetRowCount(), 1);
+        key(days, Qt::Key_Escape);
+        QTRY_VERIFY(!days->isVisible());
+
+        // Sunday 03-22, in an A week, runs as Monday.
+        addEntry(u"调休"_s, TfrmEditProfileDay::MakeUp, QDate(2015, 3, 22), QDate(2015, 3, 22));
+        QVERIFY(!days->cbbProfile->isEnabled());
+        days->cbbAsWeekday->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(days->cbbAsWeekday->hasFocus());
+        key(days, Qt::Key_Home);
+        QCOMPARE(days->cbbAsWeekday->currentText(), u"周一"_s);
+        QCOMPARE(days->lblPreview->text(), u"调休上班：2015-03-22（周日）按 周一 上课"_s);
+        key(days, Qt::Key_Return);
+        QTRY_COMPARE(w.Lists.vstProfileDay.GetRowCount(), 2);
+        key(days, Qt::Key_Escape);
+        QTRY_VERIFY(!days->isVisible());
+        QCOMPARE(db.Column(u"select EveryWeeks || '|' || CycleWeek || '|' || CycleStart || '|' "
+                           "|| AsWeekday from quelm_ProfileDayRule order by DayID"_s),
+                 (QStringList{u"2|2|2015-03-02|0"_s, u"1|1||1"_s}));
+
+        const auto at = [&](const QDate &date) {
+            clock.Set(QDateTime(date, QTime(7, 0, 0)));
+            w.tmrDateTimeTimer();
+        };
+        for (QDate d(2015, 3, 2); d <= QDate(2015, 3, 22); d = d.addDays(1)) {
+            at(d);
+            const bool bDay = d >= QDate(2015, 3, 9) && d <= QDate(2015, 3, 15);
+            const bool makeUp = d == QDate(2015, 3, 22);
+            const QString expectToday = makeUp ? u"今天：调休上班（按周一）"_s
+                                        : bDay ? u"今天：B周作息"_s
+                                               : u"今天：常规作息"_s;
+            const QString expectNext = bDay ? u"下一个计划：07:50:00 B周早铃（还有 00:50:00）"_s
+                                       : (makeUp || d.dayOfWeek() == 1)
+                                           ? u"下一个计划：07:30:00 升旗（还有 00:30:00）"_s
+                                           : u"下一个计划：08:00:00 早铃（还有 01:00:00）"_s;
+            QVERIFY2(today->text() == expectToday, qPrintable(d.toString() + today->text()));
+            QVERIFY2(next->text() == expectNext, qPrintable(d.toString() + next->text()));
+        }
         QVERIFY(boxes.Errors.isEmpty() && boxes.Messages.isEmpty());
     }
 };
