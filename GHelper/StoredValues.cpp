@@ -57,6 +57,25 @@ std::optional<QTime> ParseTrimmedTime(QStringView text, bool allowFraction)
     return QTime(h, m, s);
 }
 
+// "HH:mm:ss" exactly, hours 00..23, minutes and seconds 00..59: the form the program writes,
+// read without the general parser (the scan reads every plan's begin time on each pass).
+std::optional<QTime> ReadTimeKey(QStringView text)
+{
+    if (text.size() != 8 || text[2] != QLatin1Char(':') || text[5] != QLatin1Char(':'))
+        return std::nullopt;
+    int parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const QChar tens = text[3 * i];
+        const QChar ones = text[3 * i + 1];
+        if (!IsDigit(tens) || !IsDigit(ones))
+            return std::nullopt;
+        parts[i] = (tens.unicode() - '0') * 10 + (ones.unicode() - '0');
+    }
+    if (parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return std::nullopt;
+    return QTime(parts[0], parts[1], parts[2]);
+}
+
 } // namespace
 
 std::optional<QDate> ParseDate(QStringView text)
@@ -84,6 +103,8 @@ std::optional<QDate> ParseDate(QStringView text)
 
 std::optional<QTime> ParseTime(QStringView text)
 {
+    if (const auto key = ReadTimeKey(text))
+        return key;
     return ParseTrimmedTime(text.trimmed(), false);
 }
 
@@ -121,17 +142,9 @@ QString NormalTimeText(const QString &text)
 
 QString TimeKey(const QString &text)
 {
-    // "HH:mm:ss" exactly, hours 00..23, minutes and seconds 00..59.
-    if (text.size() == 8 && text[2] == QLatin1Char(':') && text[5] == QLatin1Char(':')) {
-        bool digits = true;
-        for (int i : {0, 1, 3, 4, 6, 7})
-            digits = digits && IsDigit(text[i]);
-        if (digits && (text[0] < QLatin1Char('2') || text[1] <= QLatin1Char('3'))
-            && text[0] <= QLatin1Char('2') && text[3] <= QLatin1Char('5')
-            && text[6] <= QLatin1Char('5'))
-            return text;
-    }
-    const auto time = ParseTime(text);
+    if (ReadTimeKey(text))
+        return text; // shared, not copied
+    const auto time = ParseTrimmedTime(QStringView(text).trimmed(), false);
     return time ? TimeText(*time) : QString();
 }
 

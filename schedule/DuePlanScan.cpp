@@ -14,6 +14,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -25,15 +26,18 @@ constexpr int kRowsPerBudgetCheck = 64;
 // How many days back the queued plans stay remembered.
 constexpr int kRememberedDays = 2;
 
+// The whole second a time falls in.
+QTime WholeSecond(const QTime &t)
+{
+    return QTime(t.hour(), t.minute(), t.second());
+}
+
 } // namespace
 
-bool TDuePlanScan::Window::Contains(const QString &time) const
+bool TDuePlanScan::Window::Contains(const QTime &time) const
 {
-    for (const QString &s : Seconds)
-        if (s == time)
-            return true;
-    // "HH:mm:ss" texts sort as the times they name.
-    return !SkippedFrom.isEmpty() && SkippedFrom <= time && time < SkippedTo;
+    return Seconds.contains(time)
+           || (SkippedFrom.isValid() && SkippedFrom <= time && time < SkippedTo);
 }
 
 TDuePlanScan::TDuePlanScan(TMainLists &lists, QObject *parent)
@@ -50,18 +54,16 @@ void TDuePlanScan::SetYield(std::function<void()> yield, int budgetMs)
 TDuePlanScan::Window TDuePlanScan::CurrentWindow() const
 {
     const QDateTime now = Clock::CurrentDateTime();
-    const QTime t = now.time();
     Window w;
     w.Today = now.date();
-    w.Seconds << DueRules::SecondText(QTime(t.hour(), t.minute(), t.second()));
+    w.Seconds << WholeSecond(now.time());
     return w;
 }
 
 TDuePlanScan::Window TDuePlanScan::NextWindow()
 {
     const QDateTime now = Clock::CurrentDateTime();
-    const QTime t = now.time();
-    const QDateTime second(now.date(), QTime(t.hour(), t.minute(), t.second()));
+    const QDateTime second(now.date(), WholeSecond(now.time()));
 
     Window w;
     w.Today = second.date();
@@ -70,14 +72,11 @@ TDuePlanScan::Window TDuePlanScan::NextWindow()
         for (qint64 back = gap; back >= 1; --back) {
             const QDateTime missed = second.addSecs(-back);
             if (missed.date() == w.Today)
-                w.Seconds << DueRules::SecondText(missed.time());
+                w.Seconds << missed.time();
         }
     }
-    w.Seconds << DueRules::SecondText(second.time());
-    if (const auto [from, to] = DueRules::SkippedLocalTimes(FLastSecond, second); from.isValid()) {
-        w.SkippedFrom = DueRules::SecondText(from);
-        w.SkippedTo = DueRules::SecondText(to);
-    }
+    w.Seconds << second.time();
+    std::tie(w.SkippedFrom, w.SkippedTo) = DueRules::SkippedLocalTimes(FLastSecond, second);
     // Also after a step backwards: catching up only ever looks behind the newest pass.
     FLastSecond = second;
 
@@ -89,8 +88,7 @@ TDuePlanScan::Window TDuePlanScan::NextWindow()
 
 void TDuePlanScan::SetStartSecond(const QDateTime &start)
 {
-    const QTime t = start.time();
-    FLastSecond = QDateTime(start.date(), QTime(t.hour(), t.minute(), t.second())).addSecs(-1);
+    FLastSecond = QDateTime(start.date(), WholeSecond(start.time())).addSecs(-1);
 }
 
 int TDuePlanScan::MsUntilNextPass() const
@@ -107,21 +105,16 @@ void TDuePlanScan::tmrCheckPlanTimer()
 {
     const Window w = NextWindow();
     QList<PlanFields> due;
-    CheckOncePlans(w, due);
-    if (!IsHolidayToday(w)) {
-        CheckDailyPlans(w, due);
-        CheckWeeklyPlans(w, due);
-        CheckMonthlyPlans(w, due);
-    }
+    CheckPlans(PlanKind::Once, w, due);
+    if (!IsHolidayToday(w))
+        for (PlanKind kind : {PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly})
+            CheckPlans(kind, w, due);
     QueueDue(std::move(due), w);
 }
 
 void TDuePlanScan::CheckOncePlans()
 {
-    const Window w = CurrentWindow();
-    QList<PlanFields> due;
-    CheckOncePlans(w, due);
-    QueueDue(std::move(due), w);
+    CheckNow(PlanKind::Once);
 }
 
 bool TDuePlanScan::IsHolidayToday()
@@ -131,46 +124,66 @@ bool TDuePlanScan::IsHolidayToday()
 
 void TDuePlanScan::CheckDailyPlans()
 {
-    const Window w = CurrentWindow();
-    QList<PlanFields> due;
-    CheckDailyPlans(w, due);
-    QueueDue(std::move(due), w);
+    CheckNow(PlanKind::Daily);
 }
 
 void TDuePlanScan::CheckWeeklyPlans()
 {
-    const Window w = CurrentWindow();
-    QList<PlanFields> due;
-    CheckWeeklyPlans(w, due);
-    QueueDue(std::move(due), w);
+    CheckNow(PlanKind::Weekly);
 }
 
 void TDuePlanScan::CheckMonthlyPlans()
 {
+    CheckNow(PlanKind::Monthly);
+}
+
+void TDuePlanScan::CheckNow(PlanKind kind)
+{
     const Window w = CurrentWindow();
     QList<PlanFields> due;
-    CheckMonthlyPlans(w, due);
+    CheckPlans(kind, w, due);
     QueueDue(std::move(due), w);
 }
 
-void TDuePlanScan::CheckOncePlans(const Window &w, QList<PlanFields> &due)
+TDayBells TDuePlanScan::Bells(const Window &w, PlanKind kind)
 {
-    const TVirtualTreeAdapter &list = FLists.vstOnce;
-    for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
-        const TGridData *row = list.GetRow(i);
-        if (!row || !w.Contains(DueRules::BeginKey(row->Cells[PlanCol::BeginTime])))
-            continue;
-        QString bad;
-        const DueRules::Verdict verdict =
-            DueRules::PlaysOn(PlanKind::Once, *row, w.Today, false, {}, &bad);
-        if (verdict == DueRules::Verdict::BadPlayDate)
-            ReportBadDate(*row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
-        if (verdict != DueRules::Verdict::Plays)
-            continue;
-        const PlanFields plan = ReadPlanRow(*row);
-        if (!AlreadyQueuedToday(plan, w))
-            due << plan;
+    // The pass walks the repeating kinds only on days that are no holiday.
+    TDayBells bells(FLists, w.Today, false, [this, &w] { return DayProfile(w); });
+    bells.Only(kind)
+        .Beginning([&w](const QTime &begin) { return w.Contains(begin); })
+        .OnBadDate([this](const TGridData &row, DueRules::Verdict verdict, const QString &bad) {
+            ReportBadDate(row, verdict, bad);
+        });
+    return bells;
+}
+
+void TDuePlanScan::CheckPlans(PlanKind kind, const Window &w, QList<PlanFields> &due)
+{
+    TDayBells bells = Bells(w, kind);
+    QElapsedTimer passTime;
+    qint64 lastYieldMs = 0;
+    if (kind == PlanKind::Daily) {
+        passTime.start();
+        bells.BeforeRow([&](int row) {
+            if (!FYield || FYielding != 0 || row % kRowsPerBudgetCheck != 0
+                || passTime.elapsed() - lastYieldMs < FYieldBudgetMs)
+                return;
+            // A pass started by these events runs whole but does not yield in turn.
+            ++FYielding;
+            struct Done
+            {
+                int &n;
+                ~Done() { --n; }
+            } done{FYielding};
+            FYield();
+            lastYieldMs = passTime.elapsed();
+        });
     }
+    bells.ForEach([&](const TDayBell &bell) {
+        PlanFields plan = bell.Plan();
+        if (!AlreadyQueuedToday(plan, w))
+            due << std::move(plan);
+    });
 }
 
 void TDuePlanScan::QueueDue(QList<PlanFields> due, const Window &w)
@@ -240,74 +253,6 @@ QString TDuePlanScan::DayProfile(const Window &w)
     });
 }
 
-void TDuePlanScan::CheckDailyPlans(const Window &w, QList<PlanFields> &due)
-{
-    QElapsedTimer passTime;
-    passTime.start();
-    qint64 lastYieldMs = 0;
-    const TVirtualTreeAdapter &list = FLists.vstDay;
-    // The list may be reloaded while events run: its length is read afresh for every row.
-    for (int i = 0; i < list.GetRowCount(); ++i) {
-        if (FYield && FYielding == 0 && i % kRowsPerBudgetCheck == 0
-            && passTime.elapsed() - lastYieldMs >= FYieldBudgetMs) {
-            // A pass started by these events runs whole but does not yield in turn.
-            ++FYielding;
-            struct Done
-            {
-                int &n;
-                ~Done() { --n; }
-            } done{FYielding};
-            FYield();
-            lastYieldMs = passTime.elapsed();
-        }
-        const TGridData *row = list.GetRow(i);
-        if (row && MayPlay(PlanKind::Daily, *row, w))
-            due << ReadPlanRow(*row);
-    }
-}
-
-void TDuePlanScan::CheckWeeklyPlans(const Window &w, QList<PlanFields> &due)
-{
-    const TVirtualTreeAdapter &list = FLists.vstWeek;
-    for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
-        const TGridData *row = list.GetRow(i);
-        if (row && MayPlay(PlanKind::Weekly, *row, w))
-            due << ReadPlanRow(*row);
-    }
-}
-
-void TDuePlanScan::CheckMonthlyPlans(const Window &w, QList<PlanFields> &due)
-{
-    const TVirtualTreeAdapter &list = FLists.vstMonth;
-    for (int i = 0, n = list.GetRowCount(); i < n; ++i) {
-        const TGridData *row = list.GetRow(i);
-        if (row && MayPlay(PlanKind::Monthly, *row, w))
-            due << ReadPlanRow(*row);
-    }
-}
-
-bool TDuePlanScan::MayPlay(PlanKind kind, const TGridData &row, const Window &w)
-{
-    // The begin time first: it rules out nearly every row without a date conversion.
-    // The pass runs the repeating steps only on days that are no holiday.
-    if (!w.Contains(DueRules::BeginKey(row.Cells[PlanCol::BeginTime])))
-        return false;
-    QString bad;
-    switch (DueRules::PlaysOn(kind, row, w.Today, false, DayProfile(w), &bad)) {
-    case DueRules::Verdict::Plays:
-        break;
-    case DueRules::Verdict::HeldBack:
-        return false;
-    case DueRules::Verdict::BadDate:
-        ReportBadDate(row, bad, tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划"));
-        return false;
-    case DueRules::Verdict::BadPlayDate:
-        ReportBadDate(row, bad, tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划"));
-        return false;
-    }
-    return !AlreadyQueuedToday(ReadPlanRow(row), w);
-}
-
 bool TDuePlanScan::QueueSounded(const PlanFields &plan, const QDateTime &begin)
 {
     PlanKind kind;
@@ -315,7 +260,7 @@ bool TDuePlanScan::QueueSounded(const PlanFields &plan, const QDateTime &begin)
         return false;
     Window w;
     w.Today = begin.date();
-    w.Seconds << DueRules::SecondText(begin.time());
+    w.Seconds << WholeSecond(begin.time());
     if (AlreadyQueuedToday(plan, w))
         return false;
     const TVirtualTreeAdapter *list = nullptr;
@@ -333,8 +278,8 @@ bool TDuePlanScan::QueueSounded(const PlanFields &plan, const QDateTime &begin)
             return false;
         QList<PlanFields> due;
         if (kind == PlanKind::Once)
-            CheckOncePlans(w, due);
-        else if (MayPlay(kind, *row, w))
+            CheckPlans(kind, w, due);
+        else if (Bells(w, kind).Bell(kind, i) && !AlreadyQueuedToday(plan, w))
             due << plan;
         due.removeIf([&plan](const PlanFields &p) { return !(p == plan); });
         if (due.isEmpty())
@@ -361,8 +306,12 @@ void TDuePlanScan::RememberQueued(const PlanFields &plan, const QDate &day)
     FQueued[day].insert(QueueKey(plan));
 }
 
-void TDuePlanScan::ReportBadDate(const TGridData &row, const QString &bad, const QString &message)
+void TDuePlanScan::ReportBadDate(const TGridData &row, DueRules::Verdict verdict,
+                                 const QString &bad)
 {
+    const QString message = verdict == DueRules::Verdict::BadDate
+                                ? tr("%1“%2”的限制日期“%3”无法识别，已跳过该计划")
+                                : tr("%1“%2”的播放日期“%3”无法识别，已跳过该计划");
     ReportOnce(
         QStringLiteral("P|%1|%2|%3").arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::ID], bad),
         message.arg(row.Cells[PlanCol::PlanType], row.Cells[PlanCol::PlanName], bad));

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "schedule/DayBells.h"
 #include "schedule/DueRules.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QStringList>
+#include <QTime>
 
 #include <functional>
 
@@ -79,36 +81,35 @@ signals:
     void PlansQueued();
 
 private:
-    // The seconds one pass examines, as "HH:mm:ss" texts, all on Today.
+    // The seconds one pass examines, all on Today.
     struct Window
     {
         QDate Today;
-        QStringList Seconds;
+        QList<QTime> Seconds;
         // Local times a daylight-saving jump skipped just before the pass: their plans are
-        // due now, [SkippedFrom, SkippedTo) as texts.
-        QString SkippedFrom, SkippedTo;
-        bool Contains(const QString &time) const;
+        // due now, [SkippedFrom, SkippedTo).
+        QTime SkippedFrom, SkippedTo;
+        bool Contains(const QTime &time) const;
     };
 
     Window NextWindow();
     Window CurrentWindow() const;
-    // The steps collect the plans due in the window; QueueDue queues them in order.
-    void CheckOncePlans(const Window &w, QList<PlanFields> &due);
+    // One step alone, at the current second.
+    void CheckNow(PlanKind kind);
+    // A step collects the plans of its kind due in the window; QueueDue queues them in order.
+    void CheckPlans(PlanKind kind, const Window &w, QList<PlanFields> &due);
+    // The window's bells of one kind, with their unreadable dates reported.
+    TDayBells Bells(const Window &w, PlanKind kind);
     bool IsHolidayToday(const Window &w);
     // The day's profile (DueRules::DayProfile); calendar rows whose dates do not read are
     // reported once.
     QString DayProfile(const Window &w);
-    void CheckDailyPlans(const Window &w, QList<PlanFields> &due);
-    void CheckWeeklyPlans(const Window &w, QList<PlanFields> &due);
-    void CheckMonthlyPlans(const Window &w, QList<PlanFields> &due);
     void QueueDue(QList<PlanFields> due, const Window &w);
     void MarkOnceWaiting(const QList<PlanFields> &plans);
-    // Whether a row of a repeating kind is due in the window and not yet queued for it.
-    bool MayPlay(PlanKind kind, const TGridData &row, const Window &w);
     bool AlreadyQueuedToday(const PlanFields &plan, const Window &w) const;
     void RememberQueued(const PlanFields &plan, const QDate &day);
-    // A plan skipped for a date that does not read; message takes kind, name and text.
-    void ReportBadDate(const TGridData &row, const QString &bad, const QString &message);
+    // A plan skipped for a date that does not read.
+    void ReportBadDate(const TGridData &row, DueRules::Verdict verdict, const QString &bad);
     void ReportOnce(const QString &key, const QString &message);
 
     TMainLists &FLists;

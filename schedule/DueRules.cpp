@@ -43,11 +43,6 @@ QTime ReadBeginTime(const QString &text)
     return StoredValues::ParseTime(text).value_or(QTime());
 }
 
-QString BeginKey(const QString &text)
-{
-    return StoredValues::TimeKey(text);
-}
-
 QString SecondText(const QTime &time)
 {
     return StoredValues::TimeText(time);

@@ -28,9 +28,7 @@ QDate ReadDate(const QString &text);
 // The second a plan begins, as StoredValues reads it. Invalid when the scan can never find it
 // due.
 QTime ReadBeginTime(const QString &text);
-// The begin time as the scan compares it with SecondText; empty when it does not read.
-QString BeginKey(const QString &text);
-// A second of the clock as the scan compares it with begin times.
+// A second of the clock as the program shows it ("HH:mm:ss").
 QString SecondText(const QTime &time);
 
 // A begin second that no pass saw (the thread busy, the clock stepped forward) still plays

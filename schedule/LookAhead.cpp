@@ -6,7 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MediaPlayer.h"
 #include "platform/OutputKeepAwake.h"
-#include "schedule/DueRules.h"
+#include "schedule/DayBells.h"
 #include "schedule/ItemEndLog.h"
 #include "schedule/Track.h"
 
@@ -18,42 +18,35 @@ std::optional<TLookAhead::Due> TLookAhead::FirstDue(const TMainLists &lists, con
     const QDateTime second(day, QTime(t.hour(), t.minute(), t.second()));
     // The seconds the clock will show, walked in real time: a daylight-saving jump skips the
     // local times that do not exist, and each begin second is one the clock reaches.
-    QStringList window;
+    QList<QTime> window;
     QList<QDateTime> begins;
     for (int s = 1; s <= seconds; ++s) {
         const QDateTime at = second.addSecs(s);
         if (at.date() != day) // past midnight: another day's rules
             break;
-        window << DueRules::SecondText(at.time());
+        window << at.time();
         begins << at;
     }
     if (window.isEmpty())
         return std::nullopt;
 
-    const bool holiday = DueRules::IsHoliday(lists, day);
-    const QString profile = DueRules::DayProfile(lists, day);
-    int best = int(window.size());
+    qsizetype best = window.size();
     std::optional<PlanFields> bestPlan;
-    for (const auto &[kind, list] : DueRules::PlanLists(lists)) {
-        for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
-            const TGridData *row = list->GetRow(i);
-            if (!row)
-                continue;
-            const int at = int(window.indexOf(DueRules::BeginKey(row->Cells[PlanCol::BeginTime])));
+    TDayBells::Remembered(lists, day)
+        .Beginning([&](const QTime &begin) {
             // Only an earlier second wins: within one second the step order stands.
-            if (at < 0 || at >= best)
-                continue;
-            if (DueRules::PlaysOn(kind, *row, day, holiday, profile) != DueRules::Verdict::Plays)
-                continue;
+            const qsizetype at = window.indexOf(begin);
+            return at >= 0 && at < best;
+        })
+        .ForEach([&](const TDayBell &bell) {
             // Played already today (the clock stepped back over it): the scan will not queue
             // it again, so it is not opened either.
-            PlanFields plan = ReadPlanRow(*row);
+            PlanFields plan = bell.Plan();
             if (queued && queued(plan, day))
-                continue;
-            best = at;
+                return;
+            best = window.indexOf(bell.Begin);
             bestPlan = std::move(plan);
-        }
-    }
+        });
     if (!bestPlan)
         return std::nullopt;
     return Due{*bestPlan, begins.at(best)};

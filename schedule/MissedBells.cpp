@@ -2,10 +2,8 @@
 
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/Sqlite/WriteJournal.h"
-#include "grid/TVirtualTreeAdapter.h"
-#include "lists/ListLoaders.h"
 #include "lists/MainLists.h"
-#include "schedule/DueRules.h"
+#include "schedule/DayBells.h"
 #include "schedule/ListReloads.h"
 
 #include <QCoreApplication>
@@ -37,31 +35,18 @@ void FindOnDay(const TMainLists &lists, const QDate &day, int fromSecond, int to
 {
     if (fromSecond >= toSecond)
         return;
-    const bool holiday = DueRules::IsHoliday(lists.vstHoliday, day);
-    const QString profile = DueRules::DayProfile(lists.vstProfileDay, day);
-    const auto steps = DueRules::PlanLists(lists);
-    for (int k = 0; k < 4; ++k) {
-        const auto [kind, list] = steps[k];
-        for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
-            const TGridData *row = list->GetRow(i);
-            if (!row)
-                continue;
-            // The begin time first, as the scan does: it rules out nearly every row.
-            const QTime begin = DueRules::ReadBeginTime(row->Cells[PlanCol::BeginTime]);
-            if (!begin.isValid())
-                continue;
+    // Plans whose dates do not read are skipped, as by the scan (which reports them).
+    TDayBells::Afresh(lists, day)
+        .Beginning([&](const QTime &begin) {
             const int second = begin.msecsSinceStartOfDay() / 1000;
-            if (second < fromSecond || second >= toSecond)
-                continue;
-            // Plans whose dates do not read are skipped, as by the scan (which reports them).
-            if (DueRules::PlaysOn(kind, *row, day, holiday, profile) != DueRules::Verdict::Plays)
-                continue;
-            const PlanFields plan = ReadPlanRow(*row);
+            return second >= fromSecond && second < toSecond;
+        })
+        .ForEach([&](const TDayBell &bell) {
+            const PlanFields plan = bell.Plan();
             if (logged && logged(plan, day))
-                continue;
-            found << Candidate{{plan, QDateTime(day, QTime(0, 0).addSecs(second))}, k, i};
-        }
-    }
+                return;
+            found << Candidate{{plan, QDateTime(day, bell.Begin)}, bell.KindOrder, bell.Row};
+        });
 }
 
 } // namespace

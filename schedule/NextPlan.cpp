@@ -4,6 +4,7 @@
 #include "GHelper/TextLimits.h"
 #include "lists/MainLists.h"
 #include "platform/Clock.h"
+#include "schedule/DayBells.h"
 #include "schedule/DueRules.h"
 
 #include <QAbstractItemModel>
@@ -34,35 +35,20 @@ void TNextPlan::Gather(const QDate &day)
     FDay = day;
     FToday.clear();
     FTomorrow.clear();
-    const QDate tomorrow = day.addDays(1);
-    // Today's answer is the one the scan keeps; tomorrow is asked only when the plans are
-    // gathered again, so the list's own walk will do.
-    const bool holiday[] = {DueRules::IsHoliday(FLists, day),
-                            DueRules::IsHoliday(FLists.vstHoliday, tomorrow)};
-    const QString profile[] = {DueRules::DayProfile(FLists, day),
-                               DueRules::DayProfile(FLists.vstProfileDay, tomorrow)};
-    const auto lists = DueRules::PlanLists(FLists);
-    for (const auto &[kind, list] : lists) {
-        for (int i = 0, n = list->GetRowCount(); i < n; ++i) {
-            const TGridData *row = list->GetRow(i);
-            if (!row)
-                continue;
-            const QTime begin = DueRules::ReadBeginTime(row->Cells[PlanCol::BeginTime]);
-            if (!begin.isValid())
-                continue;
+    const auto gather = [](const TDayBells &bells, bool tomorrow, QVector<Entry> &entries) {
+        bells.ForEach([&](const TDayBell &bell) {
             // The line is laid out every second: a long name is cut to what it can show.
-            const QString name = TextLimits::Elided(row->Cells[PlanCol::PlanName], ShownNameLength);
-            if (DueRules::PlaysOn(kind, *row, day, holiday[0], profile[0])
-                == DueRules::Verdict::Plays)
-                FToday.append({begin, name, false});
-            if (DueRules::PlaysOn(kind, *row, tomorrow, holiday[1], profile[1])
-                == DueRules::Verdict::Plays)
-                FTomorrow.append({begin, name, true});
-        }
-    }
-    for (QVector<Entry> *entries : {&FToday, &FTomorrow})
-        std::stable_sort(entries->begin(), entries->end(),
+            entries.append({bell.Begin,
+                            TextLimits::Elided(bell.Data.Cells[PlanCol::PlanName], ShownNameLength),
+                            tomorrow});
+        });
+        std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry &a, const Entry &b) { return a.Begin < b.Begin; });
+    };
+    // Today's answers are the ones the scan keeps; tomorrow is asked only when the plans are
+    // gathered again, so the lists' own rows will do.
+    gather(TDayBells::Remembered(FLists, day), false, FToday);
+    gather(TDayBells::Afresh(FLists, day.addDays(1)), true, FTomorrow);
 }
 
 void TNextPlan::EnsureGathered(const QDate &day)

@@ -20,9 +20,11 @@
 #include "schedule/MissedBells.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -203,8 +205,20 @@ void tst_SchedulerFlood::keptRowsOfTheFormerRun()
         ++reads;
         readsInBatch += TWriteJournal::Instance().Draining();
     });
+    // The long file is read on a thread of its own while the passes run. However fast they run,
+    // it is in by 11:40:20, so its rows have the twenty seconds after to go in: queue checks
+    // come, as the timer brings them, until it is.
+    const QDateTime readBy(kDay, QTime(11, 40, 20));
     RunSchedulerSeconds(*rig.scheduler, rig.clock, QDateTime(kDay, QTime(11, 40, 4)),
-                        QDateTime(kDay, QTime(11, 40, 40)), 5);
+                        QDateTime(kDay, QTime(11, 40, 40)), 5, {}, [&](const QDateTime &second) {
+                            QElapsedTimer waited;
+                            waited.start();
+                            while (second == readBy && !TWriteJournal::Instance().AllInMemory()
+                                   && waited.elapsed() < 10000) {
+                                QThread::msleep(5);
+                                rig.scheduler->RunQueueCheck();
+                            }
+                        });
 
     QCOMPARE(rig.Rows(QStringLiteral("Status = '%1'").arg(kNotPlayed)), 0);
     QCOMPARE(rig.Rows(QStringLiteral("Status = '%1' and PlanName like '计划%'").arg(kCompleted)),
