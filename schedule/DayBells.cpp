@@ -9,26 +9,29 @@ PlanFields TDayBell::Plan() const
     return ReadPlanRow(Data);
 }
 
-TDayBells::TDayBells(const TMainLists &lists, const QDate &day, bool holiday, Profile profile)
+TDayBells::TDayBells(const TMainLists &lists, const QDate &day, bool holiday, Profile profile,
+                     int makeUpAs)
     : FLists(lists)
     , FDay(day)
     , FHoliday(holiday)
     , FProfile(std::move(profile))
+    , FDayOfWeek(makeUpAs ? makeUpAs : day.dayOfWeek())
 {}
 
 TDayBells TDayBells::Remembered(const TMainLists &lists, const QDate &day)
 {
-    const bool holiday = DueRules::IsHoliday(lists, day);
-    return TDayBells(lists, day, holiday,
-                     [profile = DueRules::DayProfile(lists, day)] { return profile; });
+    const DueRules::Day facts = DueRules::DayOf(lists, day);
+    return TDayBells(
+        lists, day, facts.Holiday, [profile = facts.Profile] { return profile; }, facts.MakeUpAs);
 }
 
 TDayBells TDayBells::Afresh(const TMainLists &lists, const QDate &day)
 {
-    const bool holiday = DueRules::IsHoliday(lists.vstHoliday, day);
+    const DueRules::CalendarDay calendar = DueRules::CalendarOf(lists.vstProfileDay, day);
+    // No holiday holds back a make-up working day.
+    const bool holiday = !calendar.MakeUpAs && DueRules::IsHoliday(lists.vstHoliday, day);
     return TDayBells(
-        lists, day, holiday,
-        [profile = DueRules::DayProfile(lists.vstProfileDay, day)] { return profile; });
+        lists, day, holiday, [profile = calendar.Profile] { return profile; }, calendar.MakeUpAs);
 }
 
 TDayBells &TDayBells::Beginning(std::function<bool(const QTime &)> wanted)
@@ -91,7 +94,8 @@ std::optional<TDayBell> TDayBells::Judge(PlanKind kind, int order, int row,
     // Once-only plans play whatever the day's profile: it is not asked for them.
     const QString profile = kind == PlanKind::Once ? QString() : FProfile();
     QString bad;
-    const DueRules::Verdict verdict = DueRules::PlaysOn(kind, *data, FDay, FHoliday, profile, &bad);
+    const DueRules::Verdict verdict = DueRules::PlaysOn(
+        kind, *data, DueRules::Day{FDay, FHoliday, profile, FDayOfWeek, 0, {}}, &bad);
     if (verdict == DueRules::Verdict::Plays)
         return TDayBell{kind, order, row, *data, FDay, begin};
     if (verdict != DueRules::Verdict::HeldBack && FOnBadDate)

@@ -40,12 +40,15 @@ public:
     using Profile = std::function<QString()>;
     // holiday: a holiday holds back the repeating kinds. profile: the day's profile
     // (DueRules::DayProfile), asked for each repeating plan whose begin second is wanted.
-    TDayBells(const TMainLists &lists, const QDate &day, bool holiday, Profile profile);
+    // makeUpAs: 1..7 on a make-up working day, the weekday weekly plans play as; 0 otherwise.
+    TDayBells(const TMainLists &lists, const QDate &day, bool holiday, Profile profile,
+              int makeUpAs = 0);
 
-    // With the day's holiday and profile as the lists remember them (the scan's day).
+    // With the day's holiday, profile and make-up weekday as the lists remember them (the
+    // scan's day).
     static TDayBells Remembered(const TMainLists &lists, const QDate &day);
-    // With the day's holiday and profile worked out from the lists' rows: for another day than
-    // the scan's, which the lists' memory is kept for.
+    // The same worked out from the lists' rows: for another day than the scan's, which the
+    // lists' memory is kept for.
     static TDayBells Afresh(const TMainLists &lists, const QDate &day);
 
     // Only the bells whose begin second is wanted. Asked before a plan's other rules: the
@@ -74,6 +77,7 @@ private:
     QDate FDay;
     bool FHoliday;
     Profile FProfile;
+    int FDayOfWeek;
     std::function<bool(const QTime &)> FWanted;
     std::optional<PlanKind> FOnly;
     BadDate FOnBadDate;

@@ -147,8 +147,11 @@ void TDuePlanScan::CheckNow(PlanKind kind)
 
 TDayBells TDuePlanScan::Bells(const Window &w, PlanKind kind)
 {
-    // The pass walks the repeating kinds only on days that are no holiday.
-    TDayBells bells(FLists, w.Today, false, [this, &w] { return DayProfile(w); });
+    // The pass walks the repeating kinds only on days that are no holiday; a make-up working
+    // day runs its weekly plans as another weekday.
+    TDayBells bells(
+        FLists, w.Today, false, [this, &w] { return DayProfile(w); },
+        DueRules::CalendarOf(FLists, w.Today).MakeUpAs);
     bells.Only(kind)
         .Beginning([&w](const QTime &begin) { return w.Contains(begin); })
         .OnBadDate([this](const TGridData &row, DueRules::Verdict verdict, const QString &bad) {

@@ -45,7 +45,8 @@ void FindOnDay(const TMainLists &lists, const QDate &day, int fromSecond, int to
             const PlanFields plan = bell.Plan();
             if (logged && logged(plan, day))
                 return;
-            found << Candidate{{plan, QDateTime(day, bell.Begin)}, bell.KindOrder, bell.Row};
+            // A begin time a daylight-saving jump skips sounds when the clock comes past it.
+            found << Candidate{{plan, DueRules::Moment(day, bell.Begin)}, bell.KindOrder, bell.Row};
         });
 }
 

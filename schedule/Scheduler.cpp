@@ -67,8 +67,8 @@ TScheduler::TScheduler(TMainLists &lists, TSchedulerServices services, QObject *
     FScan->SetYield(FServices.Yield);
     connect(FScan.get(), &TDuePlanScan::Report, this, &TScheduler::Status);
 
-    FPlayer = std::make_unique<TPlayer>(FLists, *FServices.Player, *FServices.Preview,
-                                        FServices.Standby);
+    FPlayer =
+        std::make_unique<TPlayer>(FLists, *FServices.Player, *FServices.Preview, FServices.Standby);
     FPlayer->LookAheadState().SetOutputKeepAwake(FServices.KeepAwake);
     // The look-ahead never opens a bell the scan has queued today already.
     FPlayer->LookAheadState().SetQueuedToday(

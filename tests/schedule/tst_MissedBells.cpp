@@ -81,6 +81,7 @@ private slots:
     void markAfterNowOrOfAnotherZoneStillFindsTheBells_data();
     void markAfterNowOrOfAnotherZoneStillFindsTheBells();
     void intervalReachesBackAMonthAtMost();
+    void aBellInASkippedHourIsRecordedAtTheJump();
     void markStaysWhereACheckCouldNotRun_data();
     void markStaysWhereACheckCouldNotRun();
 };
@@ -487,6 +488,32 @@ void tst_MissedBells::intervalReachesBackAMonthAtMost()
     QCOMPARE(bells.size(), MissedBells::MaxDaysBack);
     QCOMPARE(bells.first().Begin, At("2015-02-15 08:00:00"));
     QCOMPARE(bells.last().Begin, At("2015-03-17 08:00:00"));
+}
+
+void tst_MissedBells::aBellInASkippedHourIsRecordedAtTheJump()
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    // Central Europe: on 2015-03-29 the clock goes from 02:00 to 03:00.
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    Fixture f;
+    f.AddPlanWithGap(QStringLiteral("D|夜铃|每天|02:30:00"));
+    f.LoadAll();
+    f.clock.Set(At("2015-03-29 09:00:00"));
+    const auto bells = MissedBells::Find(f.lists, At("2015-03-29 01:00:00"), f.clock.Now(), {}, 5);
+    QCOMPARE(bells.size(), 1);
+    // Stamped with the second the clock showed for it, so the record names it and is not
+    // made again.
+    QVERIFY(bells.first().Begin.isValid());
+    QCOMPARE(bells.first().Begin, At("2015-03-29 03:00:00"));
 }
 
 void tst_MissedBells::markStaysWhereACheckCouldNotRun_data()
