@@ -90,6 +90,18 @@ void typeDate(QDateEdit *field, const QDate &date)
     type(window, date.toString(u"dd"_s));
 }
 
+// As the program starts: maximized and active, the mouse out of the way.
+bool showAsTheProgramDoes(TfrmMain &w)
+{
+    QCursor::setPos(w.screen()->geometry().bottomRight());
+    w.showMaximized();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return false;
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w)
+           && QTest::qWaitFor([&w] { return w.width() > TfrmMain::DesignSize.width(); });
+}
+
 } // namespace
 
 class TestProfileDesktop : public QObject
@@ -113,13 +125,7 @@ private slots:
         FakeClock clock(QDateTime(QDate(2015, 3, 18), QTime(7, 0, 0)));
         ShownWindow s(false);
         TfrmMain &w = s.w;
-        QCursor::setPos(w.screen()->geometry().bottomRight());
-        // As the program starts: maximized.
-        w.showMaximized();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_VERIFY(w.width() > TfrmMain::DesignSize.width());
+        QVERIFY(showAsTheProgramDoes(w));
         auto *next = Part<TSteadyLabel>(w, "lblNextPlan");
         auto *today = Part<QLabel>(w, "lblTodayProfile");
         QCOMPARE(today->text(), u"今天：常规作息"_s);
@@ -246,11 +252,7 @@ private slots:
         FakeClock clock(QDateTime(QDate(2015, 2, 25), QTime(7, 0, 0)));
         ShownWindow s(false);
         TfrmMain &w = s.w;
-        QCursor::setPos(w.screen()->geometry().bottomRight());
-        w.showMaximized();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showAsTheProgramDoes(w));
         auto *next = Part<TSteadyLabel>(w, "lblNextPlan");
         auto *today = Part<QLabel>(w, "lblTodayProfile");
         auto *pages = Part<QTabWidget>(w, "pgcPlan");

@@ -5,6 +5,7 @@
 #include "common/HeldLock.h"
 #include "common/ListsOnDatabase.h"
 #include "common/RunLog.h"
+#include "common/ScopedEnv.h"
 #include "schedule/MissedBellWatch.h"
 #include "schedule/MissedBells.h"
 #include "schedule/NextPlan.h"
@@ -492,18 +493,8 @@ void tst_MissedBells::intervalReachesBackAMonthAtMost()
 
 void tst_MissedBells::aBellInASkippedHourIsRecordedAtTheJump()
 {
-    const QByteArray zone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    const auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", zone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
     // Central Europe: on 2015-03-29 the clock goes from 02:00 to 03:00.
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
+    const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     Fixture f;
     f.AddPlanWithGap(QStringLiteral("D|夜铃|每天|02:30:00"));
     f.LoadAll();
