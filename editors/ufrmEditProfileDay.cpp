@@ -171,7 +171,8 @@ QString TfrmEditProfileDay::PreviewText(const QDate &from) const
             parts << dayText(d)
                          + QStringLiteral("按 周%1 上课")
                                .arg(StoredValues::WeekdayChar(rule.AsWeekday));
-        return parts.isEmpty() ? QString() : QStringLiteral("调休上班：") + parts.join(u'；');
+        return parts.isEmpty() ? QStringLiteral("日期范围已过")
+                               : QStringLiteral("调休上班：") + parts.join(u'；');
     }
     if (rule.EveryWeeks <= 1)
         return QStringLiteral("覆盖 %1 至 %2 的每一天")

@@ -276,8 +276,13 @@ DbValue<TGridRows> ReadProfileDayRows()
                {Form::Text, Form::Text, Form::Text, Form::Text, Form::Date, Form::Date, Form::Text,
                 Form::Text, Form::Text, Form::Text, Form::Date, Form::Text});
     if (rows)
-        for (auto &row : *rows)
+        for (auto &row : *rows) {
             row->Cells[ProfileDayCol::Rule] = DueRules::RuleText(*row);
+            // A make-up row has no profile of its own: it says whose it takes.
+            if (const int weekday = DueRules::MakeUpWeekday(*row))
+                row->Cells[ProfileDayCol::ProfileName] =
+                    QStringLiteral("（按周%1的作息）").arg(StoredValues::WeekdayChar(weekday));
+        }
     return rows;
 }
 

@@ -356,7 +356,8 @@ void tst_ProfileStore::sharedTablesKeepTheirShape()
     QCOMPARE(sharedShape(fresh), before);
     QCOMPARE(fresh.Column(u"select name from sqlite_master where type = 'table' and name like "
                           "'quelm_%' order by name"_s),
-             (QStringList{u"quelm_PlanProfile"_s, u"quelm_Profile"_s, u"quelm_ProfileDay"_s}));
+             (QStringList{u"quelm_PlanProfile"_s, u"quelm_Profile"_s, u"quelm_ProfileDay"_s,
+                          u"quelm_ProfileDayRule"_s}));
 }
 
 QTEST_GUILESS_MAIN(tst_ProfileStore)
