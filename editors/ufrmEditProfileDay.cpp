@@ -27,7 +27,7 @@ TfrmEditProfileDay::TfrmEditProfileDay(TVirtualTreeAdapter *list, QWidget *paren
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
-    setFixedSize(420, 440);
+    setFixedSize(420, 466);
     EditorWidgets::ApplyWindowFont(this);
     setWindowTitle(QStringLiteral("编辑：作息日历"));
 
@@ -111,9 +111,9 @@ TfrmEditProfileDay::TfrmEditProfileDay(TVirtualTreeAdapter *list, QWidget *paren
     lblPreview = new QLabel(this);
     lblPreview->setObjectName(QStringLiteral("lblPreview"));
     lblPreview->setWordWrap(true);
-    lblPreview->setGeometry(40, 329, 340, 52);
-    lblMsg = EditorWidgets::NewMessageLine(this, 40, 385, 355);
-    const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 218, 303, 408);
+    lblPreview->setGeometry(40, 329, 340, 72);
+    lblMsg = EditorWidgets::NewMessageLine(this, 40, 405, 355);
+    const EditorWidgets::TOkCancel buttons = EditorWidgets::NewOkCancel(this, 218, 303, 432);
     btnOk = buttons.Ok;
     btnCancel = buttons.Cancel;
 
