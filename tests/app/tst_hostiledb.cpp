@@ -207,7 +207,11 @@ void TestHostileDb::windowSurvivesAndNothingStoredChanges()
     TestDatabase db;
     // Music that is there: a plan without its file would be reported in the status bar.
     const QString music = QDir(db.Folder()).filePath(QStringLiteral("bell.mp3"));
-    QVERIFY(QFile(music).open(QIODevice::WriteOnly));
+    {
+        QFile file(music);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ID3"); // an empty file would be marked as unplayable
+    }
     const QString onceId = QString::number(db.AddPlan(
         kOnce, QStringLiteral("已启用"), QStringLiteral("开学典礼"), QStringLiteral("2015-09-01"),
         QStringLiteral("08:00:00"), QStringLiteral("08:30:00"), music));

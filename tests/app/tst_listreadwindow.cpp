@@ -41,6 +41,7 @@ void TestListReadWindow::commandsWaitForTheLists()
     const QString music = QDir(db.Folder()).filePath(QStringLiteral("bell.mp3"));
     QFile file(music);
     QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ID3"); // an empty file would be marked as unplayable
     file.close();
     for (int i = 0; i < 30; ++i)
         db.AddPlan(kDaily, i % 3 ? kEnabled : kDisabled, QStringLiteral("第%1节").arg(i + 1),

@@ -1009,7 +1009,10 @@ void tst_DatabaseBackup::restoreCarriesDayProfiles_data()
                    "delete from quelm_Profile where ID = 6;"
                    "insert into quelm_PlanProfile values (7, 5), (40, 1), (99, 5);"
                    "insert into quelm_ProfileDay values (8, 5, '期中', '已启用', '2026-11-09', "
-                   "'2026-11-13'), (4, 5, '补考', '已禁用', '2026-12-01', '2026-12-01');")
+                   "'2026-11-13'), (4, 5, '补考', '已禁用', '2026-12-01', '2026-12-01');"
+                   // A cycle of the exam row, and a rule of a row the file no longer has.
+                   "insert into quelm_ProfileDayRule values (8, 2, 2, '2026-11-02', 0), "
+                   "(77, 1, 1, null, 3);")
         << QString() << QStringList{"1=平时", "5=考试周"} << QStringList{"7|5", "40|1"}
         << QStringList{"5|补考|已禁用|2026-12-01|2026-12-01", "5|期中|已启用|2026-11-09|2026-11-13"}
         << "7";
@@ -1099,7 +1102,14 @@ void tst_DatabaseBackup::restoreCarriesDayProfiles()
     const QString plan = db.DbPath();
     const QStringList tables = SqlColumn(plan, QStringLiteral("select name from sqlite_master "
                                                               "where name like 'quelm_%'"));
-    QCOMPARE(tables.size(), profileSql.isEmpty() ? 0 : 3);
+    QCOMPARE(tables.size(), profileSql.isEmpty() ? 0 : 4);
+    if (!profileSql.isEmpty())
+        QCOMPARE(SqlColumn(plan, QStringLiteral("select DayID || '|' || EveryWeeks || '|' || "
+                                                "CycleWeek || '|' || CycleStart from "
+                                                "quelm_ProfileDayRule")),
+                 profileSql.contains(QLatin1String("quelm_ProfileDayRule values"))
+                     ? QStringList{QStringLiteral("8|2|2|2026-11-02")}
+                     : QStringList());
     QStringList read;
     for (const auto &p : Required(ProfileStore::SelectProfiles()))
         read << p.ID + QLatin1Char('=') + p.Name;
