@@ -199,6 +199,9 @@ void tst_CsvImport::exportImportExportIsByteIdentical_data()
                             << QStringList{"周一、三、五", "周日", "周一、二、三、四、五、六、日"};
     QTest::addRow("monthly") << int(PlanKind::Monthly)
                              << QStringList{"每月 1 号", "每月 15 号", "每月 31 号"};
+    QTest::addRow("monthly by weekday")
+        << int(PlanKind::Monthly)
+        << QStringList{"每月第一个周一", "每月最后一个周五", "每月第四个周日", "每月 8 号"};
 }
 
 void tst_CsvImport::exportImportExportIsByteIdentical()
