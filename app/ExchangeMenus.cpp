@@ -40,7 +40,7 @@ void AddExchangeCommands(const TMainMenus &menus, TMainLists &lists, TfrmSetting
         {menus.pmProfileDay, &lists.vstProfileDay, QStringLiteral("ProfileDay"),
          QStringLiteral("作息日历")},
     };
-    auto *icsImport = new TIcsImportCommand(lists.vstHoliday, &owner);
+    auto *icsImport = new TIcsImportCommand(lists.vstHoliday, lists.vstProfileDay, &owner);
     icsImport->setObjectName(QStringLiteral("icsImport"));
     for (const auto &l : shown) {
         if (!l.Menu)
