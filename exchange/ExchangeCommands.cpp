@@ -29,7 +29,8 @@ const QString kNothingImported = QStringLiteral("未导入任何节假日。");
 // How many make-up days the question lists; the rest are counted.
 constexpr int kListedMakeUpDays = 10;
 
-// "发现 2 个调休上班日：\r2027-02-07（周日）春节补班，按周三上课\r…\r是否添加到作息日历？…"
+// "发现 2 个调休上班日（不是节假日）：", each day on a line of its own
+// ("2027-02-07（周日）春节补班，按周三上课"), then the question.
 QString makeUpQuestion(const QList<IcsImport::MakeUpRow> &rows)
 {
     const auto weekday = [](int day) {
