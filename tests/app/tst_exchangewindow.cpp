@@ -196,13 +196,24 @@ private slots:
         file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//ZH\r\n"
                    "BEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20270101T000000Z\r\nSUMMARY:劳动节\r\n"
                    "DTSTART;VALUE=DATE:20270501\r\nDTEND;VALUE=DATE:20270506\r\nEND:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:2\r\nDTSTAMP:20270101T000000Z\r\nSUMMARY:劳动节补班\r\n"
+                   "DTSTART;VALUE=DATE:20270508\r\nEND:VEVENT\r\n"
                    "END:VCALENDAR\r\n");
         file.close();
         boxes.Files.push_back(ics);
+        boxes.Answers.push_back(true);
         w.findChild<QAction *>(QStringLiteral("mniImportIcsHoliday"))->trigger();
         // The file is read off the window's thread; the box comes when it is done.
         QTRY_COMPARE(boxes.Infos,
-                     QStringList{QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。")});
+                     QStringList{QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。\r"
+                                                "已将 1 个调休上班日添加到作息日历。")});
+        // The make-up Saturday is in the calendar's tab, run as the Wednesday off before it.
+        QCOMPARE(boxes.Questions.size(), 1);
+        QCOMPARE(w.Lists.vstProfileDay.GetRowCount(), 1);
+        QCOMPARE(w.Lists.vstProfileDay.GetCell(ProfileDayCol::BeginDate, 0),
+                 QStringLiteral("2027-05-08"));
+        QCOMPARE(w.Lists.vstProfileDay.GetCell(ProfileDayCol::Rule, 0),
+                 QStringLiteral("调休上班（按周三）"));
         QCOMPARE(w.Lists.vstHoliday.GetRowCount(), 1);
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::HolidayName, 0), QStringLiteral("劳动节"));
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::BeginDate, 0),
