@@ -2,6 +2,7 @@
 
 #include "GHelper/Sqlite/WriteJournal.h"
 #include "app/MainMenus.h"
+#include "exchange/CalendarImportCommand.h"
 #include "exchange/CsvImportCommand.h"
 #include "exchange/ExchangeCommands.h"
 #include "lists/MainLists.h"
@@ -36,10 +37,14 @@ void AddExchangeCommands(const TMainMenus &menus, TMainLists &lists, TfrmSetting
         {menus.pmMonth, &lists.vstMonth, QStringLiteral("Month"), PlanKindText(PlanKind::Monthly)},
         {menus.pmHoliday, &lists.vstHoliday, QStringLiteral("Holiday"), QStringLiteral("节假日")},
         {menus.pmLog, &lists.vstLog, QStringLiteral("Log"), QStringLiteral("运行日志")},
+        {menus.pmProfileDay, &lists.vstProfileDay, QStringLiteral("ProfileDay"),
+         QStringLiteral("作息日历")},
     };
-    auto *icsImport = new TIcsImportCommand(lists.vstHoliday, &owner);
+    auto *icsImport = new TIcsImportCommand(lists.vstHoliday, lists.vstProfileDay, &owner);
     icsImport->setObjectName(QStringLiteral("icsImport"));
     for (const auto &l : shown) {
+        if (!l.Menu)
+            continue;
         if (l.Menu == menus.pmHoliday) {
             QAction *import =
                 add(menus.pmHoliday, QStringLiteral("导入节假日 (.ics)"),
@@ -53,12 +58,27 @@ void AddExchangeCommands(const TMainMenus &menus, TMainLists &lists, TfrmSetting
                     QStyle::SP_DialogOpenButton);
             QObject::connect(import, &QAction::triggered, csvImport, &TCsvImportCommand::Start);
         }
+        const bool calendar = l.Menu == menus.pmProfileDay;
+        if (calendar) {
+            auto *calendarImport = new TCalendarImportCommand(*l.List, &owner);
+            QAction *import =
+                add(l.Menu, QStringLiteral("导入 CSV"), QStringLiteral("mniImportCsv") + l.Suffix,
+                    QStyle::SP_DialogOpenButton);
+            import->setToolTip(CalendarImport::FormatHelp());
+            QObject::connect(import, &QAction::triggered, calendarImport,
+                             &TCalendarImportCommand::Start);
+            // The forms of 规则 are told where the items are.
+            l.Menu->setToolTipsVisible(true);
+        }
         QAction *exportCsv =
             add(l.Menu, QStringLiteral("导出 CSV"), QStringLiteral("mniExportCsv") + l.Suffix,
                 QStyle::SP_DialogSaveButton);
+        if (calendar)
+            exportCsv->setToolTip(CalendarImport::FormatHelp());
         TVirtualTreeAdapter *list = l.List;
         const QString fileName = l.FileName + QStringLiteral(".csv");
         const CsvExport::Columns columns = l.Menu == menus.pmLog ? CsvExport::Columns::RunLog
+                                           : calendar            ? CsvExport::Columns::Calendar
                                            : l.Menu == menus.pmOnce || l.Menu == menus.pmHoliday
                                                ? CsvExport::Columns::Shown
                                                : CsvExport::Columns::RepeatingPlans;

@@ -2,12 +2,15 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "GHelper/TargetFile.h"
+#include "exchange/CalendarRule.h"
 #include "grid/TVirtualTreeAdapter.h"
+#include "schedule/DueRules.h"
 
 #include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
 
 namespace CsvExport {
 
@@ -67,10 +70,25 @@ QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns which)
         line << Field(ProfileCaption);
     const QString crlf = QStringLiteral("\r\n");
     QString text = line.join(QLatin1Char(',')) + crlf;
-    for (int row = 0; row < list.GetRowCount(); ++row) {
+    const bool calendar = which == Columns::Calendar;
+    QList<int> order(list.GetRowCount());
+    std::iota(order.begin(), order.end(), 0);
+    if (calendar) {
+        const auto key = [&list](int row) {
+            return std::pair(DueRules::ReadDate(list.GetCell(ProfileDayCol::BeginDate, row)),
+                             list.GetCell(ProfileDayCol::ID, row).toLongLong());
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&key](int a, int b) { return key(a) < key(b); });
+    }
+    for (int row : std::as_const(order)) {
         line.clear();
-        for (int col : shown)
-            line << Field(list.GetCell(col, row));
+        for (int col : shown) {
+            const TGridData *data =
+                calendar && col == ProfileDayCol::Rule ? list.GetRow(row) : nullptr;
+            line << Field(data ? CalendarRule::Text(CalendarRule::OfRow(*data))
+                               : list.GetCell(col, row));
+        }
         if (profiles)
             line << Field(list.GetCell(PlanCol::ProfileName, row));
         text += line.join(QLatin1Char(',')) + crlf;

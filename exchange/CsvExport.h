@@ -28,7 +28,13 @@ QString Field(const QString &cell);
 // (RepeatingPlans) ends with one more column, "作息方案": the name of each plan's day profile
 // (PlanCol::ProfileName), so that a file read back puts every plan in its own profile again
 // instead of the regular one, where it would ring on other days.
-enum class Columns { Shown, RunLog, RepeatingPlans };
+//
+// The calendar (作息日历, Calendar) writes its shown columns with 规则 in full
+// (CalendarRule::Text: a cycle with the day it is counted from), and its rows in the order in
+// which they take precedence (first day, then ID) whatever the list's sorting: a file read
+// back in that order gives later rows the higher IDs, so that of two rows beginning on the
+// same day the same one wins.
+enum class Columns { Shown, RunLog, RepeatingPlans, Calendar };
 inline const QString ProfileCaption = QStringLiteral("作息方案");
 
 QByteArray ListCsv(const TVirtualTreeAdapter &list, Columns columns = Columns::Shown);

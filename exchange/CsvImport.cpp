@@ -4,18 +4,15 @@
 #include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
-#include "GHelper/TextDecode.h"
 #include "GHelper/TextLimits.h"
-#include "exchange/CsvRead.h"
 #include "lists/PlanRules.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
-#include <array>
+#include <span>
 
 namespace CsvImport {
 
@@ -36,13 +33,8 @@ enum Field {
 };
 
 // Captions as CsvExport writes them (trimmed); the ones marked needed must be in the file.
-struct Caption
-{
-    const char16_t *Text;
-    int Of; // a Field, or -1 for a column that is read by nobody and not mentioned
-    bool Needed;
-};
-constexpr Caption kCaptions[] = {
+// 作息方案 comes last: a once-only list reads the others.
+constexpr CsvSheet::Column kColumns[] = {
     {u"序号", -1, false},
     {u"ID", -1, false},
     {u"计划类型", Kind, false},
@@ -59,19 +51,13 @@ constexpr Caption kCaptions[] = {
 
 QString captionOf(int field)
 {
-    for (const Caption &c : kCaptions)
-        if (c.Of == field)
-            return QString::fromUtf16(c.Text);
+    for (const CsvSheet::Column &c : kColumns)
+        if (c.Field == field)
+            return QString::fromUtf16(c.Caption);
     return {};
 }
 
-// How much of a caption a message shows: a file may have any text there.
-constexpr int kShownCaption = 40;
-
-QString quoted(const QString &text)
-{
-    return QStringLiteral("“%1”").arg(text);
-}
+using CsvSheet::Quoted;
 
 // The stored texts of a plan the list shows, in the forms of Plan (for DuplicateKey).
 QString normalStoredPlayDate(PlanKind kind, const QString &text)
@@ -99,7 +85,7 @@ public:
     {}
 
     // The plan of the cells, or the reason in *why.
-    Plan Read(const std::array<QString, FieldCount> &cell, QString *why)
+    Plan Read(const QStringList &cell, QString *why)
     {
         const auto refuse = [&](const QString &reason) {
             *why = reason;
@@ -111,7 +97,7 @@ public:
             return refuse(tooLong);
         if (!cell[Kind].isEmpty() && cell[Kind] != PlanKindText(FKind))
             return refuse(QStringLiteral("计划类型%1与本列表（%2）不符")
-                              .arg(quoted(cell[Kind]), PlanKindText(FKind)));
+                              .arg(Quoted(cell[Kind]), PlanKindText(FKind)));
         TPlanDraft draft;
         draft.Kind = FKind;
         draft.Status = cell[Status].isEmpty() ? PlanStatusText(PlanStatus::Enabled) : cell[Status];
@@ -135,7 +121,7 @@ public:
 
 private:
     // Why a cell is longer than any real one can be; empty when none is.
-    static QString TooLong(const std::array<QString, FieldCount> &cell)
+    static QString TooLong(const QStringList &cell)
     {
         for (int f = 0; f < FieldCount; ++f) {
             const QString what = captionOf(f);
@@ -187,11 +173,6 @@ QString DuplicateKey(const Plan &p)
         .join(QChar(0));
 }
 
-QString Refusal::Text() const
-{
-    return QStringLiteral("第 %1 行：%2").arg(Row).arg(Reason);
-}
-
 bool IsRegularFile(const QString &path)
 {
     return QFileInfo(path).isFile();
@@ -200,145 +181,58 @@ bool IsRegularFile(const QString &path)
 ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind, const FileCheck &isFile,
                      const std::atomic_bool *stop)
 {
+    // Once-only plans belong to no day profile: their file's 作息方案 is not read.
+    std::span<const CsvSheet::Column> columns = kColumns;
+    if (kind == PlanKind::Once)
+        columns = columns.first(columns.size() - 1);
+    const CsvSheet::Sheet sheet =
+        CsvSheet::Read(bytes, columns, FieldCount,
+                       {QStringLiteral("计划"), PlanKindText(kind) + QStringLiteral("列表")});
     ReadResult result;
-    const auto decoded = TextDecode::Decode(bytes);
-    if (!decoded) {
-        result.Status = ReadStatus::NotCsv;
-        result.Error = QStringLiteral("文件既不是 UTF-8 编码，也不是 GB18030（GBK）编码。");
+    result.Status = sheet.Status;
+    result.Error = sheet.Error;
+    result.Ignored = sheet.Ignored;
+    result.ReadAsGb18030 = sheet.ReadAsGb18030;
+    if (sheet.Status != ReadStatus::Ok)
         return result;
-    }
-    result.ReadAsGb18030 = decoded->ReadAs == TextDecode::Encoding::Gb18030;
-    const auto rows = CsvRead::ReadCsv(decoded->Text.toUtf8(), &result.Error);
-    if (!rows) {
-        result.Status = ReadStatus::NotCsv;
-        return result;
-    }
-    if (rows->isEmpty()) {
-        result.Status = ReadStatus::NoHeader;
-        result.Error = QStringLiteral("文件是空的。");
-        return result;
-    }
-
-    // Which column of the file each field is in (-1: not there).
-    std::array<int, FieldCount> columnOf;
-    columnOf.fill(-1);
-    const QStringList &header = rows->constFirst();
-    QSet<QString> seen;
-    for (int col = 0; col < header.size(); ++col) {
-        const QString caption = header[col].trimmed();
-        if (caption.isEmpty())
-            continue;
-        if (seen.contains(caption)) {
-            result.Status = ReadStatus::NoHeader;
-            result.Error = QStringLiteral("标题行中%1列出现了两次。")
-                               .arg(quoted(TextLimits::Elided(caption, kShownCaption)));
-            return result;
-        }
-        seen.insert(caption);
-        const Caption *known = nullptr;
-        for (const Caption &c : kCaptions)
-            if (caption == QStringView(c.Text))
-                known = &c;
-        // Once-only plans belong to no day profile.
-        const bool unused = known && known->Of == Profile && kind == PlanKind::Once;
-        if (!known || unused)
-            result.Ignored << TextLimits::Elided(caption, kShownCaption);
-        else if (known->Of >= 0)
-            columnOf[known->Of] = col;
-    }
-    QStringList missing;
-    for (const Caption &c : kCaptions)
-        if (c.Needed && columnOf[c.Of] < 0)
-            missing << quoted(QString::fromUtf16(c.Text));
-    if (!missing.isEmpty()) {
-        result.Status = ReadStatus::NoHeader;
-        result.Error = QStringLiteral("第 1 行（标题行）中没有%1列，它不是%2列表导出的文件。")
-                           .arg(missing.join(QChar(u'、')), PlanKindText(kind));
-        return result;
-    }
-
-    if (rows->size() - 1 > MaxRowsPerFile) {
-        result.Status = ReadStatus::TooManyRows;
-        result.Error = QStringLiteral("文件中有 %1 行计划，一次最多导入 %2 行。")
-                           .arg(rows->size() - 1)
-                           .arg(MaxRowsPerFile);
-        return result;
-    }
     RowReader reader(kind, isFile);
-    for (qsizetype i = 1; i < rows->size(); ++i) {
+    for (const CsvSheet::Row &row : sheet.Rows) {
         if (stop && stop->load()) {
             result = ReadResult{};
             result.Status = ReadStatus::CannotOpen;
             result.Error = QStringLiteral("读取已中止。");
             return result;
         }
-        const QStringList &cells = rows->at(i);
-        const int row = int(i) + 1;
-        // A row a spreadsheet leaves blank is no plan.
-        if (std::all_of(cells.cbegin(), cells.cend(),
-                        [](const QString &c) { return c.trimmed().isEmpty(); }))
-            continue;
-        if (cells.size() > header.size()) {
-            result.Refused << Refusal{row, QStringLiteral("有 %1 个单元格，比标题行多 %2 个")
-                                               .arg(cells.size())
-                                               .arg(cells.size() - header.size())};
+        if (!row.Fault.isEmpty()) {
+            result.Refused << Refusal{row.Number, row.Fault};
             continue;
         }
-        // Names and paths lose the blanks around them as in the editors (U+3000 included).
-        std::array<QString, FieldCount> cell;
-        for (int f = 0; f < FieldCount; ++f)
-            if (columnOf[f] >= 0 && columnOf[f] < cells.size())
-                cell[f] = cells[columnOf[f]].trimmed();
         QString why;
-        Plan plan = reader.Read(cell, &why);
+        Plan plan = reader.Read(row.Fields, &why);
         if (!why.isEmpty()) {
-            result.Refused << Refusal{row, why};
+            result.Refused << Refusal{row.Number, why};
             continue;
         }
-        plan.Row = row;
+        plan.Row = row.Number;
         result.Plans << plan;
     }
-    result.Status = ReadStatus::Ok;
     return result;
 }
 
 ReadResult ReadPlansFile(const QString &path, PlanKind kind, const std::atomic_bool *stop)
 {
-    ReadResult result;
-    result.Status = ReadStatus::CannotOpen;
-    // A named pipe or a device would block the read or never end; a folder is no file.
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.Error = QStringLiteral("文件不存在。");
+    QString error;
+    const std::optional<QByteArray> bytes = CsvSheet::ReadFile(path, &error);
+    if (!bytes) {
+        ReadResult result;
+        result.Status = ReadStatus::CannotOpen;
+        result.Error = error;
         return result;
     }
-    if (!info.isFile()) {
-        result.Error = QStringLiteral("它不是普通文件。");
-        return result;
-    }
-    if (info.size() > MaxFileBytes) {
-        result.Error = QStringLiteral("文件大于 %1 MB。").arg(MaxFileBytes / (1024 * 1024));
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.Error = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes) {
-        result.Error = QStringLiteral("文件大于 %1 MB。").arg(MaxFileBytes / (1024 * 1024));
-        return result;
-    }
-    return ReadPlans(bytes, kind, IsRegularFile, stop);
+    return ReadPlans(*bytes, kind, IsRegularFile, stop);
 }
 
-namespace {
-
-// The profile IDs by name. The regular profile goes by its current name; its first name
-// "常规作息" (what an older file or one written before a rename holds) also names it, unless
-// another profile is called so now.
-DbValue<QHash<QString, QString>> profileIds()
+DbValue<QHash<QString, QString>> ProfileIds()
 {
     const DbValue<QList<ProfileStore::TProfile>> profiles = ProfileStore::SelectProfiles();
     if (!profiles)
@@ -351,6 +245,8 @@ DbValue<QHash<QString, QString>> profileIds()
         ids.insert(ProfileStore::RegularName, ProfileStore::RegularId);
     return ids;
 }
+
+namespace {
 
 // A plan's name is taken within its profile: two profiles may each have a "第一节".
 QString nameInProfile(const Plan &p)
@@ -367,7 +263,7 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
     QHash<QString, QString> idOfProfile;
     QHash<QString, ProfileStore::TProfile> profileOfPlan;
     if (profiled) {
-        DbValue<QHash<QString, QString>> ids = profileIds();
+        DbValue<QHash<QString, QString>> ids = ProfileIds();
         if (!ids)
             return ids.Result();
         idOfProfile = *ids;
@@ -418,7 +314,7 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
                 p.Profile.isEmpty() ? ProfileStore::RegularId : idOfProfile.value(p.Profile);
             if (profileId.isEmpty()) {
                 result.Refused << Refusal{
-                    p.Row, QStringLiteral("作息方案%1不存在").arg(quoted(p.Profile))};
+                    p.Row, QStringLiteral("作息方案%1不存在").arg(Quoted(p.Profile))};
                 continue;
             }
             p.Profile = profileId;

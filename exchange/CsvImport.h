@@ -2,9 +2,11 @@
 
 #include "GHelper/Sqlite/DbResult.h"
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "exchange/CsvSheet.h"
 #include "lists/PlanDraft.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,13 +27,12 @@
 // break inside a quoted cell does not start a new row.
 namespace CsvImport {
 
-// A file larger than this is refused unread: the plans of a school fit in a small fraction.
-constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
-// A file of more rows is refused unread: the list of a school holds a few hundred, and the
-// window's thread reloads the list afterwards.
-constexpr int MaxRowsPerFile = 10000;
-// How many refused rows the summary lists.
-constexpr int ListedRefusals = 10;
+// The file's bounds, its rows and their refusals as every CSV import has them.
+constexpr qint64 MaxFileBytes = CsvSheet::MaxFileBytes;
+constexpr int MaxRowsPerFile = CsvSheet::MaxRowsPerFile;
+constexpr int ListedRefusals = CsvSheet::ListedRefusals;
+using CsvSheet::ReadStatus;
+using CsvSheet::Refusal;
 
 // One plan as the rules gave it back, in the forms the editors write: a date "yyyy-MM-dd",
 // "每天", "周一、三", "每月 8 号"; times "HH:mm:ss"; limits "不限制" or dates; the status
@@ -46,22 +47,6 @@ struct Plan : TPlanDraft
 // and end time, music file, limit dates and day profile, compared in the forms above. The status is
 // not part of it: a disabled copy of a stored plan is still that plan.
 QString DuplicateKey(const Plan &plan);
-
-struct Refusal
-{
-    int Row = 0;
-    QString Reason;
-    // "第 7 行：开始时间“8:60”不是有效时间"
-    QString Text() const;
-};
-
-enum class ReadStatus {
-    Ok,
-    CannotOpen,  // not a regular file, too large, or unreadable; Error says why
-    NotCsv,      // broken quoting or an unknown encoding; Error says why
-    NoHeader,    // empty, or a needed column is missing; Error says why
-    TooManyRows, // more than MaxRowsPerFile rows after the header
-};
 
 struct ReadResult
 {
@@ -94,6 +79,11 @@ struct StoreResult
     QList<Refusal> Refused; // the read's refusals and the names taken, by row
     DbResult Db = DbResult::Success();
 };
+
+// The profile IDs by name (作息方案 in a file). The regular profile goes by its current name;
+// its first name "常规作息" (what an older file or one written before a rename holds) also
+// names it, unless another profile is called so now.
+DbValue<QHash<QString, QString>> ProfileIds();
 
 // Adds the plans of the read that are not stored yet, each in its day profile, all in one
 // transaction (plans and their membership), and only when no row is refused: all of them or

@@ -1,14 +1,10 @@
 #include "exchange/CsvImportCommand.h"
 
 #include "GHelper/Dialogs.h"
-#include "exchange/DatabaseJob.h"
 #include "lists/ListLoaders.h"
 
-#include <QFileInfo>
-#include <QPointer>
 #include <QStringList>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -35,18 +31,8 @@ TFileImportCommand::TRead TCsvImportCommand::Reader(const QString &path)
 
 void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &read)
 {
-    using CsvImport::ReadStatus;
-    switch (read.Status) {
-    case ReadStatus::Ok:
-        break;
-    case ReadStatus::CannotOpen:
-        return Fail(QStringLiteral("无法读取文件“%1”：%2").arg(path, read.Error));
-    case ReadStatus::NotCsv:
-        return Fail(QStringLiteral("“%1”不是可以导入的 CSV 文件：%2").arg(path, read.Error));
-    case ReadStatus::NoHeader:
-    case ReadStatus::TooManyRows:
-        return Fail(QStringLiteral("无法导入“%1”：%2").arg(path, read.Error));
-    }
+    if (read.Status != CsvImport::ReadStatus::Ok)
+        return Fail(CsvSheet::FailureText(path, read.Status, read.Error));
     // Ten thousand rows take a few hundred milliseconds to compare and write: not on this
     // thread, where the bells are timed. As a database job it also keeps a backup or a
     // restore from running meanwhile.
@@ -58,9 +44,8 @@ void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &
     auto outcome = std::make_shared<Outcome>();
     outcome->ReadError = QStringLiteral("导入中断。");
     const PlanKind kind = FKind;
-    QPointer<TCsvImportCommand> self(this);
-    const bool started = TDatabaseJob::Instance().Start(
-        QStringLiteral("正在导入“%1”……").arg(QFileInfo(path).fileName()),
+    const QString busy = StoreAsJob(
+        path,
         [outcome, kind, read] {
             DbValue<CsvImport::StoreResult> stored = CsvImport::StorePlans(kind, read);
             if (stored) {
@@ -70,21 +55,13 @@ void TCsvImportCommand::Store(const QString &path, const CsvImport::ReadResult &
                 outcome->ReadError = stored.Error();
             }
         },
-        [self, path, read, outcome](bool stopped) {
-            if (!self)
-                return;
-            if (stopped) { // the program ends: nothing to show
-                self->Done(outcome->Stored.Imported > 0);
-                return;
-            }
-            self->Report(path, read, outcome->Stored, outcome->ReadError);
+        [this, path, read, outcome](bool stopped) {
+            if (stopped) // the program ends: nothing to show
+                return Done(outcome->Stored.Imported > 0);
+            Report(path, read, outcome->Stored, outcome->ReadError);
         });
-    if (!started) {
-        // A backup, a restore or another list's import.
-        QString busy = TDatabaseJob::Instance().Activity();
-        busy.remove(QStringLiteral("……"));
-        Fail(QStringLiteral("数据库正忙（%1），请等它完成后再试。").arg(busy));
-    }
+    if (!busy.isEmpty())
+        Fail(busy);
 }
 
 void TCsvImportCommand::Fail(const QString &message)
@@ -99,15 +76,7 @@ void TCsvImportCommand::Report(const QString &path, const CsvImport::ReadResult 
     if (!readError.isEmpty())
         return Fail(QStringLiteral("无法读取已有的计划：%1").arg(readError));
     if (!stored.Refused.isEmpty()) {
-        QStringList lines{QStringLiteral("“%1”中有 %2 行不能导入。所有行都无误时才导入，%3")
-                              // in one pass: a % in the path stays as it is
-                              .arg(path, QString::number(stored.Refused.size()), kNothingImported)};
-        const int listed = std::min<int>(int(stored.Refused.size()), CsvImport::ListedRefusals);
-        for (int i = 0; i < listed; ++i)
-            lines << stored.Refused[i].Text();
-        if (stored.Refused.size() > listed)
-            lines << QStringLiteral("……另有 %1 行不能导入。").arg(stored.Refused.size() - listed);
-        ShowError(lines.join(QLatin1Char('\r')));
+        ShowError(CsvSheet::RefusalsText(path, stored.Refused, kNothingImported));
         Done(false);
         return;
     }

@@ -25,6 +25,30 @@ const QString kCsvFilter = QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"
 const QString kIcsFilter = QStringLiteral("iCalendar 日历 (*.ics);;所有文件 (*)");
 const QString kDbFilter = QStringLiteral("数据库 (*.dll *.db *.sqlite *.bak);;所有文件 (*)");
 const QString kNothingImported = QStringLiteral("未导入任何节假日。");
+
+// How many make-up days the question lists; the rest are counted.
+constexpr int kListedMakeUpDays = 10;
+
+// "发现 2 个调休上班日（不是节假日）：", each day on a line of its own
+// ("2027-02-07（周日）春节补班，按周三上课"), then the question.
+QString makeUpQuestion(const QList<IcsImport::MakeUpRow> &rows)
+{
+    const auto weekday = [](int day) {
+        return QStringLiteral("周") + StoredValues::WeekdayChar(day);
+    };
+    QStringList lines{QStringLiteral("发现 %1 个调休上班日（不是节假日）：").arg(rows.size())};
+    for (qsizetype i = 0; i < rows.size() && i < kListedMakeUpDays; ++i) {
+        const IcsImport::MakeUpRow &r = rows[i];
+        lines << QStringLiteral("%1（%2）%3，按%4上课")
+                     .arg(StoredValues::DateText(r.Date), weekday(r.Date.dayOfWeek()), r.Name,
+                          weekday(r.AsWeekday));
+    }
+    if (rows.size() > kListedMakeUpDays)
+        lines << QStringLiteral("……另有 %1 个。").arg(rows.size() - kListedMakeUpDays);
+    lines << QStringLiteral("是否添加到作息日历？这些天照常上课，每周计划按所列星期播放；"
+                            "星期可在作息日历中修改。选“否”只导入节假日。");
+    return lines.join(QLatin1Char('\r'));
+}
 } // namespace
 
 void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName,
@@ -42,11 +66,13 @@ void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName
     ShowInfo(QStringLiteral("已导出 %1 行到“%2”。").arg(list.GetRowCount()).arg(path));
 }
 
-TIcsImportCommand::TIcsImportCommand(TVirtualTreeAdapter &holidayList, QObject *parent)
+TIcsImportCommand::TIcsImportCommand(TVirtualTreeAdapter &holidayList,
+                                     TVirtualTreeAdapter &calendar, QObject *parent)
     : TFileImportCommand({QStringLiteral("正在读取另一个日历文件，请等它导入完成后再试。"),
                           QStringLiteral("导入节假日"), kIcsFilter},
                          parent)
     , FHolidayList(holidayList)
+    , FCalendar(calendar)
 {}
 
 TFileImportCommand::TRead TIcsImportCommand::Reader(const QString &path)
@@ -84,7 +110,8 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
         return fail(
             QStringLiteral("日历文件“%1”中没有可导入的事件。\r%2").arg(path, kNothingImported));
     }
-    if (read.Holidays.isEmpty() && read.RulesCut > 0)
+    const bool makeUpDays = !read.MakeUpDays.isEmpty();
+    if (read.Holidays.isEmpty() && !makeUpDays && read.RulesCut > 0)
         return fail(QStringLiteral("日历文件“%1”中的 %2 条重复规则无法展开（规则无法识别，"
                                    "或重复过密，超出每条规则 %3 次、每个文件 %4 次或 %5 秒的"
                                    "上限）。\r%6")
@@ -94,7 +121,7 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
                         .arg(IcsImport::MaxStepsPerFile)
                         .arg(IcsImport::MaxExpandSeconds)
                         .arg(kNothingImported));
-    if (read.Holidays.isEmpty())
+    if (read.Holidays.isEmpty() && !makeUpDays)
         return fail(
             QStringLiteral("日历文件“%1”中没有今后两年内的事件。\r%2").arg(path, kNothingImported));
 
@@ -125,7 +152,25 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
             longLeftOut = int(longOnes.size());
     }
 
-    const DbValue<IcsImport::StoreResult> storing = IcsImport::StoreHolidays(holidays);
+    // Make-up days are asked about after the holidays: the weekday each runs as comes from them.
+    QList<IcsImport::MakeUpRow> makeUps;
+    int makeUpsKnown = 0;
+    int makeUpsDeclined = 0;
+    if (makeUpDays) {
+        const DbValue<IcsImport::MakeUpRows> rows = IcsImport::NewMakeUpRows(read);
+        if (!rows)
+            return fail(
+                QStringLiteral("无法读取作息日历：%1\r%2").arg(rows.Error(), kNothingImported));
+        makeUpsKnown = rows->Skipped;
+        if (!rows->New.isEmpty()) {
+            if (AskYesNo(makeUpQuestion(rows->New)))
+                makeUps = rows->New;
+            else
+                makeUpsDeclined = int(rows->New.size());
+        }
+    }
+
+    const DbValue<IcsImport::StoreResult> storing = IcsImport::StoreHolidays(holidays, makeUps);
     if (!storing)
         return fail(
             QStringLiteral("无法读取已有的节假日：%1\r%2").arg(storing.Error(), kNothingImported));
@@ -134,9 +179,18 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
         return fail(
             QStringLiteral("导入节假日失败：%1\r%2").arg(stored.Db.Error, kNothingImported));
     ShownIfLoadFailed(LoadHolidayList(FHolidayList));
+    if (stored.MakeUpDaysAdded > 0)
+        ShownIfLoadFailed(LoadProfileDayList(FCalendar));
     QStringList summary{QStringLiteral("已导入 %1 个节假日，跳过 %2 个重复的节假日。")
                             .arg(stored.Imported)
                             .arg(stored.Skipped)};
+    if (stored.MakeUpDaysAdded > 0)
+        summary
+            << QStringLiteral("已将 %1 个调休上班日添加到作息日历。").arg(stored.MakeUpDaysAdded);
+    if (makeUpsKnown > 0)
+        summary << QStringLiteral("%1 个调休上班日已在作息日历中，没有再添加。").arg(makeUpsKnown);
+    if (makeUpsDeclined > 0)
+        summary << QStringLiteral("%1 个调休上班日没有添加到作息日历。").arg(makeUpsDeclined);
     if (longLeftOut > 0)
         summary << QStringLiteral("%1 个长于一年的节假日没有导入。").arg(longLeftOut);
     if (read.ReadAsGb18030)
@@ -152,7 +206,7 @@ void TIcsImportCommand::Store(const QString &path, const IcsImport::ReadResult &
         summary << QStringLiteral("日历中的节假日超过每个文件 %1 个的上限，其余的没有导入。")
                        .arg(IcsImport::MaxHolidaysPerFile);
     ShowInfo(summary.join(QLatin1Char('\r')));
-    Done(stored.Imported > 0);
+    Done(stored.Imported > 0 || stored.MakeUpDaysAdded > 0);
 }
 
 namespace {

@@ -21,6 +21,12 @@ void ExportListCsv(const TVirtualTreeAdapter &list, const QString &suggestedName
 // reloaded and one box tells how many were imported and skipped. A file that cannot be used
 // gets one error box and changes nothing.
 //
+// The make-up working days the calendar names (补班, 上班: IcsImport::MakeUpDays) are no
+// holidays: the operator is asked whether to add them to the day-profile calendar (作息日历),
+// each listed with its date and the weekday it would run as (IcsImport::MakeUpRunsAs), and
+// they go in with the holidays, in one transaction; days the calendar has as make-up days
+// already are left out.
+//
 // Reading and expanding a calendar can take seconds: it runs on a thread of its own
 // (TFileImportCommand), and the window's thread, where the bells are timed, only asks, stores
 // and reloads once it is done. Finished(true) when holidays were added.
@@ -29,7 +35,8 @@ class TIcsImportCommand : public TFileImportCommand
     Q_OBJECT
 
 public:
-    explicit TIcsImportCommand(TVirtualTreeAdapter &holidayList, QObject *parent = nullptr);
+    TIcsImportCommand(TVirtualTreeAdapter &holidayList, TVirtualTreeAdapter &calendar,
+                      QObject *parent = nullptr);
 
 protected:
     TRead Reader(const QString &path) override;
@@ -38,6 +45,7 @@ private:
     void Store(const QString &path, const IcsImport::ReadResult &read);
 
     TVirtualTreeAdapter &FHolidayList;
+    TVirtualTreeAdapter &FCalendar;
 };
 
 // "备份数据库": a clean copy of plan.dll to a file the operator picks. The copy runs on a

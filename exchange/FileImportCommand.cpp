@@ -1,8 +1,11 @@
 #include "exchange/FileImportCommand.h"
 
 #include "GHelper/Dialogs.h"
+#include "exchange/DatabaseJob.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <utility>
 
@@ -43,4 +46,22 @@ void TFileImportCommand::Done(bool imported)
 {
     FReading = false;
     emit Finished(imported);
+}
+
+QString TFileImportCommand::StoreAsJob(const QString &path, std::function<void()> store,
+                                       std::function<void(bool stopped)> report)
+{
+    QPointer<TFileImportCommand> self(this);
+    const bool started = TDatabaseJob::Instance().Start(
+        QStringLiteral("正在导入“%1”……").arg(QFileInfo(path).fileName()), std::move(store),
+        [self, report = std::move(report)](bool stopped) {
+            if (self)
+                report(stopped);
+        });
+    if (started)
+        return {};
+    // A backup, a restore or another list's import.
+    QString busy = TDatabaseJob::Instance().Activity();
+    busy.remove(QStringLiteral("……"));
+    return QStringLiteral("数据库正忙（%1），请等它完成后再试。").arg(busy);
 }

@@ -51,6 +51,13 @@ protected:
     // Ends what Start began.
     void Done(bool imported);
 
+    // Runs store() as a database job (TDatabaseJob: off this thread, where the bells are timed,
+    // and no backup or restore meanwhile), then report(stopped) here while the command lives
+    // (stopped: the program ends, nothing is to be shown). When another job runs, nothing is
+    // started and the reason comes back ("数据库正忙（正在备份数据库），请等它完成后再试。").
+    QString StoreAsJob(const QString &path, std::function<void()> store,
+                       std::function<void(bool stopped)> report);
+
 private:
     TTexts FTexts;
     std::thread FWorker;

@@ -1,6 +1,7 @@
 #include "exchange/IcsImport.h"
 
 #include "GHelper/Sqlite/PlanStore.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "GHelper/Sqlite/SqliteHelper.h"
 #include "GHelper/StoredValues.h"
 #include "GHelper/TextDecode.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <QStringList>
 
@@ -534,7 +536,41 @@ QList<icalcomponent *> calendars(icalcomponent *root)
     return out;
 }
 
+// Takes the days of make-up events out of the holidays, each day once. The days count towards
+// the file's bound, which the holidays kept it to: an event spanning years stops there.
+void separateMakeUpDays(ReadResult *read)
+{
+    QList<Holiday> holidays;
+    QMap<QDate, QString> makeUp;
+    qsizetype days = read->Holidays.size();
+    for (const Holiday &h : std::as_const(read->Holidays)) {
+        if (!IsMakeUpName(h.Name)) {
+            holidays << h;
+            continue;
+        }
+        --days;
+        for (QDate d = h.Begin; d <= h.End; d = d.addDays(1)) {
+            if (makeUp.contains(d))
+                continue;
+            if (days >= MaxHolidaysPerFile) {
+                read->HolidaysCut = true;
+                break;
+            }
+            makeUp.insert(d, h.Name);
+            ++days;
+        }
+    }
+    read->Holidays = holidays;
+    for (auto it = makeUp.cbegin(); it != makeUp.cend(); ++it)
+        read->MakeUpDays << MakeUpDay{it.value(), it.key()};
+}
+
 } // namespace
+
+bool IsMakeUpName(const QString &summary)
+{
+    return summary.contains(QStringLiteral("补班")) || summary.contains(QStringLiteral("上班"));
+}
 
 ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, const QDate &today,
                         const QTimeZone &local, const std::atomic_bool *stop)
@@ -619,6 +655,7 @@ ReadResult ReadHolidays(const QByteArray &ics, const QString &fallbackName, cons
         result.Holidays.resize(MaxHolidaysPerFile);
         result.HolidaysCut = true;
     }
+    separateMakeUpDays(&result);
     result.Status = ReadStatus::Ok;
     return result;
 }
@@ -639,7 +676,7 @@ ReadResult ReadHolidaysFile(const QString &path, const QDate &today, const QTime
         local, stop);
 }
 
-DbValue<StoreResult> StoreHolidays(const QList<Holiday> &holidays)
+DbValue<StoreResult> StoreHolidays(const QList<Holiday> &holidays, const QList<MakeUpRow> &makeUps)
 {
     using StoredValues::DateText;
     using StoredValues::NormalDateText;
@@ -667,12 +704,24 @@ DbValue<StoreResult> StoreHolidays(const QList<Holiday> &holidays)
         stored.insert(k);
         statements << PlanStore::Sql::InsertHoliday(h.Name, DateText(h.Begin), DateText(h.End));
     }
+    const int holidayStatements = int(statements.size());
+    if (!makeUps.isEmpty()) {
+        // The calendar's tables (when missing) in the same transaction: all of it or nothing.
+        statements << ProfileStore::Sql::Schema();
+        for (const MakeUpRow &m : makeUps) {
+            ProfileStore::TDayRule rule;
+            rule.AsWeekday = m.AsWeekday;
+            statements << ProfileStore::Sql::InsertProfileDay(
+                ProfileStore::RegularId, m.Name, DateText(m.Date), DateText(m.Date), rule);
+        }
+    }
     if (!statements.isEmpty()) {
         result.Db = SqliteHelper::ExecInTransaction(statements);
         if (!result.Db)
             return result;
     }
-    result.Imported = static_cast<int>(statements.size());
+    result.Imported = holidayStatements;
+    result.MakeUpDaysAdded = int(makeUps.size());
     return result;
 }
 

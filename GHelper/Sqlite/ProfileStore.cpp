@@ -437,6 +437,21 @@ QString ruleStatement(const QString &dayId, const ProfileStore::TDayRule &rule)
 }
 } // namespace
 
+QStringList Sql::InsertProfileDay(const QString &profileId, const QString &name,
+                                  const QString &beginDate, const QString &endDate,
+                                  const TDayRule &rule, bool enabled)
+{
+    const QString profile = rule.AsWeekday ? RegularId : profileId;
+    QStringList statements{
+        QStringLiteral("insert into quelm_ProfileDay (ProfileID, DayName, Status, "
+                       "BeginDate, EndDate) values ((select ID from quelm_Profile "
+                       "where ID = %1), %2, %3, %4, %5)")
+            .arg(id(profile), q(name), q(enabledText(enabled)), q(beginDate), q(endDate))};
+    if (!rule.Plain())
+        statements << ruleStatement(QStringLiteral("last_insert_rowid()"), rule);
+    return statements;
+}
+
 DbResult InsertProfileDay(const QString &profileId, const QString &name, const QString &beginDate,
                           const QString &endDate, const TDayRule &rule)
 {
@@ -444,14 +459,7 @@ DbResult InsertProfileDay(const QString &profileId, const QString &name, const Q
     if (!profileExists(profile).ValueOr(true))
         return refused(profileGone());
     // A profile deleted meanwhile makes the NOT NULL column refuse the row.
-    QStringList statements{
-        QStringLiteral("insert into quelm_ProfileDay (ProfileID, DayName, Status, "
-                       "BeginDate, EndDate) values ((select ID from quelm_Profile "
-                       "where ID = %1), %2, %3, %4, %5)")
-            .arg(id(profile), q(name), q(enabledText(true)), q(beginDate), q(endDate))};
-    if (!rule.Plain())
-        statements << ruleStatement(QStringLiteral("last_insert_rowid()"), rule);
-    return change(statements);
+    return change(Sql::InsertProfileDay(profileId, name, beginDate, endDate, rule));
 }
 
 DbResult UpdateProfileDay(const QString &dayId, const QString &profileId, const QString &name,

@@ -136,6 +136,14 @@ DbRows SelectProfileDays();
 // (rule.AsWeekday) is kept under the regular profile, which it does not use.
 DbResult InsertProfileDay(const QString &profileId, const QString &name, const QString &beginDate,
                           const QString &endDate, const TDayRule &rule = {});
+namespace Sql {
+// InsertProfileDay's statements, for a transaction of the caller's after Schema(): a new row,
+// enabled or not, with its rule. A profile that does not exist fails them on the NOT NULL
+// column.
+QStringList InsertProfileDay(const QString &profileId, const QString &name,
+                             const QString &beginDate, const QString &endDate,
+                             const TDayRule &rule = {}, bool enabled = true);
+} // namespace Sql
 DbResult UpdateProfileDay(const QString &id, const QString &profileId, const QString &name,
                           const QString &beginDate, const QString &endDate,
                           const TDayRule &rule = {});

@@ -1,3 +1,4 @@
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "app/ufrmMain.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
@@ -88,6 +89,15 @@ private slots:
         QCOMPARE(captions(Part<QMenu>(w, "pmHoliday")),
                  (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-", "启用全部",
                               "禁用全部", "删除全部", "-", "导入节假日 (.ics)", "-", "导出 CSV"}));
+        // The calendar's, with the forms of its 规则 column at hand.
+        QMenu *calendar = Part<QMenu>(w, "pmProfileDay");
+        QCOMPARE(captions(calendar),
+                 (QStringList{"添加", "修改", "删除", "-", "启用", "禁用", "-", "启用全部",
+                              "禁用全部", "删除全部", "-", "导入 CSV", "-", "导出 CSV"}));
+        QVERIFY(calendar->toolTipsVisible());
+        for (const char *item : {"mniImportCsvProfileDay", "mniExportCsvProfileDay"})
+            QVERIFY(Part<QAction>(w, item)->toolTip().contains(
+                QStringLiteral("每 2 周的第 1 周（自 2026-09-07 所在周起）")));
         QCOMPARE(captions(Part<QMenu>(w, "pmLog")),
                  (QStringList{"显示今天运行日志", "显示全部运行日志", "删除全部运行日志", "-",
                               "导出 CSV"}));
@@ -122,6 +132,12 @@ private slots:
                              << "序号,消息生成时间,计划类型,计划状态,计划名称,播放日期,开始时间,"
                                 "结束时间,播放内容,开始限制日期,结束限制日期"
                              << "每天定时播放,成功完成,\"早操 \"\"广播\"\"\"";
+        // The calendar's rule in full: a cycle with the day it is counted from.
+        QTest::addRow("calendar") << "mniExportCsvProfileDay"
+                                  << "作息日历.csv"
+                                  << "序号,状态,名称,作息方案,开始日期,结束日期,规则"
+                                  << "单周,常规作息,2027-03-01,2027-06-30,每 2 周的第 1 周（自 "
+                                     "2027-03-03 所在周起）";
     }
     void exportFromEachMenuWritesItsList()
     {
@@ -137,6 +153,12 @@ private slots:
                    QStringLiteral("08:00:00"), QStringLiteral("08:01:00"));
         db.AddHoliday(QStringLiteral("国庆节"), kEnabled, QStringLiteral("2027-10-01"),
                       QStringLiteral("2027-10-07"));
+        ProfileStore::TDayRule cycle;
+        cycle.EveryWeeks = 2;
+        cycle.CycleStart = QStringLiteral("2027-03-03");
+        Required(ProfileStore::InsertProfileDay(ProfileStore::RegularId, QStringLiteral("单周"),
+                                                QStringLiteral("2027-03-01"),
+                                                QStringLiteral("2027-06-30"), cycle));
         db.Exec(QStringLiteral(
             "insert into tb_Log(CreateTime,PlanType,Status,PlanName,PlayDate,BeginTime,EndTime,"
             "MusicUrl,LimitBeginDate,LimitEndDate) values('2027-03-01 08:01:00','每天定时播放',"
@@ -157,7 +179,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 3); // header, one row, and the empty text after the last CR LF
         QCOMPARE(lines[0], header);
-        QVERIFY2(lines[1].contains(QLatin1Char(',') + name + QLatin1Char(',')),
+        QVERIFY2((lines[1] + QLatin1Char(',')).contains(QLatin1Char(',') + name + QLatin1Char(',')),
                  qPrintable(lines[1]));
     }
 
@@ -174,13 +196,24 @@ private slots:
         file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//ZH\r\n"
                    "BEGIN:VEVENT\r\nUID:1\r\nDTSTAMP:20270101T000000Z\r\nSUMMARY:劳动节\r\n"
                    "DTSTART;VALUE=DATE:20270501\r\nDTEND;VALUE=DATE:20270506\r\nEND:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:2\r\nDTSTAMP:20270101T000000Z\r\nSUMMARY:劳动节补班\r\n"
+                   "DTSTART;VALUE=DATE:20270508\r\nEND:VEVENT\r\n"
                    "END:VCALENDAR\r\n");
         file.close();
         boxes.Files.push_back(ics);
+        boxes.Answers.push_back(true);
         w.findChild<QAction *>(QStringLiteral("mniImportIcsHoliday"))->trigger();
         // The file is read off the window's thread; the box comes when it is done.
         QTRY_COMPARE(boxes.Infos,
-                     QStringList{QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。")});
+                     QStringList{QStringLiteral("已导入 1 个节假日，跳过 0 个重复的节假日。\r"
+                                                "已将 1 个调休上班日添加到作息日历。")});
+        // The make-up Saturday is in the calendar's tab, run as the Wednesday off before it.
+        QCOMPARE(boxes.Questions.size(), 1);
+        QCOMPARE(w.Lists.vstProfileDay.GetRowCount(), 1);
+        QCOMPARE(w.Lists.vstProfileDay.GetCell(ProfileDayCol::BeginDate, 0),
+                 QStringLiteral("2027-05-08"));
+        QCOMPARE(w.Lists.vstProfileDay.GetCell(ProfileDayCol::Rule, 0),
+                 QStringLiteral("调休上班（按周三）"));
         QCOMPARE(w.Lists.vstHoliday.GetRowCount(), 1);
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::HolidayName, 0), QStringLiteral("劳动节"));
         QCOMPARE(w.Lists.vstHoliday.GetCell(HolidayCol::BeginDate, 0),
@@ -235,6 +268,31 @@ private slots:
             QCOMPARE(list->GetRowCount(), list == mine ? 1 : 0);
         QCOMPARE(mine->GetCell(PlanCol::PlanName, 0), QStringLiteral("第一节,上课"));
         QCOMPARE(mine->GetCell(PlanCol::PlayDate, 0), playDate);
+    }
+
+    // The calendar's 导入 CSV fills the calendar, the tab's list, from its menu.
+    void importCsvFromTheCalendarMenuFillsIt()
+    {
+        FakeClock clock(QDateTime(QDate(2027, 3, 1), QTime(9, 0)));
+        TestDatabase db;
+        FakeDialogs boxes;
+        ShownWindow s;
+        TfrmMain &w = s.w;
+        const QString csv = QDir(db.Folder()).filePath(QStringLiteral("校历.csv"));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("名称,作息方案,开始日期,结束日期,规则\r\n"
+                                  "补课,,2027-03-06,2027-03-06,调休上班（按周五）\r\n")
+                       .toUtf8());
+        file.close();
+        boxes.Files.push_back(csv);
+        Part<QAction>(w, "mniImportCsvProfileDay")->trigger();
+        QTRY_COMPARE(boxes.Infos,
+                     QStringList{QStringLiteral("已导入 1 条作息安排，跳过 0 条重复的作息安排。")});
+        QCOMPARE(boxes.Errors, QStringList());
+        QCOMPARE(w.Lists.vstProfileDay.GetRowCount(), 1);
+        QCOMPARE(w.Lists.vstProfileDay.GetCell(ProfileDayCol::Rule, 0),
+                 QStringLiteral("调休上班（按周五）"));
     }
 
     // A restore through the settings dialog's button: every list and the queue show the

@@ -199,6 +199,9 @@ void tst_CsvImport::exportImportExportIsByteIdentical_data()
                             << QStringList{"周一、三、五", "周日", "周一、二、三、四、五、六、日"};
     QTest::addRow("monthly") << int(PlanKind::Monthly)
                              << QStringList{"每月 1 号", "每月 15 号", "每月 31 号"};
+    QTest::addRow("monthly by weekday")
+        << int(PlanKind::Monthly)
+        << QStringList{"每月第一个周一", "每月最后一个周五", "每月第四个周日", "每月 8 号"};
 }
 
 void tst_CsvImport::exportImportExportIsByteIdentical()
@@ -456,7 +459,8 @@ void tst_CsvImport::refusedRows_data()
     QTest::addRow("weekday spelt 天") << weekly << "" << plan("周会", "周一、周天")
                                       << "播放日期“周一、周天”不是有效的星期（如“周一、三、五”）";
     QTest::addRow("no 32nd") << monthly << "" << plan("月会", "每月 32 号")
-                             << "播放日期“每月 32 号”不是有效的每月日期（每月 1 号至 31 号）";
+                             << "播放日期“每月 32 号”不是有效的每月日期（每月 1 号至 31 号，"
+                                "或如“每月第一个周一”“每月最后一个周五”）";
     QTest::addRow("play date missing") << weekly << "" << plan("周会", "") << "缺少播放日期";
     QTest::addRow("one-sided limit")
         << daily << "" << ok.arg("08:00", "09:00").replace("不限制,不限制", "2027-01-01,")

@@ -1,4 +1,5 @@
 #include "GHelper/Sqlite/PlanRecords.h"
+#include "GHelper/Sqlite/ProfileStore.h"
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/TestDatabase.h"
@@ -74,9 +75,11 @@ QStringList texts(const QList<IcsImport::Holiday> &holidays)
 
 // The import command as the holiday menu runs it: it asks for the file, reads it on a thread
 // of its own and finishes on this one. False when nothing was added or the operator cancelled.
-bool ImportHolidaysIcs(TVirtualTreeAdapter &list)
+bool ImportHolidaysIcs(TVirtualTreeAdapter &list, TVirtualTreeAdapter *calendar = nullptr)
 {
-    TIcsImportCommand command(list);
+    TVirtualTreeAdapter unseen(true);
+    TMainLists::SetupProfileDayColumns(unseen);
+    TIcsImportCommand command(list, calendar ? *calendar : unseen);
     QSignalSpy finished(&command, &TIcsImportCommand::Finished);
     if (!command.Start())
         return false;
@@ -121,6 +124,15 @@ class tst_IcsImport : public QObject
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
+    // Each calendar row as "profile|name|status|begin|end|weekday it runs as", by ID.
+    QStringList storedCalendar(const TestDatabase &db)
+    {
+        return db.Column(QStringLiteral(
+            "select coalesce(f.ProfileName, '?')||'|'||d.DayName||'|'||d.Status||'|'||d.BeginDate"
+            "||'|'||d.EndDate||'|'||coalesce(r.AsWeekday, 0) from quelm_ProfileDay d "
+            "left join quelm_Profile f on f.ID = d.ProfileID "
+            "left join quelm_ProfileDayRule r on r.DayID = d.ID order by d.ID"));
+    }
     QStringList storedHolidays(const TestDatabase &db)
     {
         QStringList out = db.Column(QStringLiteral(
@@ -147,6 +159,11 @@ private slots:
     void unusableFileChangesNothing();
     void failingInsertLeavesNothingHalfImported();
     void cancelDoesNothing();
+    void makeUpDayRunsAs_data();
+    void makeUpDayRunsAs();
+    void makeUpEventsAreNoHolidays();
+    void makeUpDaysAreOffered_data();
+    void makeUpDaysAreOffered();
 };
 
 void tst_IcsImport::eventsBecomeDays_data()
@@ -723,6 +740,182 @@ void tst_IcsImport::cancelDoesNothing()
     QVERIFY(!ImportHolidaysIcs(list));
     QCOMPARE(dialogs.FileRequests.size(), 1);
     QVERIFY(dialogs.Errors.isEmpty() && dialogs.Infos.isEmpty());
+}
+
+// Which weekday a make-up day runs as: the holidays are "begin..end" (one day: "begin"), the
+// answer 1 (Monday) .. 7 (Sunday).
+void tst_IcsImport::makeUpDayRunsAs_data()
+{
+    QTest::addColumn<QStringList>("holidays");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<int>("runsAs");
+    // The Spring Festival of 2025: Tuesday 28 January to Tuesday 4 February.
+    const QStringList spring2025{"2025-01-28..2025-02-04"};
+    QTest::addRow("Sunday before: the first day off, a Tuesday")
+        << spring2025 << QDate(2025, 1, 26) << 2;
+    QTest::addRow("Saturday after: the last weekday off, a Tuesday")
+        << spring2025 << QDate(2025, 2, 8) << 2;
+    // Labour Day of 2024: Wednesday 1 to Sunday 5 May.
+    const QStringList labour2024{"2024-05-01..2024-05-05"};
+    QTest::addRow("Sunday before Labour Day: Wednesday") << labour2024 << QDate(2024, 4, 28) << 3;
+    QTest::addRow("Saturday a week after: the Friday off") << labour2024 << QDate(2024, 5, 11) << 5;
+    // National Day of 2024: Tuesday 1 to Monday 7 October.
+    const QStringList national2024{"2024-10-01..2024-10-07"};
+    QTest::addRow("Sunday before National Day: Tuesday") << national2024 << QDate(2024, 9, 29) << 2;
+    QTest::addRow("Saturday after: the Monday off") << national2024 << QDate(2024, 10, 12) << 1;
+    QTest::addRow("as near before as after: the earlier")
+        << QStringList{"2027-02-03", "2027-02-09"} << QDate(2027, 2, 6) << 3;
+    QTest::addRow("the nearest of several holidays, in any order")
+        << QStringList{"2027-05-21", "2027-04-30..2027-05-04", "2027-01-01"} << QDate(2027, 5, 8)
+        << 2;
+    QTest::addRow("weekend holidays do not count")
+        << QStringList{"2027-02-13..2027-02-14", "2027-02-25"} << QDate(2027, 2, 20) << 4;
+    QTest::addRow("no holiday: Monday") << QStringList{} << QDate(2027, 2, 20) << 1;
+    QTest::addRow("thirteen days after is in reach")
+        << QStringList{"2027-03-05"} << QDate(2027, 2, 20) << 5;
+    QTest::addRow("fifteen days before is not")
+        << QStringList{"2027-02-05"} << QDate(2027, 2, 20) << 1;
+    QTest::addRow("a weekday runs as itself") << spring2025 << QDate(2025, 2, 6) << 4;
+}
+
+void tst_IcsImport::makeUpDayRunsAs()
+{
+    QFETCH(QStringList, holidays);
+    QFETCH(QDate, day);
+    QFETCH(int, runsAs);
+    QList<IcsImport::Holiday> list;
+    for (const QString &h : holidays) {
+        const QStringList ends = h.split(QStringLiteral(".."));
+        list << IcsImport::Holiday{QStringLiteral("假"),
+                                   QDate::fromString(ends.first(), Qt::ISODate),
+                                   QDate::fromString(ends.last(), Qt::ISODate)};
+    }
+    QCOMPARE(IcsImport::MakeUpRunsAs(day, list), runsAs);
+}
+
+// Events of 补班 or 上班 are make-up working days, each day once, by date; the holidays keep
+// the rest.
+void tst_IcsImport::makeUpEventsAreNoHolidays()
+{
+    const QList<QByteArray> events = {
+        "SUMMARY:春节|DTSTART;VALUE=DATE:20280125|DTEND;VALUE=DATE:20280201",
+        "SUMMARY:春节补班|DTSTART;VALUE=DATE:20280205",
+        "SUMMARY:春节补班|DTSTART;VALUE=DATE:20280122",
+        "SUMMARY:国庆节 上班|DTSTART;VALUE=DATE:20280923|DTEND;VALUE=DATE:20280925",
+        "SUMMARY:上班日|DTSTART;VALUE=DATE:20280205",
+        "SUMMARY:加班费发放|DTSTART;VALUE=DATE:20280210",
+    };
+    const IcsImport::ReadResult read =
+        IcsImport::ReadHolidays(calendar(events), QStringLiteral("校历"), kToday, kShanghai);
+    QCOMPARE(read.Status, IcsImport::ReadStatus::Ok);
+    QCOMPARE(texts(read.Holidays),
+             (QStringList{"加班费发放|2028-02-10|2028-02-10", "春节|2028-01-25|2028-01-31"}));
+    QCOMPARE(read.MakeUpDays, (QList<IcsImport::MakeUpDay>{
+                                  {QStringLiteral("春节补班"), QDate(2028, 1, 22)},
+                                  {QStringLiteral("春节补班"), QDate(2028, 2, 5)},
+                                  {QStringLiteral("国庆节 上班"), QDate(2028, 9, 23)},
+                                  {QStringLiteral("国庆节 上班"), QDate(2028, 9, 24)},
+                              }));
+}
+
+// The command asks about the make-up days after reading, each with the weekday it would run
+// as, and adds them to the calendar with the holidays, or leaves them out; days the calendar
+// has as make-up days already are neither asked about nor added again.
+void tst_IcsImport::makeUpDaysAreOffered_data()
+{
+    QTest::addColumn<QList<QByteArray>>("events");
+    QTest::addColumn<QString>("marked"); // a disabled make-up row of that day, unless empty
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("rows"); // the calendar afterwards
+    QTest::addColumn<QString>("info");
+    QTest::addColumn<int>("holidays");
+    // National Day of 2027: Friday 1 to Thursday 7 October.
+    const QList<QByteArray> national = {
+        "SUMMARY:国庆节|DTSTART;VALUE=DATE:20271001|DTEND;VALUE=DATE:20271008",
+        "SUMMARY:国庆节 上班|DTSTART;VALUE=DATE:20271009",
+        "SUMMARY:国庆节补班|DTSTART;VALUE=DATE:20270926",
+    };
+    const QString ask = QStringLiteral(
+        "是否添加到作息日历？这些天照常上课，每周计划按所列星期播放；星期可在作息日历中修改。"
+        "选“否”只导入节假日。");
+    const QString both = QStringLiteral("发现 2 个调休上班日（不是节假日）：\r"
+                                        "2027-09-26（周日）国庆节补班，按周五上课\r"
+                                        "2027-10-09（周六）国庆节 上班，按周四上课\r")
+                         + ask;
+    QTest::addRow("added")
+        << national << "" << true << both
+        << QStringList{"常规作息|国庆节补班|已启用|2027-09-26|2027-09-26|5",
+                       "常规作息|国庆节 上班|已启用|2027-10-09|2027-10-09|4"}
+        << "已导入 1 个节假日，跳过 0 个重复的节假日。\r已将 2 个调休上班日添加到作息日历。" << 1;
+    QTest::addRow("declined")
+        << national << "" << false << both << QStringList{}
+        << "已导入 1 个节假日，跳过 0 个重复的节假日。\r2 个调休上班日没有添加"
+           "到作息日历。"
+        << 1;
+    QTest::addRow("one of them marked already")
+        << national << "2027-10-09" << true
+        << QStringLiteral("发现 1 个调休上班日（不是节假日）：\r"
+                          "2027-09-26（周日）国庆节补班，按周五上课\r")
+               + ask
+        << QStringList{"常规作息|调课|已禁用|2027-10-09|2027-10-09|6",
+                       "常规作息|国庆节补班|已启用|2027-09-26|2027-09-26|5"}
+        << "已导入 1 个节假日，跳过 0 个重复的节假日。\r已将 1 个调休上班日添加到作息日历。\r"
+           "1 个调休上班日已在作息日历中，没有再添加。"
+        << 1;
+    QTest::addRow("make-up days alone, run as Mondays")
+        << national.mid(1) << "" << true
+        << QStringLiteral("发现 2 个调休上班日（不是节假日）：\r"
+                          "2027-09-26（周日）国庆节补班，按周一上课\r"
+                          "2027-10-09（周六）国庆节 上班，按周一上课\r")
+               + ask
+        << QStringList{"常规作息|国庆节补班|已启用|2027-09-26|2027-09-26|1",
+                       "常规作息|国庆节 上班|已启用|2027-10-09|2027-10-09|1"}
+        << "已导入 0 个节假日，跳过 0 个重复的节假日。\r已将 2 个调休上班日添加到作息日历。" << 0;
+}
+
+void tst_IcsImport::makeUpDaysAreOffered()
+{
+    QFETCH(QList<QByteArray>, events);
+    QFETCH(QString, marked);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, info);
+    QFETCH(int, holidays);
+    FakeClock clock(QDateTime(kToday, QTime(9, 0)));
+    FakeDialogs dialogs;
+    TestDatabase db;
+    Required(ProfileStore::EnsureTables()); // to look into, whatever the import writes
+    if (!marked.isEmpty()) {
+        ProfileStore::TDayRule rule;
+        rule.AsWeekday = 6;
+        Required(ProfileStore::InsertProfileDay(ProfileStore::RegularId, QStringLiteral("调课"),
+                                                marked, marked, rule));
+        db.Exec(QStringLiteral("update quelm_ProfileDay set Status = '已禁用'"));
+    }
+    TVirtualTreeAdapter list(true);
+    TMainLists::SetupHolidayColumns(list);
+    TVirtualTreeAdapter days(true);
+    TMainLists::SetupProfileDayColumns(days);
+    const QString path = writeFile(db, QStringLiteral("法定节假日.ics"), calendar(events));
+    dialogs.Files.push_back(path);
+    dialogs.Answers.push_back(answer);
+    const bool added = holidays > 0 || (answer && !rows.isEmpty());
+    QCOMPARE(ImportHolidaysIcs(list, &days), added);
+    QCOMPARE(dialogs.Questions, QStringList{question});
+    QCOMPARE(dialogs.Errors, QStringList());
+    QCOMPARE(dialogs.Infos, QStringList{info});
+    QCOMPARE(storedHolidays(db).size(), holidays);
+    QCOMPARE(storedCalendar(db), rows);
+    QCOMPARE(days.GetRowCount(), answer ? rows.size() : 0);
+
+    // The same file again asks nothing: its days are in the calendar, or were declined.
+    dialogs.Clear();
+    dialogs.Files.push_back(path);
+    ImportHolidaysIcs(list, &days);
+    QCOMPARE(dialogs.Questions, answer ? QStringList() : QStringList{question});
+    QCOMPARE(storedCalendar(db), rows);
 }
 
 QTEST_GUILESS_MAIN(tst_IcsImport)

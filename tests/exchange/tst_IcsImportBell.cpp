@@ -104,7 +104,7 @@ void tst_IcsImportBell::bellSoundsOnItsSecondDuringAHeavyImport()
     TScheduler scheduler(lists, TestSchedulerServices(mp, preview, volume, db.Folder()));
     scheduler.LoadAtStart();
     QVERIFY(scheduler.Loaded());
-    TIcsImportCommand import(lists.vstHoliday);
+    TIcsImportCommand import(lists.vstHoliday, lists.vstProfileDay);
     QSignalSpy finished(&import, &TIcsImportCommand::Finished);
 
     QDateTime queuedAt;
