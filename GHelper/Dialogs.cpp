@@ -16,6 +16,11 @@ public:
         print("确认: ", text);
         return false;
     }
+    TAnswer AskYesNoCancel(const QString &text) override
+    {
+        print("确认: ", text);
+        return TAnswer::Cancel;
+    }
 
 private:
     static void print(const char *title, const QString &text)
@@ -59,6 +64,11 @@ bool AskYesNo(const QString &text)
     return current->AskYesNo(text);
 }
 
+TAnswer AskYesNoCancel(const QString &text)
+{
+    return current->AskYesNoCancel(text);
+}
+
 bool ShownIfFailed(const DbResult &result)
 {
     if (!result)
@@ -71,6 +81,11 @@ bool ShownIfLoadFailed(const DbResult &result)
     if (!result)
         ShowError(result.Error);
     return result.Ok;
+}
+
+TAnswer IDialogs::AskYesNoCancel(const QString &)
+{
+    return TAnswer::Cancel;
 }
 
 QString IDialogs::ChooseOpenFile(const QString &, const QString &)

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+// The answer of a question with 是, 否 and 取消.
+enum class TAnswer { Yes, No, Cancel };
+
 // The one seam through which the program shows message boxes and asks questions.
 // The window layer installs the real boxes; tests install a scripted fake.
 class IDialogs
@@ -18,6 +21,8 @@ public:
     virtual void ShowError(const QString &text) = 0;
     // "确认", question icon, Yes (default) and No; true on Yes.
     virtual bool AskYesNo(const QString &text) = 0;
+    // "确认", question icon, 是 (default), 否 and 取消. The fallback answers 取消.
+    virtual TAnswer AskYesNoCancel(const QString &text);
     // The open-file and save-file dialogs: the chosen path, or an empty text when the operator
     // cancels (as the fallback always does). The save dialog suggests suggestedName and adds
     // its suffix to a name typed without one.
@@ -34,6 +39,7 @@ void ShowMessage(const QString &text);
 void ShowInfo(const QString &text);
 void ShowError(const QString &text);
 bool AskYesNo(const QString &text);
+TAnswer AskYesNoCancel(const QString &text);
 
 // For operator commands: a failed change shows the database's message in a plain box.
 // Returns whether the change went through.

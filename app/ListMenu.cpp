@@ -6,6 +6,13 @@
 #include <QMenu>
 #include <QStyle>
 
+QList<QKeySequence> RingNowKeys()
+{
+    // Return alone opens the row's editor; with Ctrl it rings the row. Not a single key: a bell
+    // is not rung by a slip of the hand.
+    return {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+}
+
 TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest)
 {
     TPlanMenu items;
@@ -17,6 +24,11 @@ TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest)
     if (withTest) {
         items.mniTest =
             add(QStringLiteral("试听"), QStringLiteral("mniTest"), QStyle::SP_MediaVolume);
+        items.mniRingNow =
+            add(QStringLiteral("立即播放"), QStringLiteral("mniRingNow"), QStyle::SP_MediaPlay);
+        items.mniRingNow->setShortcuts(RingNowKeys());
+        // Only the list with the focus rings: each plan list has its own item with these keys.
+        items.mniRingNow->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         menu->addSeparator();
     }
     items.mniAdd =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QString>
 
 class QAction;
@@ -9,7 +11,8 @@ class QMenu;
 // caption.
 struct TPlanMenu
 {
-    QAction *mniTest = nullptr; // plan lists only
+    QAction *mniTest = nullptr;    // plan lists only
+    QAction *mniRingNow = nullptr; // plan lists only: 立即播放, with its shortcut
     QAction *mniAdd = nullptr;
     QAction *mniEdit = nullptr;
     QAction *mniDelete = nullptr;
@@ -20,6 +23,9 @@ struct TPlanMenu
     QAction *mniDeleteAll = nullptr;
 };
 
+// 立即播放's keys on a plan list with the focus; the menu shows the first.
+QList<QKeySequence> RingNowKeys();
+
 // Fills menu with the items, each named after its field and the list ("mniEdit" + suffix);
-// withTest puts "试听" first.
+// withTest puts "试听" and "立即播放" first.
 TPlanMenu BuildPlanMenu(QMenu *menu, const QString &suffix, bool withTest);

@@ -20,8 +20,10 @@ QMessageBox::StandardButton showBox(QMessageBox::Icon icon, const QString &title
     QMessageBox box(icon, title, shown, buttons, QApplication::activeWindow());
     box.setDefaultButton(defaultButton);
     // Chinese whether or not Qt's own translations could be loaded.
-    for (auto [button, caption] :
-         {std::pair{QMessageBox::Yes, u"是"}, {QMessageBox::No, u"否"}, {QMessageBox::Ok, u"确定"}})
+    for (auto [button, caption] : {std::pair{QMessageBox::Yes, u"是"},
+                                   {QMessageBox::No, u"否"},
+                                   {QMessageBox::Cancel, u"取消"},
+                                   {QMessageBox::Ok, u"确定"}})
         if (QAbstractButton *b = box.button(button))
             b->setText(QString::fromUtf16(caption));
     box.setWindowModality(Qt::ApplicationModal);
@@ -50,6 +52,20 @@ bool TMessageBoxDialogs::AskYesNo(const QString &text)
     return showBox(QMessageBox::Question, QStringLiteral("确认"), text,
                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
            == QMessageBox::Yes;
+}
+
+TAnswer TMessageBoxDialogs::AskYesNoCancel(const QString &text)
+{
+    // Esc and the window's close button answer 取消.
+    switch (showBox(QMessageBox::Question, QStringLiteral("确认"), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
 }
 
 QString TMessageBoxDialogs::ChooseOpenFile(const QString &title, const QString &filter)

@@ -10,6 +10,7 @@ public:
     void ShowInfo(const QString &text) override;
     void ShowError(const QString &text) override;
     bool AskYesNo(const QString &text) override;
+    TAnswer AskYesNoCancel(const QString &text) override;
     QString ChooseOpenFile(const QString &title, const QString &filter) override;
     QString ChooseSaveFile(const QString &title, const QString &filter,
                            const QString &suggestedName) override;

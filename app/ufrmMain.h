@@ -97,6 +97,7 @@ private:
     QAction *mniTrayShow = nullptr;
     QAction *mniTraySetting = nullptr;
     QAction *mniTrayQuit = nullptr;
+    QMenu *pmTrayRingNow = nullptr; // 立即播放: filled each time it opens
 
     // The other windows, created hidden by CreateOtherWindows.
     TfrmEditMaster *frmEditMaster = nullptr;
@@ -127,6 +128,11 @@ private:
     void ConnectHolidayCommands();
     void EditPlan(TfrmEditMaster *editor);
     void ReloadAfterRestore();
+    // 立即播放 from the plan lists' menus and keys and from the tray (RingNowCommands.cpp): asks
+    // about an item that sounds, then hands the plan to the scheduler.
+    void ConnectRingNow();
+    void RingPlanNow(const PlanFields &plan);
+    void FillTrayRingNow();
     // The tray icon and its menu (ufrmMainTray.cpp).
     void CreateTrayIcon();
     void ShowFromTray();

@@ -41,6 +41,7 @@ void TfrmMain::BindScheduler()
                               {menus.WeekMenu.mniTest, &Lists.vstWeek},
                               {menus.MonthMenu.mniTest, &Lists.vstMonth}})
         connect(item, &QAction::triggered, Player, [this, list] { Player->TestListen(*list); });
+    ConnectRingNow();
     TVolumeControl *volume = &Scheduler->Volume();
     connect(ui.trckbrLeft, &QSlider::valueChanged, volume, &TVolumeControl::SetLeft);
     connect(ui.trckbrRight, &QSlider::valueChanged, volume, &TVolumeControl::SetRight);

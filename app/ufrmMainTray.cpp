@@ -60,6 +60,11 @@ void TfrmMain::CreateTrayIcon()
     mniTrayShow = pmTray->addAction(tr("显示主窗口"), this, &TfrmMain::ShowFromTray);
     mniTraySetting = pmTray->addAction(tr("系统设置"), this, &TfrmMain::ShowSettingWindow);
     pmTray->addSeparator();
+    // A bell by hand without opening the window: today's plans and the ones rung lately.
+    pmTrayRingNow = pmTray->addMenu(tr("立即播放"));
+    pmTrayRingNow->setObjectName(QStringLiteral("pmTrayRingNow"));
+    connect(pmTrayRingNow, &QMenu::aboutToShow, this, &TfrmMain::FillTrayRingNow);
+    pmTray->addSeparator();
     // Through close(): the same question as closing the window.
     mniTrayQuit = pmTray->addAction(tr("退出"), this, &TfrmMain::close);
     mniTrayShow->setObjectName(QStringLiteral("mniTrayShow"));

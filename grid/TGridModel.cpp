@@ -182,6 +182,22 @@ void TGridModel::AppendRows(int ACount)
     endInsertRows();
 }
 
+void TGridModel::InsertRow(int ARow)
+{
+    if (ARow < 0 || ARow > RowCount())
+        return;
+    beginInsertRows({}, ARow, ARow);
+    FRows.insert(FRows.begin() + ARow, std::make_unique<TGridData>());
+    endInsertRows();
+    if (FDirtyFirst <= FDirtyLast) {
+        // The changed rows from there moved down with the rest.
+        if (FDirtyFirst >= ARow)
+            ++FDirtyFirst;
+        if (FDirtyLast >= ARow)
+            ++FDirtyLast;
+    }
+}
+
 void TGridModel::RemoveRow(int ARow)
 {
     if (!Row(ARow))

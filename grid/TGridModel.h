@@ -49,6 +49,8 @@ public:
     TGridData *Row(int ARow) const;
 
     void AppendRows(int ACount);
+    // One empty row at ARow (0..RowCount()); the rows from there move down.
+    void InsertRow(int ARow);
     void RemoveRow(int ARow);
     void RemoveAllRows();
     // The rows replaced by these in one reset: a view forgets the old ones at once, however many.

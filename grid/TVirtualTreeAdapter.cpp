@@ -27,6 +27,21 @@ void TVirtualTreeAdapter::AddRows(int ACount)
     FModel->AppendRows(ACount);
 }
 
+void TVirtualTreeAdapter::InsertRow(int ARow)
+{
+    if (ARow < 0 || ARow > GetRowCount())
+        return;
+    const int previous = FFocusedRow;
+    if (FFocusedRow >= ARow)
+        ++FFocusedRow;
+    {
+        QScopedValueRollback moving(FMovingRows, true);
+        FModel->InsertRow(ARow);
+    }
+    if (FFocusedRow != previous)
+        emit FocusedRowChanged(FFocusedRow);
+}
+
 QString TVirtualTreeAdapter::GetCell(int ACol, int ARow) const
 {
     const TGridData *row = GetRow(ARow);

@@ -25,6 +25,8 @@ public:
 
     int GetRowCount() const;
     void AddRows(int ACount);
+    // One empty row at ARow (0..GetRowCount()), whatever the sort; the focus stays on its row.
+    void InsertRow(int ARow);
     QString GetCell(int ACol, int ARow) const;
     void SetCell(int ACol, int ARow, const QString &value);
     void DeleteRow(int ARow);

@@ -59,6 +59,30 @@ bool TPlayQueue::Enqueue(const PlanFields &plan)
     return true;
 }
 
+bool TPlayQueue::Insert(int row, const PlanFields &item)
+{
+    if (Contains(item.PlanType, item.ID))
+        return false;
+    row = qBound(0, row, Count());
+    const QString waiting = PlanStatusText(PlanStatus::Waiting);
+    FList.BeginUpdate();
+    FList.InsertRow(row);
+    for (int c = PlanCol::ID; c <= PlanCol::LimitEndDate; ++c)
+        FList.SetCell(c, row, c == PlanCol::Status ? waiting : item.Cell(c));
+    for (int i = 0, n = Count(); i < n; ++i)
+        FList.SetCell(PlanCol::No, i, QString::number(i + 1));
+    FList.EndUpdate();
+    return true;
+}
+
+bool TPlayQueue::BellBehindHead() const
+{
+    for (int i = 1, n = Count(); i < n; ++i)
+        if (!HandRung::IsItemId(FList.GetCell(PlanCol::ID, i)))
+            return true;
+    return false;
+}
+
 void TPlayQueue::SetStatus(int row, PlanStatus status)
 {
     if (row >= 0 && row < Count())

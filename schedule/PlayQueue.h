@@ -34,6 +34,11 @@ public:
     bool Contains(const QString &kind, const QString &id) const;
     // Appends the plan as "等待播放" unless Contains says it is queued; true when appended.
     bool Enqueue(const PlanFields &plan);
+    // Puts the item in at a row (0: the head; clamped to the end) as "等待播放", unless Contains
+    // says it is queued; the rows are numbered again in queue order. True when put in.
+    bool Insert(int row, const PlanFields &item);
+    // A bell of the timetable waits behind the head (items rung by hand aside).
+    bool BellBehindHead() const;
     void SetStatus(int row, PlanStatus status);
     // Removes the head or another row and hands back its item.
     std::optional<PlanFields> TakeHead() { return Remove(0); }

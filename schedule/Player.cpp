@@ -96,8 +96,10 @@ void TPlayer::tmrCheckPlayingTimer()
                 continue;
             }
             // Stopped with ■ or paused: it waits for ▶, but never holds up a bell. The next
-            // item's second ends it, and a stopped one also its end time.
-            const bool nextDue = FLists.Queue.Count() > 1;
+            // item's second ends it, and a stopped one also its end time. An item rung by hand
+            // to follow a paused one waits for it.
+            const bool nextDue =
+                FQueue.IsPaused() ? FLists.Queue.BellBehindHead() : FLists.Queue.Count() > 1;
             const bool endPassed = FQueue.IsIdle() && TTrack::EndTimePassed(head->EndTime, now);
             if (!nextDue && !endPassed)
                 break;
@@ -240,6 +242,42 @@ void TPlayer::EndHeadItem(PlanStatus status, const QString &reason)
         emit Report(reason);
     if (item)
         FEndLog.Write(*item, status);
+}
+
+bool TPlayer::RingNow(const PlanFields &plan, TRingMode mode)
+{
+    PlanFields item = plan;
+    item.ID = HandRung::ItemId(plan.ID);
+    item.PlanName = HandRung::ItemName(plan.PlanName);
+    item.BeginTime = Clock::CurrentDateTime().toString(PlanText::TimeFormat);
+    // An end time that does not read never comes: the music plays to its own end.
+    item.EndTime.clear();
+    if (FLists.Queue.Contains(item.PlanType, item.ID)) {
+        emit Report(tr("“%1”已在播放队列中").arg(item.PlanName));
+        return false;
+    }
+    FRecentlyRung.removeIf(
+        [&plan](const PlanFields &p) { return p.PlanType == plan.PlanType && p.ID == plan.ID; });
+    FRecentlyRung.prepend(plan);
+    if (FRecentlyRung.size() > RecentRungCount)
+        FRecentlyRung.resize(RecentRungCount);
+
+    const std::optional<PlanFields> head = FLists.Queue.Head();
+    const bool ownHead = head && head->Status == kPlaying && OwnsHead(*head);
+    const bool follow = mode == TRingMode::AfterCurrent && ownHead && !FQueue.IsIdle();
+    if (ownHead && !follow)
+        EndHeadItem(PlanStatus::StoppedByUser);
+    FLists.Queue.Insert(follow ? 1 : 0, item);
+    tmrCheckPlayingTimer();
+    return true;
+}
+
+std::optional<PlanFields> TPlayer::SoundingItem() const
+{
+    const std::optional<PlanFields> head = FLists.Queue.Head();
+    if (FQueue.IsIdle() || !head || !OwnsHead(*head))
+        return std::nullopt;
+    return head;
 }
 
 void TPlayer::mniStopThisPlanClick()
@@ -430,7 +468,8 @@ qint64 TPlayer::RemainingMs() const
 void TPlayer::Refresh()
 {
     TPlayerDisplay display;
-    display.RemainingPlan = FQueue.IsIdle() ? kZero : FQueue.EndTime;
+    // An item rung by hand has no end time.
+    display.RemainingPlan = FQueue.IsIdle() || FQueue.EndTime.isEmpty() ? kZero : FQueue.EndTime;
     // Test-listen shows its own length and remaining time while it is open.
     const TTrack &shown = FPreviewTrack.IsIdle() ? FQueue : FPreviewTrack;
     display.AllTime = shown.Loaded ? FormatMilliseconds(shown.LengthMs) : kZero;

@@ -6,6 +6,7 @@
 #include "schedule/PlayerDisplay.h"
 #include "schedule/Track.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -15,6 +16,12 @@
 class TMainLists;
 class TMediaPlayer;
 class TVirtualTreeAdapter;
+
+// Where an item rung by hand (立即播放) goes while a queue item sounds or is paused.
+enum class TRingMode {
+    Now,          // that item ends "用户终止播放" and the rung one starts at once
+    AfterCurrent, // the rung one plays right after it, second in the queue
+};
 
 // Plays the play queue (TPlayQueue) from its head, counts each item down and ends it with a
 // run-log row (TItemEndLog); plays test-listen music through a preview player of its own;
@@ -44,6 +51,18 @@ public:
     void LookAhead(const std::optional<TLookAhead::Due> &next) { FLookAhead.Consider(next); }
     TLookAhead &LookAheadState() { return FLookAhead; }
     const TLookAhead &LookAheadState() const { return FLookAhead; }
+
+    // "立即播放": the plan's music goes to the head of the queue as an item of its own (HandRung),
+    // begun now and with no end time: its music plays whole. With nothing of the queue sounding
+    // or paused it starts at once, else as mode says; a head stopped with ■ gives way to it. It
+    // ends and is logged like any item; the plan's status and its own bells are untouched.
+    // False when the plan is rung already and still queued (reported).
+    bool RingNow(const PlanFields &plan, TRingMode mode);
+    // The queue item that sounds (or loads to sound) or is paused: a ring asks about it first.
+    std::optional<PlanFields> SoundingItem() const;
+    // The plans rung by hand in this run, newest first, each once.
+    const QList<PlanFields> &RecentlyRung() const { return FRecentlyRung; }
+    static constexpr int RecentRungCount = 5;
 
     // "停止所选计划": removes the focused queue row, logged "用户终止播放".
     void mniStopThisPlanClick();
@@ -114,4 +133,5 @@ private:
     TTrack FPreviewTrack;
     TPlayerDisplay FDisplay;
     QString FOwnedHead; // kind, ID and begin second of the item this player started, until it ends
+    QList<PlanFields> FRecentlyRung;
 };

@@ -532,6 +532,19 @@ void TScheduler::RunQueueCheck()
     FollowQueueCheck();
 }
 
+bool TScheduler::RingNow(const PlanFields &plan, TRingMode mode)
+{
+    if (FReading) {
+        emit Status(QStringLiteral("计划列表正在读取，请稍后再试"));
+        return false;
+    }
+    bool rung = false;
+    RunAtHandlerEdge([&] { rung = FPlayer->RingNow(plan, mode); },
+                     [this](const QString &m) { emit Status(m); });
+    FollowQueueCheck();
+    return rung;
+}
+
 void TScheduler::RetryVolume()
 {
     const TVolumeControl::TrackBars bars = FVolume->ReadVolume();

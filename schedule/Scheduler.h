@@ -29,7 +29,9 @@ class TSleepWatcher;
 class TSoundVolume;
 class TVolumeControl;
 class TVirtualTreeAdapter;
+struct PlanFields;
 struct QueueLoadResult;
+enum class TRingMode;
 
 // What the scheduler works through. The players and the volume are required; the rest may be
 // null (a test, or a PC without them). The clock is the installed Clock, the store plan.dll
@@ -115,6 +117,10 @@ public:
     // Reads the sound card's volume again, and follows its changes once it can be read;
     // VolumeChanged follows.
     void RetryVolume();
+
+    // "立即播放" (TPlayer::RingNow) at its own edge: what goes wrong is reported with Status.
+    // False when nothing was rung (the lists still being read, the plan queued by hand already).
+    bool RingNow(const PlanFields &plan, TRingMode mode);
 
     QString NextPlanText();
     // The second the program started at: a plan due then still plays.

@@ -46,6 +46,29 @@ QString PlanStatusText(PlanStatus status)
     return {};
 }
 
+namespace HandRung {
+
+namespace {
+const QString kIdPrefix = QStringLiteral("手动:");
+}
+
+QString ItemId(const QString &planId)
+{
+    return kIdPrefix + planId;
+}
+
+bool IsItemId(const QString &id)
+{
+    return id.startsWith(kIdPrefix);
+}
+
+QString ItemName(const QString &planName)
+{
+    return planName + QStringLiteral("（手动）");
+}
+
+} // namespace HandRung
+
 bool PlanKindFromText(const QString &text, PlanKind *kind)
 {
     for (PlanKind k : {PlanKind::Once, PlanKind::Daily, PlanKind::Weekly, PlanKind::Monthly}) {

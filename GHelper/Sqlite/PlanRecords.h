@@ -40,6 +40,15 @@ inline const QString TimeFormat = QStringLiteral("HH:mm:ss");
 inline const QString StampFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 } // namespace PlanText
 
+// A plan rung by hand (立即播放) plays as a queue item of its own, named "<plan name>（手动）". Its
+// ID ("手动:<plan ID>") names no plan: neither the scan's memory of what it queued nor the
+// queue's duplicate check takes it for the plan's own bell, and no plan status is written for it.
+namespace HandRung {
+QString ItemId(const QString &planId);
+bool IsItemId(const QString &id);
+QString ItemName(const QString &planName);
+} // namespace HandRung
+
 // Cell indices of a PlanRow (four plan lists and the play queue).
 namespace PlanCol {
 enum : int {

@@ -79,6 +79,9 @@ void TWriteJournal::AddLog(const QString &stamp, const PlanFields &plan, const Q
 
 void TWriteJournal::AddStatus(const QString &planId, const QString &status, const QString &key)
 {
+    // An item rung by hand has a run-log row only: its plan keeps its status.
+    if (HandRung::IsItemId(planId))
+        return;
     Entry e;
     e.Key = key;
     e.Plan.ID = planId;

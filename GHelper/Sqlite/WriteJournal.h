@@ -49,7 +49,8 @@ public:
 
     // Adds a write to the end of the journal; nothing is written before Flush(). A write given
     // a key goes in at most once under it: one with the key of a write already kept is left
-    // out, and one whose key plan.dll took is skipped when written.
+    // out, and one whose key plan.dll took is skipped when written. A status for the ID of an
+    // item rung by hand (HandRung) is no plan's and is left out.
     void AddLog(const QString &stamp, const PlanFields &plan, const QString &status,
                 const QString &key = {});
     void AddStatus(const QString &planId, const QString &status, const QString &key = {});

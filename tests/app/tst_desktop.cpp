@@ -375,7 +375,7 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("item");
         for (const char *before : {"reload without a chosen row", "tab switch", "menu closed"})
-            for (const char *item : {"修改", "删除", "启用", "禁用", "试听"})
+            for (const char *item : {"修改", "删除", "启用", "禁用", "试听", "立即播放"})
                 QTest::addRow("%s, %s", before, item) << before << item;
     }
 
@@ -416,6 +416,7 @@ private slots:
         QTRY_VERIFY(view->hasFocus());
         QCOMPARE(view->Adapter()->GetFocusedRow(), -1);
         const QStringList rows = snapshot(*FDb);
+        const int queued = d.w.Lists.vstPlaying.GetRowCount();
 
         key(&d.w, Qt::Key_F10, Qt::ShiftModifier);
         QMenu *menu = openMenu();
@@ -426,6 +427,7 @@ private slots:
         QCOMPARE(snapshot(*FDb), rows);
         QVERIFY(!Part<TfrmEditDay>(d.w, "frmEditDay")->isVisible());
         QVERIFY(d.fakes.Preview->Calls.isEmpty());
+        QCOMPARE(d.w.Lists.vstPlaying.GetRowCount(), queued);
         QVERIFY(FBoxes->Questions.isEmpty());
     }
 

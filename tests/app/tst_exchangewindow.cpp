@@ -80,9 +80,9 @@ private slots:
         FakeDialogs boxes;
         ShownWindow s;
         TfrmMain &w = s.w;
-        const QStringList plan = {"试听", "-",        "添加", "修改",     "删除",     "-",
-                                  "启用", "禁用",     "-",    "启用全部", "禁用全部", "删除全部",
-                                  "-",    "导入 CSV", "-",    "导出 CSV"};
+        const QStringList plan = {
+            "试听", "立即播放", "-",        "添加",     "修改", "删除",     "-", "启用",    "禁用",
+            "-",    "启用全部", "禁用全部", "删除全部", "-",    "导入 CSV", "-", "导出 CSV"};
         for (QMenu *m : {Part<QMenu>(w, "pmOnce"), Part<QMenu>(w, "pmDay"),
                          Part<QMenu>(w, "pmWeek"), Part<QMenu>(w, "pmMonth")})
             QCOMPARE(captions(m), plan);

@@ -79,9 +79,9 @@ private slots:
         QStringList captions;
         for (QAction *a : Part<QMenu>(w, "pmOnce")->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(captions, (QStringList{"试听", "-", "添加", "修改", "删除", "-", "启用", "禁用",
-                                        "-", "启用全部", "禁用全部", "删除全部", "-", "导入 CSV",
-                                        "-", "导出 CSV"}));
+        QCOMPARE(captions, (QStringList{"试听", "立即播放", "-", "添加", "修改", "删除", "-",
+                                        "启用", "禁用", "-", "启用全部", "禁用全部", "删除全部",
+                                        "-", "导入 CSV", "-", "导出 CSV"}));
         captions.clear();
         for (QAction *a : Part<QMenu>(w, "pmHoliday")->actions())
             captions << (a->isSeparator() ? QStringLiteral("-") : a->text());

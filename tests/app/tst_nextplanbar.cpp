@@ -153,7 +153,15 @@ void tst_nextplanbar::trayIcon()
     QStringList captions;
     for (QAction *a : Part<QMenu>(s.w, "pmTray")->actions())
         captions << a->text();
-    QCOMPARE(captions, (QStringList{u"显示主窗口"_s, u"系统设置"_s, QString(), u"退出"_s}));
+    QCOMPARE(captions, (QStringList{u"显示主窗口"_s, u"系统设置"_s, QString(), u"立即播放"_s,
+                                    QString(), u"退出"_s}));
+    // 立即播放 lists today's plans when it opens.
+    QMenu *ringNow = Part<QMenu>(s.w, "pmTrayRingNow");
+    emit ringNow->aboutToShow();
+    captions.clear();
+    for (QAction *a : ringNow->actions())
+        captions << a->text();
+    QCOMPARE(captions, (QStringList{u"08:00:00 早铃"_s, u"12:00:00 午铃"_s}));
     openMenu();
     QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Down);
     QTest::keyClick(Part<QMenu>(s.w, "pmTray"), Qt::Key_Down);

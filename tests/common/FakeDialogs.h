@@ -29,6 +29,18 @@ public:
         return answer;
     }
 
+    // Three-way questions are recorded in Questions too and answered from ThreeWayAnswers
+    // (取消 when it is empty).
+    TAnswer AskYesNoCancel(const QString &text) override
+    {
+        Questions << text;
+        if (ThreeWayAnswers.empty())
+            return TAnswer::Cancel;
+        const TAnswer answer = ThreeWayAnswers.front();
+        ThreeWayAnswers.pop_front();
+        return answer;
+    }
+
     // File dialogs take their answers from Files in order (cancel when it is empty).
     QString ChooseOpenFile(const QString &title, const QString &filter) override
     {
@@ -49,12 +61,14 @@ public:
         Errors.clear();
         Questions.clear();
         Answers.clear();
+        ThreeWayAnswers.clear();
         Files.clear();
         FileRequests.clear();
     }
 
     QStringList Messages, Infos, Errors, Questions;
     std::deque<bool> Answers;
+    std::deque<TAnswer> ThreeWayAnswers;
     std::deque<QString> Files;
     QStringList FileRequests;
 

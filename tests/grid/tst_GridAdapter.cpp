@@ -60,6 +60,8 @@ private slots:
     void writingOutsideTheRowsChangesNothing_data();
     void writingOutsideTheRowsChangesNothing();
     void deleteRowMovesRowsUpWithTheirTexts();
+    void insertRow_data();
+    void insertRow();
     void addRows_data();
     void addRows();
     void compareRows_data();
@@ -201,6 +203,46 @@ void tst_GridAdapter::deleteRowMovesRowsUpWithTheirTexts()
     FAdapter->DeleteRow(0);
     QCOMPARE(column(*FAdapter, 0), (QStringList{"2", "3"})); // nothing renumbers
     QCOMPARE(column(*FAdapter, 1), (QStringList{"12", "13"}));
+}
+
+void tst_GridAdapter::insertRow_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QStringList>("names"); // afterwards, top to bottom
+    QTest::addColumn<int>("focused");       // the row the focus is on afterwards
+    // The focus starts on "c" (row 2); a cell of "b" (row 1) changes in the same batch.
+    QTest::addRow("at the top") << 0 << QStringList{"", "a", "b", "c"} << 3;
+    QTest::addRow("just above the focus") << 2 << QStringList{"a", "b", "", "c"} << 3;
+    QTest::addRow("at the bottom") << 3 << QStringList{"a", "b", "c", ""} << 2;
+    QTest::addRow("past the bottom") << 4 << QStringList{"a", "b", "c"} << 2;
+    QTest::addRow("negative") << -1 << QStringList{"a", "b", "c"} << 2;
+}
+
+// The rows below move down with their texts, the focus stays with its row, and a batch still
+// announces the cell it changed where that cell now is.
+void tst_GridAdapter::insertRow()
+{
+    QFETCH(int, at);
+    QFETCH(QStringList, names);
+    QFETCH(int, focused);
+    TVirtualTreeAdapter &a = *FAdapter;
+    load(a, {{"11", "a"}, {"12", "b"}, {"13", "c"}});
+    a.HeaderClick(1, Qt::LeftButton); // sorted: an inserted row still goes where it is put
+    a.HeaderClick(1, Qt::LeftButton);
+    a.SetFocusedRow(2);
+    QSignalSpy changed(a.Model(), &QAbstractItemModel::dataChanged);
+
+    a.BeginUpdate();
+    a.SetCell(2, 1, QStringLiteral("b"));
+    a.InsertRow(at);
+    a.EndUpdate();
+
+    QCOMPARE(column(a, 2), names);
+    QCOMPARE(a.GetFocusedRow(), focused);
+    const int b = int(names.indexOf(QStringLiteral("b")));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(changed.at(0).at(0).toModelIndex().row() <= b);
+    QVERIFY(changed.at(0).at(1).toModelIndex().row() >= b);
 }
 
 void tst_GridAdapter::addRows_data()
