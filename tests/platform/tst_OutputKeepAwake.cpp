@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QTest>
 
@@ -22,19 +23,24 @@ QJsonArray PactlList(const QString &what)
     return QJsonDocument::fromJson(pactl.readAllStandardOutput()).array();
 }
 
-// Streams on the output that say they keep it awake.
-int KeepAwakeStreams()
+// The streams on the output that say they keep it awake.
+QList<QJsonValue> KeepAwakeInputs()
 {
-    int count = 0;
+    QList<QJsonValue> inputs;
     for (const QJsonValue &input : PactlList(QStringLiteral("sink-inputs")))
         if (input[QLatin1String("properties")][QLatin1String("application.name")].toString()
             == QLatin1String("quelmChimedeck keep-awake"))
-            ++count;
-    return count;
+            inputs << input;
+    return inputs;
 }
 
-// The default output's state as the server reports it: RUNNING, IDLE or SUSPENDED.
-QString OutputState()
+int KeepAwakeStreams()
+{
+    return int(KeepAwakeInputs().size());
+}
+
+// The default output as the server reports it.
+QJsonValue Output()
 {
     QProcess pactl;
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
@@ -42,8 +48,29 @@ QString OutputState()
     const QString name = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
     for (const QJsonValue &sink : PactlList(QStringLiteral("sinks")))
         if (sink[QLatin1String("name")].toString() == name)
-            return sink[QLatin1String("state")].toString();
+            return sink;
     return {};
+}
+
+// How long the output's blocks are while the one keep-awake stream plays, in µs: PipeWire runs
+// its output at the latency its streams ask (the stream's node.latency, "frames/rate");
+// PulseAudio's output takes the smallest latency asked of it (the sink's configured latency).
+double HeldLatencyUs()
+{
+    const QList<QJsonValue> inputs = KeepAwakeInputs();
+    if (inputs.size() != 1)
+        return -1;
+    const QString nodeLatency =
+        inputs.first()[QLatin1String("properties")][QLatin1String("node.latency")].toString();
+    if (const qsizetype slash = nodeLatency.indexOf(QLatin1Char('/')); slash > 0)
+        return 1e6 * nodeLatency.left(slash).toDouble() / nodeLatency.mid(slash + 1).toDouble();
+    return Output()[QLatin1String("latency")][QLatin1String("configured")].toDouble();
+}
+
+// The default output's state: RUNNING, IDLE or SUSPENDED.
+QString OutputState()
+{
+    return Output()[QLatin1String("state")].toString();
 }
 
 } // namespace
@@ -55,6 +82,8 @@ class tst_OutputKeepAwake : public QObject
 private slots:
     void initTestCase();
     void aStreamWhileHeldAndNoneAfter();
+    void heldAgainSoonTheStreamGoesOn();
+    void theOutputRunsInShortBlocksWhileHeld();
     void theOutputStaysAwakeWhileHeld();
 };
 
@@ -88,6 +117,37 @@ void tst_OutputKeepAwake::aStreamWhileHeldAndNoneAfter()
     QTRY_COMPARE(KeepAwakeStreams(), 1);
     awake.reset();
     QTRY_COMPARE(KeepAwakeStreams(), 0);
+}
+
+// The look-ahead lets go on a bell's second and may hold again for the next bell at once: the
+// stream that plays goes on, not one new, so the output does not change under a starting bell.
+void tst_OutputKeepAwake::heldAgainSoonTheStreamGoesOn()
+{
+    auto awake = CreateOutputKeepAwake();
+    awake->Hold();
+    QTRY_COMPARE(KeepAwakeStreams(), 1);
+    const int index = KeepAwakeInputs().first()[QLatin1String("index")].toInt();
+    awake->Release();
+    QTest::qWait(200);
+    QCOMPARE(KeepAwakeStreams(), 1); // still there a moment after
+    awake->Hold();
+    QTest::qWait(2500);
+    QCOMPARE(KeepAwakeStreams(), 1);
+    QCOMPARE(KeepAwakeInputs().first()[QLatin1String("index")].toInt(), index);
+    awake->Release();
+    QTRY_COMPARE_WITH_TIMEOUT(KeepAwakeStreams(), 0, 10000);
+}
+
+// PipeWire lets a bell's stream start only at the output's next block: while held, the blocks
+// are a few milliseconds long (on PulseAudio too, where it costs nothing).
+void tst_OutputKeepAwake::theOutputRunsInShortBlocksWhileHeld()
+{
+    auto awake = CreateOutputKeepAwake();
+    awake->Hold();
+    QTRY_COMPARE(KeepAwakeStreams(), 1);
+    QTRY_VERIFY(HeldLatencyUs() > 0);
+    const double latencyUs = HeldLatencyUs();
+    QVERIFY2(latencyUs <= 11000, qPrintable(QString::number(latencyUs)));
 }
 
 // PulseAudio's module-suspend-on-idle and WirePlumber (PipeWire) suspend an output some seconds
