@@ -1,5 +1,7 @@
 #include "platform/GstPlaybin.h"
 
+#include "platform/GstStartup.h"
+
 #include <QUrl>
 
 namespace {
@@ -99,9 +101,9 @@ void TGstPlaybin::PlayAfter(qint64 delayMs)
     // The pipeline is told its base time instead of taking "now" when it starts.
     const TGstPtr<GstClock> clock(gst_pipeline_get_clock(GST_PIPELINE(FPipeline.get())));
     const GstClockTime now = gst_clock_get_time(clock.get());
+    const qint64 delayUs = qMax<qint64>(0, delayMs * 1000 - GstStartup::OutputStartLeadUs());
     gst_element_set_start_time(FPipeline.get(), GST_CLOCK_TIME_NONE);
-    gst_element_set_base_time(FPipeline.get(),
-                              now + GstClockTime(qMax<qint64>(0, delayMs)) * GST_MSECOND);
+    gst_element_set_base_time(FPipeline.get(), now + GstClockTime(delayUs) * GST_USECOND);
     Play();
 }
 

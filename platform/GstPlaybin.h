@@ -27,7 +27,8 @@ public:
     // Runs the clock from now.
     void Play();
     // Runs the clock so that the next sound (running time 0 after a pre-roll) comes delayMs
-    // from now, on the pipeline's own clock (the sound server's).
+    // from now, on the pipeline's own clock (the sound server's); handed to the server the
+    // output's start lead earlier (GstStartup::OutputStartLeadUs()).
     void PlayAfter(qint64 delayMs);
     // Holds the sound where it stands; Play() goes on from there.
     void Pause();

@@ -1,9 +1,13 @@
 #include "platform/GstStartup.h"
 
 #include "platform/GstPtr.h"
+#include "platform/PulseSession.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+
+#include <atomic>
+#include <optional>
 
 namespace {
 
@@ -73,6 +77,40 @@ void LoadMp3Chain()
         TGstPtr<GstPluginFeature> loaded(gst_plugin_feature_load(finder.get()));
 }
 
+// On PipeWire 0.3.65 with 256-sample blocks at 48 kHz a timed stream's first sound came 3–8 ms
+// after its moment, 5.7 ms at the median (as heard at the output's monitor).
+constexpr qint64 PipeWireStartLeadUs = 5000;
+
+std::atomic<qint64> StartLeadUs{0};
+
+// Whether the server that answers is PipeWire's pulse server; nullopt when none answers.
+std::optional<bool> ServerIsPipeWire()
+{
+    TPulseSession session(500);
+    if (session.Connect() != TPulseSession::TConnect::Ready)
+        return std::nullopt;
+    QByteArray name;
+    const bool done = session.Finish(pa_context_get_server_info(
+        session.Context(),
+        [](pa_context *, const pa_server_info *info, void *data) {
+            if (info && info->server_name)
+                *static_cast<QByteArray *>(data) = info->server_name;
+        },
+        &name));
+    if (!done)
+        return std::nullopt;
+    return name.contains("PipeWire");
+}
+
+void LearnServer()
+{
+    const std::optional<bool> pipewire = ServerIsPipeWire();
+    if (!pipewire)
+        return;
+    StartLeadUs = *pipewire ? PipeWireStartLeadUs : 0;
+    qCDebug(lcStartup, "sound server: %s", *pipewire ? "PipeWire" : "PulseAudio");
+}
+
 } // namespace
 
 bool GstStartup::EnsureInit()
@@ -107,9 +145,12 @@ void GstStartup::WarmUp()
     }
     GstState state = GST_STATE_NULL;
     gst_element_get_state(output.get(), &state, nullptr, 0);
-    if (state != GST_STATE_READY
-        && gst_element_set_state(output.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+    if (state == GST_STATE_READY)
+        return;
+    if (gst_element_set_state(output.get(), GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
         gst_element_set_state(output.get(), GST_STATE_NULL); // no server now; tried again later
+    else
+        LearnServer(); // a server came back may be another kind
 }
 
 bool GstStartup::WarmedUp()
@@ -121,4 +162,9 @@ void GstStartup::CoolDown()
 {
     if (TGstPtr<GstElement> &output = WarmOutput())
         gst_element_set_state(output.get(), GST_STATE_NULL);
+}
+
+qint64 GstStartup::OutputStartLeadUs()
+{
+    return StartLeadUs;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // GStreamer as the whole process shares it: started once, with the one MP3 decoder chosen,
 // and warmed up ahead of the first file (the sound server connected, the decoder loaded).
 namespace GstStartup {
@@ -22,5 +24,12 @@ void WarmUp();
 bool WarmedUp();
 // The warm connection died with the server: it is let go, so the next file connects anew.
 void CoolDown();
+
+// How much earlier than asked a timed start is handed to the sound server so that its first
+// sound comes when asked. PulseAudio starts a new stream at once. PipeWire's pulse server lets
+// it start only at the output's next block (quantum) and reports none of that as latency: with
+// the 5 ms blocks the kept-awake output runs in (OutputKeepAwake), about half a block plus its
+// own start. Learnt from the server each time WarmUp() connects; 0 before.
+qint64 OutputStartLeadUs();
 
 } // namespace GstStartup

@@ -2,7 +2,20 @@
 #include "platform/GstStartup.h"
 #include "platform/OutputKeepAwake.h"
 
+#include <QTimer>
+
 namespace {
+
+// The stream asks for short blocks: PipeWire runs its whole output in blocks (its quantum) of
+// the smallest latency a stream asks for, and a bell's stream starts only at the next block,
+// so while held a bell starts within a block of its moment. pipewire-pulse grants no less
+// than 256 samples at 48 kHz (5.3 ms); it derives the latency from the buffer (about half of
+// it less one write). PulseAudio starts a stream at once either way.
+constexpr gint64 BufferTimeUs = 20000;
+constexpr gint64 LatencyTimeUs = 5000;
+// The queue takes a bell over on its second, when the look-ahead lets go: the stream stays a
+// little longer, so the output's blocks do not change under a bell that has just started.
+constexpr int LingerMs = 2000;
 
 // Silence from a live source into a pulsesink of its own: an uncorked stream keeps the sound
 // server from suspending the output. Between holds the pipeline waits in READY (connected, no
@@ -10,6 +23,16 @@ namespace {
 class TGstOutputKeepAwake final : public TOutputKeepAwake
 {
 public:
+    TGstOutputKeepAwake()
+    {
+        FLinger.setSingleShot(true);
+        FLinger.setInterval(LingerMs);
+        QObject::connect(&FLinger, &QTimer::timeout, &FLinger, [this] {
+            if (FPipeline)
+                gst_element_set_state(FPipeline.get(), GST_STATE_READY);
+        });
+    }
+
     ~TGstOutputKeepAwake() override
     {
         if (FPipeline)
@@ -21,6 +44,10 @@ public:
         if (FHeld)
             return;
         FHeld = true;
+        if (FLinger.isActive()) {
+            FLinger.stop(); // still playing
+            return;
+        }
         if (!Build())
             return;
         // A stream that fails (no server) leaves the bell as it would be without it.
@@ -34,7 +61,7 @@ public:
             return;
         FHeld = false;
         if (FPipeline)
-            gst_element_set_state(FPipeline.get(), GST_STATE_READY);
+            FLinger.start();
     }
 
     bool Held() const override { return FHeld; }
@@ -54,7 +81,8 @@ private:
         // A tenth of a second per buffer: few wake-ups while held, and no sound ever.
         g_object_set(source.get(), "wave", 4 /* silence */, "is-live", TRUE, "samplesperbuffer",
                      4410, nullptr);
-        g_object_set(sink.get(), "client-name", "quelmChimedeck keep-awake", nullptr);
+        g_object_set(sink.get(), "client-name", "quelmChimedeck keep-awake", "buffer-time",
+                     BufferTimeUs, "latency-time", LatencyTimeUs, nullptr);
         // The bin takes a reference of its own to each.
         gst_bin_add_many(GST_BIN(pipeline.get()), source.get(), sink.get(), nullptr);
         if (!gst_element_link(source.get(), sink.get()))
@@ -65,6 +93,7 @@ private:
 
     TGstPtr<GstElement> FPipeline;
     bool FHeld = false;
+    QTimer FLinger;
 };
 
 } // namespace

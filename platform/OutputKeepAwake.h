@@ -4,7 +4,8 @@
 
 // Keeps the sound output from going to sleep while a bell is about to sound: a sound server
 // suspends an idle output, and waking it at the bell's second costs the bell its onset.
-// Hold and Release may be called any number of times; only the state counts.
+// Hold and Release may be called any number of times; only the state counts. What holds the
+// output stays a moment after Release, so a bell that has just started is not disturbed.
 class TOutputKeepAwake
 {
 public:

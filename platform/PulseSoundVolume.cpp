@@ -1,6 +1,6 @@
 #include "platform/PulseSoundVolume.h"
 
-#include <QDeadlineTimer>
+#include "platform/PulseSession.h"
 
 #include <atomic>
 #include <cmath>
@@ -22,86 +22,18 @@ struct TSinkState
     pa_channel_map Map{};
 };
 
-// One short conversation with the server on a private main loop, all within one deadline.
-class TPulseSession
-{
-public:
-    explicit TPulseSession(int timeoutMs)
-        : FDeadline(timeoutMs)
-    {
-        FLoop = pa_mainloop_new();
-        if (FLoop)
-            FContext = pa_context_new(pa_mainloop_get_api(FLoop), "quelmChimedeck");
-    }
-    ~TPulseSession()
-    {
-        if (FContext) {
-            pa_context_disconnect(FContext);
-            pa_context_unref(FContext);
-        }
-        if (FLoop)
-            pa_mainloop_free(FLoop);
-    }
-    TPulseSession(const TPulseSession &) = delete;
-    TPulseSession &operator=(const TPulseSession &) = delete;
-
-    // Empty on success, else the reason to show.
-    QString Connect()
-    {
-        // No autospawn: asking for the volume must never start a sound server.
-        if (!FContext || pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-            return QString::fromUtf8(NoServer);
-        const bool settled = RunUntil([this] {
-            const pa_context_state_t s = pa_context_get_state(FContext);
-            return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
-        });
-        if (pa_context_get_state(FContext) == PA_CONTEXT_READY)
-            return {};
-        return QString::fromUtf8(settled ? NoServer : NoAnswer);
-    }
-
-    // Runs the loop until the operation has finished; false on timeout or a lost server.
-    bool Finish(pa_operation *op)
-    {
-        if (!op)
-            return false;
-        const bool done =
-            RunUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-        if (!done)
-            pa_operation_cancel(op);
-        const bool ok = done && pa_operation_get_state(op) == PA_OPERATION_DONE;
-        pa_operation_unref(op);
-        return ok;
-    }
-
-    pa_context *Context() const { return FContext; }
-
-private:
-    template <class Done> bool RunUntil(Done done)
-    {
-        while (!done()) {
-            if (FDeadline.hasExpired())
-                return false;
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext)))
-                return done();
-            const int remainingUs = int(qMax<qint64>(1, FDeadline.remainingTime()) * 1000);
-            if (pa_mainloop_prepare(FLoop, remainingUs) < 0 || pa_mainloop_poll(FLoop) < 0
-                || pa_mainloop_dispatch(FLoop) < 0)
-                return false;
-        }
-        return true;
-    }
-
-    QDeadlineTimer FDeadline;
-    pa_mainloop *FLoop = nullptr;
-    pa_context *FContext = nullptr;
-};
-
 // Reads the default output device; empty reason on success.
 QString ReadSink(TPulseSession &session, TSinkState &sink)
 {
-    if (QString reason = session.Connect(); !reason.isEmpty())
-        return reason;
+    // No autospawn: asking for the volume must never start a sound server.
+    switch (session.Connect()) {
+    case TPulseSession::TConnect::Ready:
+        break;
+    case TPulseSession::TConnect::NoServer:
+        return QString::fromUtf8(NoServer);
+    case TPulseSession::TConnect::NoAnswer:
+        return QString::fromUtf8(NoAnswer);
+    }
     struct TResult
     {
         TSinkState *Sink;

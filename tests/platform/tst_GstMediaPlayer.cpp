@@ -402,7 +402,10 @@ void tst_GstMediaPlayer::letGoBeforeItsMomentStaysSilent()
     recorder.start(QStringLiteral("parec"),
                    {QStringLiteral("-d"), sink + QStringLiteral(".monitor"),
                     QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
-                    QStringLiteral("--channels=1"), QStringLiteral("--rate=44100")});
+                    QStringLiteral("--channels=1"), QStringLiteral("--rate=44100"),
+                    // Small fragments: what is recorded arrives before the recorder is stopped
+                    // (pipewire-pulse's default fragment is two seconds).
+                    QStringLiteral("--latency-msec=20")});
     QVERIFY(recorder.waitForStarted(5000));
     // Heard only once the recorder is connected to the monitor.
     const auto recording = [&sink] {

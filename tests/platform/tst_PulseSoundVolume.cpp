@@ -4,6 +4,9 @@
 #include "schedule/VolumeControl.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -57,19 +60,24 @@ bool PactlSetVolume(quint32 left, quint32 right,
     return ok;
 }
 
-// The default sink is a null sink (the test sound server's), never a real sound card.
+// The default sink is a null sink (the test sound server's), never a real sound card: PulseAudio's
+// module-null-sink, or PipeWire's null sink behind pipewire-pulse.
 bool DefaultSinkIsNull()
 {
     const QString name = Pactl({QStringLiteral("get-default-sink")});
     if (name.isEmpty())
         return false;
-    const QStringList sinks =
-        Pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")})
-            .split(QLatin1Char('\n'));
-    for (const QString &line : sinks) {
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        if (cells.size() > 2 && cells.at(1) == name)
-            return cells.at(2) == QLatin1String("module-null-sink.c");
+    const QJsonArray sinks =
+        QJsonDocument::fromJson(Pactl({QStringLiteral("--format=json"), QStringLiteral("list"),
+                                       QStringLiteral("sinks")})
+                                    .toUtf8())
+            .array();
+    for (const QJsonValue &sink : sinks) {
+        if (sink[QLatin1String("name")].toString() != name)
+            continue;
+        return sink[QLatin1String("driver")].toString() == QLatin1String("module-null-sink.c")
+               || sink[QLatin1String("properties")][QLatin1String("factory.name")].toString()
+                      == QLatin1String("support.null-audio-sink");
     }
     return false;
 }
