@@ -77,9 +77,10 @@ void LoadMp3Chain()
         TGstPtr<GstPluginFeature> loaded(gst_plugin_feature_load(finder.get()));
 }
 
-// On PipeWire 0.3.65 with 256-sample blocks at 48 kHz a timed stream's first sound came 3–8 ms
-// after its moment, 5.7 ms at the median (as heard at the output's monitor).
-constexpr qint64 PipeWireStartLeadUs = 5000;
+// Half a 512-sample block at 48 kHz (OutputKeepAwake) and about 3 ms of the server's own start:
+// on PipeWire 0.3.65 a timed stream's first sound then came 4–15 ms after its moment (as heard
+// at the output's monitor), and with this lead −4 to +16 ms, +4.5 ms at the median.
+constexpr qint64 PipeWireStartLeadUs = 8000;
 
 std::atomic<qint64> StartLeadUs{0};
 

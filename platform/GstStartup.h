@@ -28,8 +28,8 @@ void CoolDown();
 // How much earlier than asked a timed start is handed to the sound server so that its first
 // sound comes when asked. PulseAudio starts a new stream at once. PipeWire's pulse server lets
 // it start only at the output's next block (quantum) and reports none of that as latency: with
-// the 5 ms blocks the kept-awake output runs in (OutputKeepAwake), about half a block plus its
-// own start. Learnt from the server each time WarmUp() connects; 0 before.
+// the 10.7 ms blocks the kept-awake output runs in (OutputKeepAwake), about half a block plus
+// its own start. Learnt from the server each time WarmUp() connects; 0 before.
 qint64 OutputStartLeadUs();
 
 } // namespace GstStartup

@@ -7,12 +7,13 @@
 namespace {
 
 // The stream asks for short blocks: PipeWire runs its whole output in blocks (its quantum) of
-// the smallest latency a stream asks for, and a bell's stream starts only at the next block,
-// so while held a bell starts within a block of its moment. pipewire-pulse grants no less
-// than 256 samples at 48 kHz (5.3 ms); it derives the latency from the buffer (about half of
-// it less one write). PulseAudio starts a stream at once either way.
-constexpr gint64 BufferTimeUs = 20000;
-constexpr gint64 LatencyTimeUs = 5000;
+// the smallest latency a stream asks for, rounded down to a power of two, and a bell's stream
+// starts only at the next block, so while held a bell starts within a block of its moment.
+// pipewire-pulse takes about a third of the buffer as the latency (20 ms here): 512 samples at
+// 48 kHz, 10.7 ms. Blocks of 256 made a busy machine drop blocks, bells with them. PulseAudio
+// starts a stream at once either way.
+constexpr gint64 BufferTimeUs = 60000;
+constexpr gint64 LatencyTimeUs = 10000;
 // The queue takes a bell over on its second, when the look-ahead lets go: the stream stays a
 // little longer, so the output's blocks do not change under a bell that has just started.
 constexpr int LingerMs = 2000;

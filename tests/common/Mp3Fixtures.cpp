@@ -34,20 +34,40 @@ QString Seconds(double seconds)
     return QString::number(seconds, 'f', 3);
 }
 
+// A 440 Hz tone through sox and lame; remix, if given, maps the channels (sox's remix effect).
+bool MakeToneMp3(const QString &path, double seconds, const QStringList &remix)
+{
+    const QString wav = path + QStringLiteral(".tmp.wav");
+    QStringList synth{QStringLiteral("-n"),    QStringLiteral("-r"),
+                      QStringLiteral("44100"), QStringLiteral("-c"),
+                      QStringLiteral("2"),     QStringLiteral("-b"),
+                      QStringLiteral("16"),    wav,
+                      QStringLiteral("synth"), Seconds(seconds),
+                      QStringLiteral("sine"),  QStringLiteral("440")};
+    QStringList encode{QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128")};
+    if (!remix.isEmpty()) {
+        synth << QStringLiteral("remix") << remix;
+        // Plain stereo: joint stereo would let a little of one channel into the other.
+        encode << QStringLiteral("-m") << QStringLiteral("s");
+    }
+    const bool ok =
+        Run(QStringLiteral("sox"), synth) && Run(QStringLiteral("lame"), encode << wav << path);
+    QFile::remove(wav);
+    return ok;
+}
+
 } // namespace
 
 bool MakeMp3(const QString &path, double seconds)
 {
-    const QString wav = path + QStringLiteral(".tmp.wav");
-    const bool ok = Run(QStringLiteral("sox"),
-                        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                         QStringLiteral("16"), wav, QStringLiteral("synth"), Seconds(seconds),
-                         QStringLiteral("sine"), QStringLiteral("440")})
-                    && Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"),
-                                                    QStringLiteral("128"), wav, path});
-    QFile::remove(wav);
-    return ok;
+    return MakeToneMp3(path, seconds, {});
+}
+
+bool MakeMp3OnOneChannel(const QString &path, double seconds, int channel)
+{
+    return MakeToneMp3(path, seconds,
+                       channel == 0 ? QStringList{QStringLiteral("1"), QStringLiteral("0")}
+                                    : QStringList{QStringLiteral("0"), QStringLiteral("1")});
 }
 
 bool MakeMp3WithoutHeader(const QString &path, double seconds)

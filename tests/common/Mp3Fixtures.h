@@ -7,6 +7,9 @@
 
 // A 440 Hz stereo tone of the given length, 44.1 kHz, 128 kbit/s constant bit rate.
 bool MakeMp3(const QString &path, double seconds);
+// The same tone on one channel only (0 left, 1 right), silence on the other: two such files
+// playing at once can be told apart at a stereo monitor.
+bool MakeMp3OnOneChannel(const QString &path, double seconds, int channel);
 // A 660 Hz stereo tone written by sox alone: constant bit rate with no header frame, so the
 // backend learns the length only once the sound runs.
 bool MakeMp3WithoutHeader(const QString &path, double seconds);

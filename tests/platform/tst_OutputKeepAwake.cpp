@@ -138,8 +138,9 @@ void tst_OutputKeepAwake::heldAgainSoonTheStreamGoesOn()
     QTRY_COMPARE_WITH_TIMEOUT(KeepAwakeStreams(), 0, 10000);
 }
 
-// PipeWire lets a bell's stream start only at the output's next block: while held, the blocks
-// are a few milliseconds long (on PulseAudio too, where it costs nothing).
+// PipeWire lets a bell's stream start only at the output's next block: while held, the output
+// runs at a latency of a few tens of milliseconds at most, not the hundreds it may otherwise
+// (on PulseAudio too, where it costs nothing).
 void tst_OutputKeepAwake::theOutputRunsInShortBlocksWhileHeld()
 {
     auto awake = CreateOutputKeepAwake();
@@ -147,7 +148,7 @@ void tst_OutputKeepAwake::theOutputRunsInShortBlocksWhileHeld()
     QTRY_COMPARE(KeepAwakeStreams(), 1);
     QTRY_VERIFY(HeldLatencyUs() > 0);
     const double latencyUs = HeldLatencyUs();
-    QVERIFY2(latencyUs <= 11000, qPrintable(QString::number(latencyUs)));
+    QVERIFY2(latencyUs <= 25000, qPrintable(QString::number(latencyUs)));
 }
 
 // PulseAudio's module-suspend-on-idle and WirePlumber (PipeWire) suspend an output some seconds
