@@ -1,7 +1,7 @@
 #include "platform/GstStartup.h"
 
 #include "platform/GstPtr.h"
-#include "platform/PulseSession.h"
+#include "platform/SoundServerKind.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -84,28 +84,9 @@ constexpr qint64 PipeWireStartLeadUs = 8000;
 
 std::atomic<qint64> StartLeadUs{0};
 
-// Whether the server that answers is PipeWire's pulse server; nullopt when none answers.
-std::optional<bool> ServerIsPipeWire()
-{
-    TPulseSession session(500);
-    if (session.Connect() != TPulseSession::TConnect::Ready)
-        return std::nullopt;
-    QByteArray name;
-    const bool done = session.Finish(pa_context_get_server_info(
-        session.Context(),
-        [](pa_context *, const pa_server_info *info, void *data) {
-            if (info && info->server_name)
-                *static_cast<QByteArray *>(data) = info->server_name;
-        },
-        &name));
-    if (!done)
-        return std::nullopt;
-    return name.contains("PipeWire");
-}
-
 void LearnServer()
 {
-    const std::optional<bool> pipewire = ServerIsPipeWire();
+    const std::optional<bool> pipewire = SoundServerIsPipeWire();
     if (!pipewire)
         return;
     StartLeadUs = *pipewire ? PipeWireStartLeadUs : 0;
