@@ -78,8 +78,8 @@ void LoadMp3Chain()
 }
 
 // Half a 512-sample block at 48 kHz (OutputKeepAwake) and about 3 ms of the server's own start:
-// on PipeWire 0.3.65 a timed stream's first sound then came 4–15 ms after its moment (as heard
-// at the output's monitor), and with this lead −4 to +16 ms, +4.5 ms at the median.
+// on PipeWire 0.3.65 a timed stream's first sound came 4–24 ms after its moment, about 12 ms at
+// the median (as heard at the output's monitor); with this lead −4 to +21 ms, +5 at the median.
 constexpr qint64 PipeWireStartLeadUs = 8000;
 
 std::atomic<qint64> StartLeadUs{0};
