@@ -2,7 +2,7 @@
 // daily plans a few seconds apart, plays through the sound server while this program records
 // the default sink's monitor. For each plan, the first audible sample is compared with the
 // plan's begin second (negative: early). Printed: every item, then min, median, p99 and max,
-// and the first item after the program started on its own.
+// the first item after the program started on its own, and the rest without it.
 //
 //   onset_at_monitor [bells] [items=20] [spacing seconds=3] [idle seconds before the last item=0]
 //   onset_at_monitor cut [plans=6] [spacing seconds=4] [music seconds=5]
@@ -36,10 +36,10 @@
 // printed, so a lagging probe shows.
 //
 // The probe records from the start, which keeps the output awake. QUELM_PROBE_JOIN_S=<s>
-// starts it only s seconds before the first item (use items=1): until then no other client is
-// on the output, which a sound server that suspends an idle output (bench/private-sound-server,
-// bench/on-sound-server) suspends, as a desktop's does. With idle=3600: the first bell after an
-// hour idle.
+// starts it only s seconds before the first item: until then no other client is on the output,
+// which a sound server that suspends an idle output (bench/private-sound-server,
+// bench/on-sound-server) suspends, as a desktop's does. With items=1 and idle=3600: the first
+// bell after an hour idle.
 //
 // Needs a sound server (scripts/sound-server), pactl, parec, sox and lame. Linux only.
 #include "GHelper/Sqlite/PlanRecords.h"

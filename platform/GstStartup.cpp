@@ -1,7 +1,7 @@
 #include "platform/GstStartup.h"
 
 #include "platform/GstPtr.h"
-#include "platform/PulseSession.h"
+#include "platform/SoundServerKind.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -78,34 +78,15 @@ void LoadMp3Chain()
 }
 
 // Half a 512-sample block at 48 kHz (OutputKeepAwake) and about 3 ms of the server's own start:
-// on PipeWire 0.3.65 a timed stream's first sound then came 4–15 ms after its moment (as heard
-// at the output's monitor), and with this lead −4 to +16 ms, +4.5 ms at the median.
+// on PipeWire 0.3.65 a timed stream's first sound came 4–24 ms after its moment, about 12 ms at
+// the median (as heard at the output's monitor); with this lead −4 to +21 ms, +5 at the median.
 constexpr qint64 PipeWireStartLeadUs = 8000;
 
 std::atomic<qint64> StartLeadUs{0};
 
-// Whether the server that answers is PipeWire's pulse server; nullopt when none answers.
-std::optional<bool> ServerIsPipeWire()
-{
-    TPulseSession session(500);
-    if (session.Connect() != TPulseSession::TConnect::Ready)
-        return std::nullopt;
-    QByteArray name;
-    const bool done = session.Finish(pa_context_get_server_info(
-        session.Context(),
-        [](pa_context *, const pa_server_info *info, void *data) {
-            if (info && info->server_name)
-                *static_cast<QByteArray *>(data) = info->server_name;
-        },
-        &name));
-    if (!done)
-        return std::nullopt;
-    return name.contains("PipeWire");
-}
-
 void LearnServer()
 {
-    const std::optional<bool> pipewire = ServerIsPipeWire();
+    const std::optional<bool> pipewire = SoundServerIsPipeWire();
     if (!pipewire)
         return;
     StartLeadUs = *pipewire ? PipeWireStartLeadUs : 0;

@@ -14,13 +14,19 @@
 
 namespace {
 
-QJsonArray PactlList(const QString &what)
+QByteArray Pactl(const QStringList &args)
 {
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("--format=json"), QStringLiteral("list"), what});
+    pactl.start(QStringLiteral("pactl"), args);
     pactl.waitForFinished(5000);
-    return QJsonDocument::fromJson(pactl.readAllStandardOutput()).array();
+    return pactl.readAllStandardOutput();
+}
+
+QJsonArray PactlList(const QString &what)
+{
+    return QJsonDocument::fromJson(
+               Pactl({QStringLiteral("--format=json"), QStringLiteral("list"), what}))
+        .array();
 }
 
 // The streams on the output that say they keep it awake.
@@ -42,29 +48,26 @@ int KeepAwakeStreams()
 // The default output as the server reports it.
 QJsonValue Output()
 {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-default-sink")});
-    pactl.waitForFinished(5000);
-    const QString name = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    const QString name = QString::fromUtf8(Pactl({QStringLiteral("get-default-sink")})).trimmed();
     for (const QJsonValue &sink : PactlList(QStringLiteral("sinks")))
         if (sink[QLatin1String("name")].toString() == name)
             return sink;
     return {};
 }
 
-// How long the output's blocks are while the one keep-awake stream plays, in µs: PipeWire runs
-// its output at the latency its streams ask (the stream's node.latency, "frames/rate");
-// PulseAudio's output takes the smallest latency asked of it (the sink's configured latency).
+// The latency the one keep-awake stream asks of PipeWire (its node.latency, "frames/rate"), in
+// µs; PipeWire runs its output in blocks of that, rounded down to a power of two. -1 on
+// PulseAudio, which has no such blocks.
 double HeldLatencyUs()
 {
     const QList<QJsonValue> inputs = KeepAwakeInputs();
     if (inputs.size() != 1)
         return -1;
-    const QString nodeLatency =
+    const QString latency =
         inputs.first()[QLatin1String("properties")][QLatin1String("node.latency")].toString();
-    if (const qsizetype slash = nodeLatency.indexOf(QLatin1Char('/')); slash > 0)
-        return 1e6 * nodeLatency.left(slash).toDouble() / nodeLatency.mid(slash + 1).toDouble();
-    return Output()[QLatin1String("latency")][QLatin1String("configured")].toDouble();
+    const qsizetype slash = latency.indexOf(QLatin1Char('/'));
+    return slash > 0 ? 1e6 * latency.left(slash).toDouble() / latency.mid(slash + 1).toDouble()
+                     : -1;
 }
 
 // The default output's state: RUNNING, IDLE or SUSPENDED.
@@ -138,17 +141,18 @@ void tst_OutputKeepAwake::heldAgainSoonTheStreamGoesOn()
     QTRY_COMPARE_WITH_TIMEOUT(KeepAwakeStreams(), 0, 10000);
 }
 
-// PipeWire lets a bell's stream start only at the output's next block: while held, the output
-// runs at a latency of a few tens of milliseconds at most, not the hundreds it may otherwise
-// (on PulseAudio too, where it costs nothing).
+// PipeWire lets a bell's stream start only at the output's next block: while held, the blocks
+// are about 10 ms, not the 21 to 43 ms they may otherwise be.
 void tst_OutputKeepAwake::theOutputRunsInShortBlocksWhileHeld()
 {
     auto awake = CreateOutputKeepAwake();
     awake->Hold();
     QTRY_COMPARE(KeepAwakeStreams(), 1);
+    if (!Pactl({QStringLiteral("info")}).contains("on PipeWire"))
+        QSKIP("PulseAudio starts a stream at once: it has no blocks to shorten");
     QTRY_VERIFY(HeldLatencyUs() > 0);
     const double latencyUs = HeldLatencyUs();
-    QVERIFY2(latencyUs <= 25000, qPrintable(QString::number(latencyUs)));
+    QVERIFY2(latencyUs <= 21000, qPrintable(QString::number(latencyUs)));
 }
 
 // PulseAudio's module-suspend-on-idle and WirePlumber (PipeWire) suspend an output some seconds

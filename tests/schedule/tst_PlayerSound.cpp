@@ -67,8 +67,10 @@ void tst_PlayerSound::wholeItemPlaysAndIsLogged()
     QFETCH(bool, header);
     Fixture f;
     // A path with non-ASCII text and blanks, as operators name their files.
-    const QString music = QDir(f.db.Folder()).filePath(QStringLiteral("上课 两秒 铃声.mp3"));
-    QVERIFY(header ? MakeMp3(music, 2) : MakeMp3WithoutHeader(music, 2));
+    const QString music = QDir(f.db.Folder()).filePath(QStringLiteral("上课 两秒半 铃声.mp3"));
+    // Two and a half seconds: a second into the countdown 1.5 s are left, whichever server's
+    // clock runs a few milliseconds ahead of the sound (PipeWire's pulse server does).
+    QVERIFY(header ? MakeMp3(music, 2.5) : MakeMp3WithoutHeader(music, 2.5));
     QSignalSpy started(&f.mp, &TMediaPlayer::PlayingStarted);
     QSignalSpy logChanged(&f.player, &TPlayer::LogChanged);
     f.Queue(QStringLiteral("铃"), music);
