@@ -150,46 +150,22 @@ ReadResult ReadCalendar(const QByteArray &bytes, const std::atomic_bool *stop)
     const CsvSheet::Sheet sheet = CsvSheet::Read(
         bytes, kColumns, FieldCount, {QStringLiteral("作息安排"), QStringLiteral("作息日历")});
     ReadResult result;
-    result.Status = sheet.Status;
-    result.Error = sheet.Error;
-    result.Ignored = sheet.Ignored;
-    result.ReadAsGb18030 = sheet.ReadAsGb18030;
-    if (sheet.Status != ReadStatus::Ok)
-        return result;
-    for (const CsvSheet::Row &row : sheet.Rows) {
-        if (stop && stop->load()) {
-            result = ReadResult{};
-            result.Status = ReadStatus::CannotOpen;
-            result.Error = QStringLiteral("读取已中止。");
-            return result;
-        }
-        if (!row.Fault.isEmpty()) {
-            result.Refused << Refusal{row.Number, row.Fault};
-            continue;
-        }
-        QString why;
-        Entry e = readRow(row.Fields, &why);
-        if (!why.isEmpty()) {
-            result.Refused << Refusal{row.Number, why};
-            continue;
-        }
-        e.Row = row.Number;
-        result.Entries << e;
-    }
+    const bool read =
+        CsvSheet::ReadRows(sheet, result, stop, [&](const CsvSheet::Row &row, QString *why) {
+            Entry e = readRow(row.Fields, why);
+            e.Row = row.Number;
+            if (why->isEmpty())
+                result.Entries << e;
+        });
+    if (!read)
+        result.Entries.clear();
     return result;
 }
 
 ReadResult ReadCalendarFile(const QString &path, const std::atomic_bool *stop)
 {
-    QString error;
-    const std::optional<QByteArray> bytes = CsvSheet::ReadFile(path, &error);
-    if (!bytes) {
-        ReadResult result;
-        result.Status = ReadStatus::CannotOpen;
-        result.Error = error;
-        return result;
-    }
-    return ReadCalendar(*bytes, stop);
+    return CsvSheet::ReadFileWith<ReadResult>(
+        path, [&](const QByteArray &bytes) { return ReadCalendar(bytes, stop); });
 }
 
 DbValue<StoreResult> StoreCalendar(const ReadResult &read)
@@ -231,11 +207,7 @@ DbValue<StoreResult> StoreCalendar(const ReadResult &read)
         statements << ProfileStore::Sql::InsertProfileDay(profileId, e.Name, e.BeginDate, e.EndDate,
                                                           e.Rule, e.Enabled);
     }
-    if (!read.Refused.isEmpty()) {
-        result.Refused += read.Refused;
-        std::stable_sort(result.Refused.begin(), result.Refused.end(),
-                         [](const Refusal &a, const Refusal &b) { return a.Row < b.Row; });
-    }
+    result.Refused = CsvSheet::ByRow(result.Refused, read.Refused);
     if (!result.Refused.isEmpty() || statements.isEmpty())
         return result;
     result.Db = SqliteHelper::ExecInTransaction(ProfileStore::Sql::Schema() + statements);

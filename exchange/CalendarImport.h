@@ -43,14 +43,9 @@ struct Entry
     ProfileStore::TDayRule Rule;
 };
 
-struct ReadResult
+struct ReadResult : CsvSheet::ReadOutcome
 {
-    ReadStatus Status = ReadStatus::NotCsv;
-    QString Error;
-    QList<Entry> Entries;   // every row that passed its checks, in file order
-    QList<Refusal> Refused; // every row that did not, in file order
-    QStringList Ignored;    // captions of columns not read
-    bool ReadAsGb18030 = false;
+    QList<Entry> Entries; // every row that passed its checks, in file order
 };
 
 // Checks every row: the lengths of the cells (TextLimits), the status, the dates (the first
@@ -59,13 +54,9 @@ struct ReadResult
 ReadResult ReadCalendar(const QByteArray &bytes, const std::atomic_bool *stop = nullptr);
 ReadResult ReadCalendarFile(const QString &path, const std::atomic_bool *stop = nullptr);
 
-struct StoreResult
-{
-    int Imported = 0;
-    int Skipped = 0;        // the same row stored already, or an earlier row of the file
-    QList<Refusal> Refused; // the read's refusals and the profiles not found, by row
-    DbResult Db = DbResult::Success();
-};
+// Skipped: the same row stored already, or an earlier row of the file; Refused: the read's
+// refusals and the profiles not found, by row.
+using CsvSheet::StoreResult;
 
 // Adds the rows of the read that are not stored yet, in file order, all in one transaction,
 // and only when no row is refused. Two rows are the same when they agree in profile, name,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exchange/CalendarImport.h"
-#include "exchange/FileImportCommand.h"
+#include "exchange/CsvSheetImportCommand.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ class TVirtualTreeAdapter;
 // (CalendarImport) are added to the calendar, all or none, and one box tells how it went, as
 // the plan lists' import does (TCsvImportCommand): read on a thread of its own, stored as a
 // database job, the list reloaded here. Finished(true) when rows were added.
-class TCalendarImportCommand : public TFileImportCommand
+class TCalendarImportCommand : public TCsvSheetImportCommand
 {
     Q_OBJECT
 
@@ -22,10 +22,5 @@ protected:
     TRead Reader(const QString &path) override;
 
 private:
-    void Store(const QString &path, const CalendarImport::ReadResult &read);
-    void Report(const QString &path, const CalendarImport::ReadResult &read,
-                const CalendarImport::StoreResult &stored, const QString &readError);
-    void Fail(const QString &message);
-
     TVirtualTreeAdapter &FCalendar;
 };

@@ -189,47 +189,23 @@ ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind, const FileCheck &is
         CsvSheet::Read(bytes, columns, FieldCount,
                        {QStringLiteral("计划"), PlanKindText(kind) + QStringLiteral("列表")});
     ReadResult result;
-    result.Status = sheet.Status;
-    result.Error = sheet.Error;
-    result.Ignored = sheet.Ignored;
-    result.ReadAsGb18030 = sheet.ReadAsGb18030;
-    if (sheet.Status != ReadStatus::Ok)
-        return result;
     RowReader reader(kind, isFile);
-    for (const CsvSheet::Row &row : sheet.Rows) {
-        if (stop && stop->load()) {
-            result = ReadResult{};
-            result.Status = ReadStatus::CannotOpen;
-            result.Error = QStringLiteral("读取已中止。");
-            return result;
-        }
-        if (!row.Fault.isEmpty()) {
-            result.Refused << Refusal{row.Number, row.Fault};
-            continue;
-        }
-        QString why;
-        Plan plan = reader.Read(row.Fields, &why);
-        if (!why.isEmpty()) {
-            result.Refused << Refusal{row.Number, why};
-            continue;
-        }
-        plan.Row = row.Number;
-        result.Plans << plan;
-    }
+    const bool read =
+        CsvSheet::ReadRows(sheet, result, stop, [&](const CsvSheet::Row &row, QString *why) {
+            Plan plan = reader.Read(row.Fields, why);
+            plan.Row = row.Number;
+            if (why->isEmpty())
+                result.Plans << plan;
+        });
+    if (!read)
+        result.Plans.clear();
     return result;
 }
 
 ReadResult ReadPlansFile(const QString &path, PlanKind kind, const std::atomic_bool *stop)
 {
-    QString error;
-    const std::optional<QByteArray> bytes = CsvSheet::ReadFile(path, &error);
-    if (!bytes) {
-        ReadResult result;
-        result.Status = ReadStatus::CannotOpen;
-        result.Error = error;
-        return result;
-    }
-    return ReadPlans(*bytes, kind, IsRegularFile, stop);
+    return CsvSheet::ReadFileWith<ReadResult>(
+        path, [&](const QByteArray &bytes) { return ReadPlans(bytes, kind, IsRegularFile, stop); });
 }
 
 DbValue<QHash<QString, QString>> ProfileIds()
@@ -344,11 +320,7 @@ DbValue<StoreResult> StorePlans(PlanKind kind, const ReadResult &read)
             placed = true;
         }
     }
-    if (!read.Refused.isEmpty()) {
-        result.Refused += read.Refused;
-        std::stable_sort(result.Refused.begin(), result.Refused.end(),
-                         [](const Refusal &a, const Refusal &b) { return a.Row < b.Row; });
-    }
+    result.Refused = CsvSheet::ByRow(result.Refused, read.Refused);
     if (!result.Refused.isEmpty() || statements.isEmpty())
         return result;
     // The profile tables (when missing) in the same transaction: all of it or nothing.

@@ -48,14 +48,9 @@ struct Plan : TPlanDraft
 // not part of it: a disabled copy of a stored plan is still that plan.
 QString DuplicateKey(const Plan &plan);
 
-struct ReadResult
+struct ReadResult : CsvSheet::ReadOutcome
 {
-    ReadStatus Status = ReadStatus::NotCsv;
-    QString Error;
-    QList<Plan> Plans;      // every row that passed its checks, in file order
-    QList<Refusal> Refused; // every row that did not, in file order
-    QStringList Ignored;    // captions of columns not read
-    bool ReadAsGb18030 = false;
+    QList<Plan> Plans; // every row that passed its checks, in file order
 };
 
 // Whether a music path names a regular file (symbolic links followed); tests may replace it.
@@ -72,13 +67,9 @@ ReadResult ReadPlans(const QByteArray &bytes, PlanKind kind,
 ReadResult ReadPlansFile(const QString &path, PlanKind kind,
                          const std::atomic_bool *stop = nullptr);
 
-struct StoreResult
-{
-    int Imported = 0;
-    int Skipped = 0;        // the same plan stored already, or an earlier row of the file
-    QList<Refusal> Refused; // the read's refusals and the names taken, by row
-    DbResult Db = DbResult::Success();
-};
+// Skipped: the same plan stored already, or an earlier row of the file; Refused: the read's
+// refusals and the names taken, by row.
+using CsvSheet::StoreResult;
 
 // The profile IDs by name (作息方案 in a file). The regular profile goes by its current name;
 // its first name "常规作息" (what an older file or one written before a rename holds) also

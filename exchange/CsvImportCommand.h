@@ -2,7 +2,7 @@
 
 #include "GHelper/Sqlite/PlanRecords.h"
 #include "exchange/CsvImport.h"
-#include "exchange/FileImportCommand.h"
+#include "exchange/CsvSheetImportCommand.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ class TVirtualTreeAdapter;
 // its own (TFileImportCommand), comparing and storing as a database job (TDatabaseJob: no
 // backup or restore runs meanwhile); the window's thread, where the bells are timed, only asks,
 // shows and reloads. Finished(true) when plans were added.
-class TCsvImportCommand : public TFileImportCommand
+class TCsvImportCommand : public TCsvSheetImportCommand
 {
     Q_OBJECT
 
@@ -27,11 +27,6 @@ protected:
     TRead Reader(const QString &path) override;
 
 private:
-    void Store(const QString &path, const CsvImport::ReadResult &read);
-    void Report(const QString &path, const CsvImport::ReadResult &read,
-                const CsvImport::StoreResult &stored, const QString &readError);
-    void Fail(const QString &message);
-
     TVirtualTreeAdapter &FList;
     PlanKind FKind;
 };

@@ -140,6 +140,37 @@ std::optional<QByteArray> ReadFile(const QString &path, QString *error)
     return bytes;
 }
 
+bool ReadRows(const Sheet &sheet, ReadOutcome &out, const std::atomic_bool *stop,
+              const std::function<void(const Row &row, QString *why)> &readRow)
+{
+    out.Status = sheet.Status;
+    out.Error = sheet.Error;
+    out.Ignored = sheet.Ignored;
+    out.ReadAsGb18030 = sheet.ReadAsGb18030;
+    if (sheet.Status != ReadStatus::Ok)
+        return true;
+    for (const Row &row : sheet.Rows) {
+        if (stop && stop->load()) {
+            out = Unread<ReadOutcome>(QStringLiteral("读取已中止。"));
+            return false;
+        }
+        QString why = row.Fault;
+        if (why.isEmpty())
+            readRow(row, &why);
+        if (!why.isEmpty())
+            out.Refused << Refusal{row.Number, why};
+    }
+    return true;
+}
+
+QList<Refusal> ByRow(QList<Refusal> refused, const QList<Refusal> &more)
+{
+    refused += more;
+    std::stable_sort(refused.begin(), refused.end(),
+                     [](const Refusal &a, const Refusal &b) { return a.Row < b.Row; });
+    return refused;
+}
+
 QString FailureText(const QString &path, ReadStatus status, const QString &error)
 {
     switch (status) {

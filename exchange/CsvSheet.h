@@ -1,10 +1,14 @@
 #pragma once
 
+#include "GHelper/Sqlite/DbResult.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -83,6 +87,50 @@ Sheet Read(const QByteArray &bytes, std::span<const Column> columns, int fieldCo
 // The bytes of the file at path: a regular file (a named pipe would never end) of at most
 // MaxFileBytes. nullopt with the reason in *error.
 std::optional<QByteArray> ReadFile(const QString &path, QString *error);
+
+// What an import's read hands back besides the rows it took: the file's verdict, the rows it
+// refused and the columns it did not read. Each import's ReadResult adds its rows to it.
+struct ReadOutcome
+{
+    ReadStatus Status = ReadStatus::NotCsv;
+    QString Error;
+    QList<Refusal> Refused; // every row that did not pass its checks, in file order
+    QStringList Ignored;    // captions of columns not read
+    bool ReadAsGb18030 = false;
+};
+
+// Walks the sheet's rows into out: a row the sheet could not split, or one that readRow refuses
+// (a reason in *why), becomes a refusal; readRow keeps the others itself. A set `stop` ends the
+// walk: false, and out then says the read was stopped (the caller drops what it kept).
+bool ReadRows(const Sheet &sheet, ReadOutcome &out, const std::atomic_bool *stop,
+              const std::function<void(const Row &row, QString *why)> &readRow);
+// A read that gave nothing: the file could not be opened (or the read was stopped), why.
+template <typename Result> Result Unread(const QString &why)
+{
+    Result result;
+    result.Status = ReadStatus::CannotOpen;
+    result.Error = why;
+    return result;
+}
+// The read of the file at path, by read(bytes), or Unread with the reason it cannot be read.
+template <typename Result>
+Result ReadFileWith(const QString &path, const std::function<Result(const QByteArray &)> &read)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = ReadFile(path, &error);
+    return bytes ? read(*bytes) : Unread<Result>(error);
+}
+
+// What storing an import's rows came to.
+struct StoreResult
+{
+    int Imported = 0;
+    int Skipped = 0;        // stored already, or an earlier row of the file
+    QList<Refusal> Refused; // the read's refusals and the store's own, by row
+    DbResult Db = DbResult::Success();
+};
+// The read's refusals and the store's together, by row.
+QList<Refusal> ByRow(QList<Refusal> refused, const QList<Refusal> &more);
 
 // “text”, as the messages quote cells.
 QString Quoted(const QString &text);

@@ -34,13 +34,13 @@ TOutcome CheckPlanDatabase(const QString &path);
 // made from the program's own schema, holding the rows of tb_Plan, tb_Holiday and tb_Log of
 // chosen as text, in the columns the schema knows (names without regard to case), and those of
 // the day-profile tables (quelm_Profile, quelm_PlanProfile, quelm_ProfileDay,
-// quelm_ProfileDayRule) where chosen has them: a file without them is restored without them. Membership rows of plans that chosen
-// does not have are left behind. Nothing else of chosen comes along: no trigger, view, index
-// or setting. chosen is read only and left as it was. Refused (Unfit) when a table is missing
-// or is not a table, a column is missing, a value is not text, chosen fails its integrity
-// check, a day profile has no name or the name of another, or a membership or calendar row
-// names no profile there by its ID. *staged names the new file when Done; it is the caller's
-// to SwapIn or Discard.
+// quelm_ProfileDayRule) where chosen has them: a file without them is restored without them.
+// Membership rows of plans that chosen does not have are left behind. Nothing else of chosen comes
+// along: no trigger, view, index or setting. chosen is read only and left as it was. Refused
+// (Unfit) when a table is missing or is not a table, a column is missing, a value is not text,
+// chosen fails its integrity check, a day profile has no name or the name of another, or a
+// membership or calendar row names no profile there by its ID. *staged names the new file when
+// Done; it is the caller's to SwapIn or Discard.
 TOutcome BuildRestore(const QString &chosen, const QString &current, QString *staged);
 
 // Keeps current as BakPath(current) and moves staged into its place in one step. Short: meant
