@@ -51,10 +51,7 @@ constexpr CsvSheet::Column kColumns[] = {
 
 QString captionOf(int field)
 {
-    for (const CsvSheet::Column &c : kColumns)
-        if (c.Field == field)
-            return QString::fromUtf16(c.Caption);
-    return {};
+    return CsvSheet::CaptionOf(kColumns, field);
 }
 
 using CsvSheet::Quoted;

@@ -163,6 +163,14 @@ bool ReadRows(const Sheet &sheet, ReadOutcome &out, const std::atomic_bool *stop
     return true;
 }
 
+QString CaptionOf(std::span<const Column> columns, int field)
+{
+    for (const Column &c : columns)
+        if (c.Field == field)
+            return QString::fromUtf16(c.Caption);
+    return {};
+}
+
 QList<Refusal> ByRow(QList<Refusal> refused, const QList<Refusal> &more)
 {
     refused += more;

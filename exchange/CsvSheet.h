@@ -132,6 +132,9 @@ struct StoreResult
 // The read's refusals and the store's together, by row.
 QList<Refusal> ByRow(QList<Refusal> refused, const QList<Refusal> &more);
 
+// The caption of the column that fills field; empty when none does.
+QString CaptionOf(std::span<const Column> columns, int field);
+
 // “text”, as the messages quote cells.
 QString Quoted(const QString &text);
 

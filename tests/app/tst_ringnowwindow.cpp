@@ -5,6 +5,7 @@
 #include "common/FakeClock.h"
 #include "common/FakeDialogs.h"
 #include "common/PlanTexts.h"
+#include "common/QueueRows.h"
 #include "common/RunLog.h"
 #include "common/ShownWindow.h"
 #include "common/TestDatabase.h"
@@ -31,15 +32,6 @@ namespace {
 
 // A Wednesday.
 const QDate kDay(2015, 3, 18);
-
-QStringList QueueRows(const TMainLists &lists)
-{
-    QStringList rows;
-    for (int i = 0; i < lists.vstPlaying.GetRowCount(); ++i)
-        rows << lists.vstPlaying.GetCell(PlanCol::Status, i) + u' '
-                    + lists.vstPlaying.GetCell(PlanCol::PlanName, i);
-    return rows;
-}
 
 int RowNamed(const TVirtualTreeAdapter &list, const QString &name)
 {

@@ -3,6 +3,7 @@
 // in the run log, the plans' statuses and the start records.
 #include "GHelper/Sqlite/StartedItems.h"
 #include "GHelper/Sqlite/WriteJournal.h"
+#include "common/QueueRows.h"
 #include "common/SchedulerRig.h"
 #include "common/SchedulerRun.h"
 #include "grid/TVirtualTreeAdapter.h"
@@ -26,15 +27,6 @@ const QString kInterrupted = PlanStatusText(PlanStatus::Interrupted);
 QDateTime At(int h, int m, int s, int ms = 0)
 {
     return QDateTime(kDay, QTime(h, m, s, ms));
-}
-
-QStringList QueueRows(const TMainLists &lists)
-{
-    QStringList rows;
-    for (int i = 0; i < lists.vstPlaying.GetRowCount(); ++i)
-        rows << lists.vstPlaying.GetCell(PlanCol::Status, i) + u' '
-                    + lists.vstPlaying.GetCell(PlanCol::PlanName, i);
-    return rows;
 }
 
 // The plan of that name as its list holds it.
