@@ -32,11 +32,19 @@ void TfrmMain::ConnectRingNow()
 
 void TfrmMain::RingPlanNow(const PlanFields &plan)
 {
+    // The bells go on while the box is open: an answer holds only for the item it was about.
+    // When that one is over the plan rings at once; when another sounds by then, it is asked
+    // about in turn.
     TRingMode mode = TRingMode::Now;
-    if (const std::optional<PlanFields> sounding = Player->SoundingItem()) {
+    QString askedAbout;
+    while (const std::optional<PlanFields> sounding = Player->SoundingItem()) {
+        if (QueueKey(*sounding) == askedAbout)
+            break;
+        askedAbout = QueueKey(*sounding);
         switch (AskYesNoCancel(tr("正在播放“%1”。是否停止它，立即播放“%2”？")
                                    .arg(sounding->PlanName, plan.PlanName))) {
         case TAnswer::Yes:
+            mode = TRingMode::Now;
             break;
         case TAnswer::No:
             mode = TRingMode::AfterCurrent;
@@ -45,6 +53,8 @@ void TfrmMain::RingPlanNow(const PlanFields &plan)
             return;
         }
     }
+    if (!Player->SoundingItem())
+        mode = TRingMode::Now;
     Scheduler->RingNow(plan, mode);
 }
 

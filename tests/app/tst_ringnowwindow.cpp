@@ -102,6 +102,8 @@ private slots:
     void menuItemAndItsKeys();
     void askedWhileAnItemPlays_data();
     void askedWhileAnItemPlays();
+    void answerHoldsOnlyForTheItemAskedAbout_data();
+    void answerHoldsOnlyForTheItemAskedAbout();
     void traySubmenuEntries();
 };
 
@@ -201,6 +203,60 @@ void tst_ringnowwindow::askedWhileAnItemPlays()
     // The once-only plan is the list's as before.
     QCOMPARE(w.Lists.vstOnce.GetCell(PlanCol::Status, RowNamed(w.Lists.vstOnce, u"开学典礼"_s)),
              kEnabled);
+}
+
+void tst_ringnowwindow::answerHoldsOnlyForTheItemAskedAbout_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens while the box is open
+    QTest::addColumn<QList<TAnswer>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("queue");
+    QTest::addColumn<QStringList>("log");
+
+    const QString first = u"第1节上课（手动）"_s, second = u"第2节上课（手动）"_s,
+                  ring = u"开学典礼（手动）"_s;
+    QTest::addRow("the item stopped: 否 rings at once")
+        << "stop" << QList<TAnswer>{TAnswer::No} << 1 << QStringList{kPlaying + u' ' + ring}
+        << QStringList{kStopped + u' ' + first};
+    QTest::addRow("another item sounds: asked about it")
+        << "other" << QList<TAnswer>{TAnswer::Yes, TAnswer::No} << 2
+        << QStringList{kPlaying + u' ' + second, kWaiting + u' ' + ring}
+        << QStringList{kStopped + u' ' + first};
+    QTest::addRow("another item sounds: 取消 the second time")
+        << "other" << QList<TAnswer>{TAnswer::Yes, TAnswer::Cancel} << 2
+        << QStringList{kPlaying + u' ' + second} << QStringList{kStopped + u' ' + first};
+}
+
+// Nobody answers for a while and the bells go on: 是 or 否 never acts on an item the question
+// did not name.
+void tst_ringnowwindow::answerHoldsOnlyForTheItemAskedAbout()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QList<TAnswer>, answers);
+    QFETCH(int, questions);
+    QFETCH(QStringList, queue);
+    QFETCH(QStringList, log);
+
+    Window f;
+    TfrmMain &w = f.w();
+    f.RingFromMenu("pmDay", w.Lists.vstDay, u"第1节上课"_s);
+    f.boxes.ThreeWayAnswers = {answers.cbegin(), answers.cend()};
+    f.boxes.WhileAsking = [&] {
+        if (meanwhile == QLatin1String("stop"))
+            w.Player->btnStopClick();
+        else
+            w.Scheduler->RingNow(
+                ReadPlanRow(w.Lists.vstDay, RowNamed(w.Lists.vstDay, u"第2节上课"_s)),
+                TRingMode::Now);
+    };
+    f.RingFromMenu("pmOnce", w.Lists.vstOnce, u"开学典礼"_s);
+    QCOMPARE(f.boxes.Questions.size(), questions);
+    if (questions == 2)
+        QCOMPARE(f.boxes.Questions.last(),
+                 u"正在播放“第2节上课（手动）”。是否停止它，立即播放“开学典礼”？"_s);
+    QCOMPARE(QueueRows(w.Lists), queue);
+    QCOMPARE(RunLog::Rows(f.db.DbPath(), RunLog::StatusAndName, u"PlanName like '%（手动）'"_s),
+             log);
 }
 
 void tst_ringnowwindow::traySubmenuEntries()

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
+#include <utility>
 
 // Records every box and answers questions from a script (No when the script is empty).
 // Installed for the lifetime of the object.
@@ -34,6 +36,9 @@ public:
     TAnswer AskYesNoCancel(const QString &text) override
     {
         Questions << text;
+        // What happens while the box is open (the bells go on).
+        if (WhileAsking)
+            std::exchange(WhileAsking, {})();
         if (ThreeWayAnswers.empty())
             return TAnswer::Cancel;
         const TAnswer answer = ThreeWayAnswers.front();
@@ -66,6 +71,8 @@ public:
         FileRequests.clear();
     }
 
+    // Runs once, the next time a three-way question is open.
+    std::function<void()> WhileAsking;
     QStringList Messages, Infos, Errors, Questions;
     std::deque<bool> Answers;
     std::deque<TAnswer> ThreeWayAnswers;
